@@ -1,0 +1,63 @@
+#include "mirabex/hal/error.h"
+
+#include <gtest/gtest.h>
+
+#include "mirabex/hal/keyboard.h"
+#include "mirabex/hal/native.h"
+#include "mirabex/hal/os_error.h"
+
+namespace mirabex::hal {
+namespace {
+
+TEST(HalErrorDisplay, PrefixesTheKind) {
+    EXPECT_EQ(hal_error_display(HalError::unavailable("table RSMB absente")),
+              "ressource non disponible : table RSMB absente");
+    EXPECT_EQ(hal_error_display(HalError::denied("GetSystemTimes a échoué")), "accès refusé : GetSystemTimes a échoué");
+    EXPECT_EQ(hal_error_display(HalError::invalid("")), "données invalides : ");
+}
+
+TEST(Result, HoldsExactlyOneOfValueAndError) {
+    HalResult<int> good = 3;
+    HalResult<int> bad = invalid("x");
+    ASSERT_TRUE(good.ok());
+    EXPECT_EQ(*good, 3);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().kind, HalErrorKind::Invalid);
+    EXPECT_EQ(bad.value_or(7), 7);
+    HalResult<std::string> text = "abc";
+    EXPECT_EQ(*text, "abc");
+}
+
+TEST(BacklightLevel, IsClampedToTwo) {
+    EXPECT_EQ(clamp_backlight_level(0), 0);
+    EXPECT_EQ(clamp_backlight_level(2), 2);
+    EXPECT_EQ(clamp_backlight_level(7), 2);
+    EXPECT_EQ(clamp_backlight_level(255), 2);
+}
+
+TEST(KeyboardSourceNames, RoundTripOnTheWire) {
+    for (auto s : {KeyboardSource::Hid, KeyboardSource::LenovoWmi, KeyboardSource::ThinkpadPm,
+                   KeyboardSource::Framework}) {
+        EXPECT_EQ(keyboard_source_from_wire(keyboard_source_wire_name(s)), s);
+    }
+    EXPECT_EQ(keyboard_source_label(KeyboardSource::ThinkpadPm), "ThinkPad PM");
+    EXPECT_FALSE(keyboard_source_from_wire("HID").has_value());
+}
+
+TEST(OsErrorText, EndsWithTheCode) {
+    const std::string text = os_error_text(2);
+    EXPECT_NE(text.find(" (os error 2)"), std::string::npos) << text;
+    EXPECT_GT(text.size(), std::string(" (os error 2)").size());
+}
+
+TEST(Provider, InstancesAreInterchangeable) {
+    NativeHardwareProvider a, b;
+    HardwareProvider& first = a;
+    HardwareProvider& second = b;
+    const auto x = first.read_memory_status();
+    const auto y = second.read_memory_status();
+    EXPECT_EQ(x.ok(), y.ok());
+}
+
+}  // namespace
+}  // namespace mirabex::hal

@@ -1,0 +1,34 @@
+// A temporary folder removed with everything in it at the end of the test.
+#pragma once
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace mirabex::testing {
+
+class TempDir {
+public:
+    TempDir() {
+        std::random_device random;
+        const auto base = std::filesystem::temp_directory_path();
+        for (;;) {
+            path_ = base / ("mirabex-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(path_)) break;
+        }
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string path() const { return path_.string(); }
+    std::filesystem::path fs_path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace mirabex::testing
