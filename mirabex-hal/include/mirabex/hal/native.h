@@ -1,4 +1,4 @@
-// The Windows backend's provider and firmware table source.
+// The provider and firmware table source of the backend this build is made for.
 #pragma once
 
 #include "mirabex/hal/firmware.h"
@@ -6,7 +6,8 @@
 
 namespace mirabex::hal {
 
-class WindowsHardwareProvider final : public HardwareProvider {
+// Stateless: any number of instances may exist and they are interchangeable.
+class NativeHardwareProvider final : public HardwareProvider {
 public:
     HalResult<MemoryStatus> read_memory_status() override;
     HalResult<SystemTimes> read_system_times() override;
@@ -19,15 +20,16 @@ public:
     HalResult<KeyboardStatus> write_keyboard_backlight(std::uint8_t level) override;
 };
 
-class WindowsFirmwareTableSource final : public FirmwareTableSource {
+class NativeFirmwareTableSource final : public FirmwareTableSource {
 public:
     HalResult<std::vector<std::uint8_t>> read_smbios_table() override;
 };
 
-// GetSystemFirmwareTable('RSMB', 0) with its size and header checks.
+// The raw SMBIOS table behind the 'RSMB' header and length checks (Windows:
+// GetSystemFirmwareTable; Linux: /sys/firmware/dmi/tables/DMI).
 HalResult<std::vector<std::uint8_t>> read_rsmb_table();
 
-using NativeHardwareProvider = WindowsHardwareProvider;
-using NativeFirmwareTableSource = WindowsFirmwareTableSource;
-
 }  // namespace mirabex::hal
+
+// The backend's own names for the two classes (WindowsHardwareProvider, LinuxHardwareProvider, ...).
+#include "mirabex/hal/native_names.h"
