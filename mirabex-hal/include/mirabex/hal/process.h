@@ -1,0 +1,64 @@
+// External programs: looked up by bare name in trusted folders, started hidden, waited for
+// within a time bound, with both output streams drained concurrently.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mirabex/hal/result.h"
+
+namespace mirabex::hal {
+
+struct ProgramOutput {
+    std::uint32_t exit_code = 0;
+    std::string standard_output;  // raw bytes, as written by the program
+    std::string standard_error;
+};
+
+struct ProgramError {
+    enum class Kind : std::uint8_t {
+        Launch,    // not found or not started: `code` and `text` are the system's error
+        TimedOut,  // still running at the bound: it was ended
+    };
+    Kind kind = Kind::Launch;
+    int code = 0;
+    std::string text;  // os_error_text(code) for Launch; empty for TimedOut
+};
+
+struct ProgramOptions {
+    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // Folders searched in order for the program; empty means the standard lookup
+    // (`program_search_folders`). The current working folder is never searched.
+    std::vector<std::string> folders;
+};
+
+// Windows: the running executable's folder, the system folder, the Windows folder, then
+// PATH. Linux: the running executable's folder, /usr/sbin, /usr/bin, /sbin, /bin, then PATH.
+std::vector<std::string> program_search_folders();
+
+// The first regular file called `program` in `folders` (relative PATH entries are skipped).
+std::optional<std::string> find_program(std::string_view program, const std::vector<std::string>& folders);
+
+// Runs `program` with standard input on the null device and both output streams captured.
+Result<ProgramOutput, ProgramError> run_program_captured(std::string_view program,
+                                                         const std::vector<std::string>& arguments,
+                                                         const ProgramOptions& options = {});
+
+// Runs `program` with the caller's standard handles; only the exit code comes back.
+Result<std::uint32_t, ProgramError> run_program_status(std::string_view program,
+                                                       const std::vector<std::string>& arguments,
+                                                       const ProgramOptions& options = {});
+
+// The Windows command line of a program and its arguments: the program in double quotes,
+// then each argument after one space, quoted so that CommandLineToArgvW gives it back whole.
+std::string quote_command_line_argument(std::string_view argument);
+std::string build_command_line(std::string_view program, const std::vector<std::string>& arguments);
+
+// "exit code: N", or "exit code: 0x..." in lower-case hexadecimal when the top bit is set.
+std::string exit_status_text(std::uint32_t exit_code);
+
+}  // namespace mirabex::hal

@@ -1,0 +1,258 @@
+// External programs on Windows: CreateProcessW without a console window, inside a Job object
+// that ends the program and whatever it started at the time bound; both output pipes are
+// drained by their own thread so that a program filling one of them never blocks.
+#include <windows.h>
+
+#include <chrono>
+#include <thread>
+
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "windows/wide_windows.h"
+
+namespace mirabex::hal {
+namespace {
+
+using windows_backend::narrow;
+using windows_backend::widen;
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+    Handle& operator=(Handle&& other) noexcept {
+        if (this != &other) {
+            reset();
+            h_ = std::exchange(other.h_, nullptr);
+        }
+        return *this;
+    }
+    ~Handle() { reset(); }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+    void reset() {
+        if (h_ != nullptr) CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+ProgramError launch_error(DWORD code) {
+    return {ProgramError::Kind::Launch, static_cast<int>(code), os_error_text(static_cast<int>(code))};
+}
+
+std::wstring module_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        if (path.size() >= 32768) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+std::wstring folder_of(const std::wstring& path) {
+    const auto slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring system_string(UINT (*get)(LPWSTR, UINT)) {
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const UINT n = get(buffer, MAX_PATH + 1);
+    return n == 0 || n > MAX_PATH ? std::wstring() : std::wstring(buffer, n);
+}
+
+bool is_absolute(std::string_view path) {
+    return (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) ||
+           (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'));
+}
+
+// An inheritable duplicate of `source` for the child, or of the null device when it has none.
+Result<Handle, DWORD> inheritable(HANDLE source, bool for_input) {
+    if (source == nullptr || source == INVALID_HANDLE_VALUE) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE nul = CreateFileW(L"NUL", for_input ? GENERIC_READ : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr);
+        if (nul == INVALID_HANDLE_VALUE) return fail(GetLastError());
+        return Handle(nul);
+    }
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), source, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) {
+        return fail(GetLastError());
+    }
+    return Handle(copy);
+}
+
+struct Child {
+    Handle process;
+    Handle job;
+};
+
+// Starts the program suspended, puts it into a kill-on-close job, then lets it run. Only the
+// three standard handles are inherited.
+Result<Child, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
+                                  const ProgramOptions& options, HANDLE in, HANDLE out, HANDLE err) {
+    const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
+    const auto path = find_program(program, folders);
+    if (!path) return fail(launch_error(ERROR_FILE_NOT_FOUND));
+
+    Handle std_handles[3];
+    const HANDLE sources[3] = {in, out, err};
+    for (int i = 0; i < 3; ++i) {
+        auto h = inheritable(sources[i], i == 0);
+        if (!h) return fail(launch_error(h.error()));
+        std_handles[i] = std::move(*h);
+    }
+    HANDLE list[3] = {std_handles[0].get(), std_handles[1].get(), std_handles[2].get()};
+    const std::size_t list_count = 3;
+
+    SIZE_T attribute_size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+    std::vector<unsigned char> attribute_storage(attribute_size);
+    auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
+    bool have_list = attribute_size > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) &&
+                     UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
+                                               list_count * sizeof(HANDLE), nullptr, nullptr);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = have_list ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = list[0];
+    startup.StartupInfo.hStdOutput = list[1];
+    startup.StartupInfo.hStdError = list[2];
+    if (have_list) startup.lpAttributeList = attributes;
+
+    std::wstring application = widen(*path);
+    std::wstring command_line = widen(build_command_line(program, arguments));
+    PROCESS_INFORMATION info{};
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+    const BOOL created = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                                        nullptr, nullptr, &startup.StartupInfo, &info);
+    const DWORD create_error = GetLastError();
+    if (have_list) DeleteProcThreadAttributeList(attributes);
+    if (!created) return fail(launch_error(create_error));
+
+    Child child;
+    child.process = Handle(info.hProcess);
+    Handle thread(info.hThread);
+    child.job = Handle(CreateJobObjectW(nullptr, nullptr));
+    if (child.job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(child.job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+            !AssignProcessToJobObject(child.job.get(), child.process.get())) {
+            child.job.reset();  // the bound then ends the program alone
+        }
+    }
+    ResumeThread(thread.get());
+    return child;
+}
+
+// Waits for the program until the bound; past it the job (or the program) is ended.
+Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const DWORD wait = left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
+    const DWORD rc = WaitForSingleObject(child.process.get(), wait);
+    if (rc != WAIT_OBJECT_0) {
+        if (child.job) TerminateJobObject(child.job.get(), 1);
+        TerminateProcess(child.process.get(), 1);
+        WaitForSingleObject(child.process.get(), 5000);
+        child.job.reset();
+        return fail(ProgramError{ProgramError::Kind::TimedOut, 0, {}});
+    }
+    DWORD code = 0;
+    if (!GetExitCodeProcess(child.process.get(), &code)) return fail(launch_error(GetLastError()));
+    // Whatever the program left running dies with the job, which also closes its pipe ends.
+    child.job.reset();
+    return static_cast<std::uint32_t>(code);
+}
+
+void drain(HANDLE pipe, std::string& sink) {
+    char buffer[65536];
+    DWORD n = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+}
+
+}  // namespace
+
+std::vector<std::string> program_search_folders() {
+    std::vector<std::string> folders;
+    if (auto own = folder_of(module_path()); !own.empty()) folders.push_back(narrow(own));
+    if (auto system = system_string(GetSystemDirectoryW); !system.empty()) folders.push_back(narrow(system));
+    if (auto windows = system_string(GetWindowsDirectoryW); !windows.empty()) folders.push_back(narrow(windows));
+    const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    if (size > 0) {
+        std::wstring path(size, L'\0');
+        const DWORD n = GetEnvironmentVariableW(L"PATH", path.data(), size);
+        path.resize(n < size ? n : 0);
+        std::string rest = narrow(path);
+        std::string_view view(rest);
+        while (!view.empty()) {
+            const auto semicolon = view.find(';');
+            auto entry = view.substr(0, semicolon);
+            if (entry.size() >= 2 && entry.front() == '"' && entry.back() == '"') entry = entry.substr(1, entry.size() - 2);
+            if (is_absolute(entry)) folders.emplace_back(entry);
+            if (semicolon == std::string_view::npos) break;
+            view.remove_prefix(semicolon + 1);
+        }
+    }
+    return folders;
+}
+
+std::optional<std::string> find_program(std::string_view program, const std::vector<std::string>& folders) {
+    if (program.empty() || program.find_first_of("\\/:") != std::string_view::npos) return std::nullopt;
+    for (const auto& folder : folders) {
+        if (!is_absolute(folder)) continue;
+        std::string candidate = folder;
+        if (candidate.back() != '\\' && candidate.back() != '/') candidate.push_back('\\');
+        candidate.append(program);
+        const DWORD attributes = GetFileAttributesW(widen(candidate).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+Result<ProgramOutput, ProgramError> run_program_captured(std::string_view program,
+                                                         const std::vector<std::string>& arguments,
+                                                         const ProgramOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    HANDLE pipe_ends[4] = {};
+    if (!CreatePipe(&pipe_ends[0], &pipe_ends[1], nullptr, 0)) return fail(launch_error(GetLastError()));
+    Handle out_read(pipe_ends[0]), out_write(pipe_ends[1]);
+    if (!CreatePipe(&pipe_ends[2], &pipe_ends[3], nullptr, 0)) return fail(launch_error(GetLastError()));
+    Handle err_read(pipe_ends[2]), err_write(pipe_ends[3]);
+
+    auto child = spawn(program, arguments, options, nullptr, out_write.get(), err_write.get());
+    if (!child) return fail(std::move(child).error());
+    out_write.reset();
+    err_write.reset();
+
+    ProgramOutput output;
+    std::thread error_reader(drain, err_read.get(), std::ref(output.standard_error));
+    std::thread output_reader(drain, out_read.get(), std::ref(output.standard_output));
+    auto code = finish(*child, deadline);
+    output_reader.join();
+    error_reader.join();
+    if (!code) return fail(std::move(code).error());
+    output.exit_code = *code;
+    return output;
+}
+
+Result<std::uint32_t, ProgramError> run_program_status(std::string_view program,
+                                                       const std::vector<std::string>& arguments,
+                                                       const ProgramOptions& options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    auto child = spawn(program, arguments, options, GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                       GetStdHandle(STD_ERROR_HANDLE));
+    if (!child) return fail(std::move(child).error());
+    return finish(*child, deadline);
+}
+
+}  // namespace mirabex::hal

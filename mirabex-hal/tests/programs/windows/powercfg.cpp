@@ -1,0 +1,4 @@
+// The tests' powercfg.exe: records its arguments, prints MIRABEX_FAKE_REPLY (see fake_shell.h).
+#include "../fake_shell.h"
+
+int main(int argc, char** argv) { return fake_shell_main(argc, argv, true); }
