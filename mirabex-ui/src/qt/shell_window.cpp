@@ -1,0 +1,148 @@
+#include "qt/shell_window.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QStringList>
+#include <QUrl>
+
+#include <mutex>
+
+#include "texts/ui_texts.h"
+#include "window/shell_texts.h"
+#include "window/ui_records.h"
+
+namespace mirabex::ui::qt {
+namespace {
+
+constexpr const char* kGlobalsModule = "Mirabex.Globals";
+constexpr const char* kEngineGlobalsProperty = "_mirabex_shell_globals";
+
+// The close request goes to the handler and the window stays; hiding or quitting is the
+// handler's decision.
+class CloseFilter final : public QObject {
+public:
+    CloseFilter(QObject* parent, std::function<void()> handler) : QObject(parent), handler_(std::move(handler)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && handler_) {
+            event->ignore();
+            handler_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+template <typename T>
+QObject* engine_singleton(QQmlEngine* engine, T* (ShellGlobals::*member)() const) {
+    QObject* object = (ShellGlobals::of(engine)->*member)();
+    QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+    return object;
+}
+
+}  // namespace
+
+ShellGlobals::ShellGlobals(QObject* parent)
+    : QObject(parent),
+      main_window_(new MainWindow(this)),
+      texts_(new UiTextsGlobal(this)),
+      backlight_(new BacklightState(this)),
+      palette_(new StylePalette(this)) {}
+
+ShellGlobals* ShellGlobals::of(QQmlEngine* engine) {
+    auto* globals = qobject_cast<ShellGlobals*>(engine->property(kEngineGlobalsProperty).value<QObject*>());
+    if (globals == nullptr) {
+        globals = new ShellGlobals(engine);
+        engine->setProperty(kEngineGlobalsProperty, QVariant::fromValue(static_cast<QObject*>(globals)));
+    }
+    return globals;
+}
+
+void register_interface_types() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        qmlRegisterSingletonType<MainWindow>(kGlobalsModule, 1, 0, "MainWindow", [](QQmlEngine* e, QJSEngine*) {
+            return engine_singleton(e, &ShellGlobals::main_window);
+        });
+        qmlRegisterSingletonType<UiTextsGlobal>(kGlobalsModule, 1, 0, "UiTextsGlobal", [](QQmlEngine* e, QJSEngine*) {
+            return engine_singleton(e, &ShellGlobals::texts);
+        });
+        qmlRegisterSingletonType<BacklightState>(kGlobalsModule, 1, 0, "BacklightState",
+                                                 [](QQmlEngine* e, QJSEngine*) {
+                                                     return engine_singleton(e, &ShellGlobals::backlight);
+                                                 });
+        qmlRegisterSingletonType<StylePalette>(kGlobalsModule, 1, 0, "StylePalette", [](QQmlEngine* e, QJSEngine*) {
+            return engine_singleton(e, &ShellGlobals::palette);
+        });
+        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/mirabex/interface/globals/UiTheme.qml")), kGlobalsModule, 1,
+                                 0, "UiTheme");
+        qmlRegisterUncreatableType<RecordListModelBase>(kGlobalsModule, 1, 0, "RecordListModel",
+                                                        QStringLiteral("published by the application core"));
+    });
+}
+
+void fill_shell_texts(ShellGlobals& globals, const UiTexts& texts) {
+    globals.texts()->fill(texts);
+    for (const TextBinding& binding : main_window_text_bindings()) {
+        const std::string name(binding.property);
+        globals.main_window()->setProperty(name.c_str(), QString::fromStdString(std::string(texts[binding.entry])));
+    }
+    globals.main_window()->set_nav_items(make_nav_items(texts));
+}
+
+ShellWindow::~ShellWindow() {
+    // The QML tree goes before the objects its bindings read.
+    engine_.reset();
+}
+
+Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
+    register_interface_types();
+    std::unique_ptr<ShellWindow> shell(new ShellWindow());
+    shell->engine_ = std::make_unique<QQmlApplicationEngine>();
+    shell->globals_ = ShellGlobals::of(shell->engine_.get());
+
+    QStringList errors;
+    QObject::connect(shell->engine_.get(), &QQmlApplicationEngine::warnings, shell->engine_.get(),
+                     [&errors](const QList<QQmlError>& warnings) {
+                         for (const QQmlError& w : warnings) errors << w.toString();
+                     });
+    shell->engine_->load(QUrl(QString::fromLatin1(kInterfaceMainUrl)));
+    const QList<QObject*> roots = shell->engine_->rootObjects();
+    QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (window == nullptr) {
+        QString message = QStringLiteral("impossible de charger l'interface");
+        if (!errors.isEmpty()) message += QStringLiteral(" : ") + errors.join(QStringLiteral("; "));
+        return fail(message);
+    }
+    shell->window_ = window;
+    window->setIcon(QIcon(QStringLiteral(":/mirabex/interface/images/mirabex.png")));
+    return shell;
+}
+
+void ShellWindow::on_close_requested(std::function<void()> handler) {
+    if (window_ == nullptr) return;
+    delete close_filter_;
+    close_filter_ = nullptr;
+    if (!handler) return;
+    close_filter_ = new CloseFilter(window_, std::move(handler));
+    window_->installEventFilter(close_filter_);
+}
+
+int ShellWindow::run() {
+    if (window_ != nullptr) window_->show();
+    const int code = QCoreApplication::exec();
+    if (window_ != nullptr) window_->hide();
+    return code;
+}
+
+}  // namespace mirabex::ui::qt

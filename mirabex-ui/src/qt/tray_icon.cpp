@@ -1,0 +1,70 @@
+#include "qt/tray_icon.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+#include "window/tooltip_text.h"
+
+namespace mirabex::ui::qt {
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QMenu>()), tooltip_(QStringLiteral("Mirabex")) {
+    // Entries run their action once the menu has closed (queued), never inside it.
+    for (int plan = 0; plan < 3; ++plan) {
+        plan_actions_[plan] = menu_->addAction(QString());
+        connect(plan_actions_[plan], &QAction::triggered, this, [this, plan] { raise_power_plan_selected(plan); },
+                Qt::QueuedConnection);
+    }
+    connect(menu_->addAction(QStringLiteral("Open Mirabex")), &QAction::triggered, this, [this] { raise_open(); },
+            Qt::QueuedConnection);
+    connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] { raise_quit(); },
+            Qt::QueuedConnection);
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
+        std::fflush(stderr);
+        return;
+    }
+    tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/mirabex/interface/images/mirabex.png")), this);
+    tray_->setContextMenu(menu_.get());
+    tray_->setToolTip(tooltip_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) raise_open();
+    });
+    apply_visibility();
+}
+
+TrayIcon::~TrayIcon() {
+    if (tray_ != nullptr) tray_->hide();
+}
+
+void TrayIcon::set_visible(bool visible) {
+    visible_ = visible;
+    apply_visibility();
+}
+
+void TrayIcon::apply_visibility() {
+    if (tray_ != nullptr) tray_->setVisible(visible_);
+}
+
+QString TrayIcon::plan_label(int plan) const {
+    if (plan < 0 || plan >= 3) return {};
+    return plan_actions_[plan]->text();
+}
+
+void TrayIcon::set_plan_label(int plan, const QString& label) {
+    if (plan < 0 || plan >= 3) return;
+    plan_actions_[plan]->setText(label);
+}
+
+void TrayIcon::set_tooltip(const QString& tooltip) {
+    const QString cut = QString::fromStdString(cut_to_utf16_units(tooltip.toStdString()));
+    if (cut == tooltip_) return;
+    tooltip_ = cut;
+    if (tray_ != nullptr) tray_->setToolTip(tooltip_);
+}
+
+}  // namespace mirabex::ui::qt

@@ -1,0 +1,183 @@
+// Test-only launcher: opens the shell window with fixture values, then either writes a
+// screenshot or measures start-up (first frame, resident memory, idle processor use).
+//
+//   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
+//                      (--shot FILE.png | --measure)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "qt/shell_window.h"
+#include "qt/tray_icon.h"
+#include "texts/ui_texts.h"
+#include "window/shell_texts.h"
+
+using namespace mirabex::ui;
+
+namespace {
+
+struct Options {
+    bool english = false;
+    int width = 1120;
+    int height = 720;
+    bool notice = true;
+    int page = 0;
+    QString shot;
+    bool measure = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (arg == "--lang" && has_value) {
+            o.english = std::strncmp(argv[++i], "en", 2) == 0;
+        } else if (arg == "--size" && has_value) {
+            if (std::sscanf(argv[++i], "%dx%d", &o.width, &o.height) != 2) return false;
+        } else if (arg == "--notice" && has_value) {
+            o.notice = std::strcmp(argv[++i], "acknowledged") != 0;
+        } else if (arg == "--page" && has_value) {
+            o.page = std::atoi(argv[++i]);
+        } else if (arg == "--shot" && has_value) {
+            o.shot = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--measure") {
+            o.measure = true;
+        } else {
+            return false;
+        }
+    }
+    return o.measure || !o.shot.isEmpty();
+}
+
+// Seconds since this process was started by the kernel (includes loading the libraries).
+double seconds_since_exec() {
+#if defined(__linux__)
+    std::ifstream stat("/proc/self/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = content.rfind(')');
+    std::istringstream fields(content.substr(close + 2));
+    std::string field;
+    unsigned long long start_ticks = 0;
+    for (int n = 3; fields >> field; ++n) {
+        if (n == 22) {
+            start_ticks = std::stoull(field);
+            break;
+        }
+    }
+    double uptime = 0;
+    std::ifstream("/proc/uptime") >> uptime;
+    return uptime - static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+#else
+    return -1;
+#endif
+}
+
+long resident_kib() {
+#if defined(__linux__)
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+#endif
+    return -1;
+}
+
+double cpu_seconds() {
+#if defined(__linux__)
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#else
+    return -1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QElapsedTimer since_main;
+    since_main.start();
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
+                   "[--page N] (--shot FILE.png | --measure)\n",
+                   stderr);
+        return 2;
+    }
+
+    auto created = qt::ShellWindow::create();
+    if (!created) {
+        std::fprintf(stderr, "%s\n", created.error().toUtf8().constData());
+        return 1;
+    }
+    std::unique_ptr<qt::ShellWindow> shell = std::move(created).value();
+    const UiTexts& texts = UiTexts::select(options.english);
+    qt::fill_shell_texts(shell->globals(), texts);
+    qt::MainWindow& window = shell->contract();
+    window.setProperty("page_index", options.page);
+    window.setProperty("notice_acknowledged", !options.notice);
+    window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
+
+    qt::TrayIcon tray;
+    for (int plan = 0; plan < 3; ++plan) {
+        tray.set_plan_label(plan, QString::fromStdString(std::string(texts[kPlanLabelEntries[plan]])));
+    }
+
+    QQuickWindow* native = shell->window();
+    native->resize(options.width, options.height);
+
+    bool first_frame = true;
+    QObject::connect(native, &QQuickWindow::frameSwapped, native, [&] {
+        if (!first_frame) return;
+        first_frame = false;
+        if (options.measure) {
+            std::printf("first frame: %.0f ms after main, %.0f ms after exec\n",
+                        static_cast<double>(since_main.nsecsElapsed()) / 1e6, seconds_since_exec() * 1000.0);
+            std::fflush(stdout);
+            return;
+        }
+        // Let the frame settle (late text layout), then grab what is on screen.
+        QTimer::singleShot(300, native, [&] {
+            const QImage image = native->grabWindow();
+            const bool saved = image.save(options.shot);
+            std::fprintf(stderr, "%s %dx%d -> %s\n", saved ? "saved" : "FAILED", image.width(), image.height(),
+                         options.shot.toUtf8().constData());
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    });
+
+    if (options.measure) {
+        static double cpu_at_start = 0;
+        QTimer::singleShot(5000, native, [] {
+            std::printf("resident after 5 s: %.1f MB\n", static_cast<double>(resident_kib()) / 1024.0);
+            std::fflush(stdout);
+            cpu_at_start = cpu_seconds();
+        });
+        QTimer::singleShot(35000, native, [] {
+            const double used = cpu_seconds() - cpu_at_start;
+            std::printf("idle processor over 30 s: %.3f s, %.2f %% of one core\n", used, used / 30.0 * 100.0);
+            std::fflush(stdout);
+            QCoreApplication::quit();
+        });
+    }
+
+    native->show();
+    return QCoreApplication::exec();
+}
