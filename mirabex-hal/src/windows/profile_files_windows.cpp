@@ -1,0 +1,72 @@
+// Profile folder listing and file reading on Windows.
+#include <windows.h>
+
+#include "mirabex/hal/os_error.h"
+#include "profiles/profile_files.h"
+#include "windows/wide_windows.h"
+
+namespace mirabex::hal::profile_files {
+
+namespace {
+
+HalError system_error(DWORD code) {
+    std::string message = os_error_text(static_cast<int>(code));
+    if (code == ERROR_ACCESS_DENIED) return HalError::denied(std::move(message));
+    return HalError::unavailable(std::move(message));
+}
+
+bool ends_with_separator(const std::string& path) {
+    return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+}  // namespace
+
+HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
+    // Checked first so that a missing folder, or a file, is not mistaken for an empty folder.
+    const DWORD attributes = GetFileAttributesW(windows_backend::widen(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return fail(system_error(GetLastError()));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return fail(system_error(ERROR_DIRECTORY));
+
+    const std::wstring pattern = windows_backend::widen(ends_with_separator(folder) ? folder + "*" : folder + "\\*");
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    std::vector<std::string> names;
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return names;
+        return fail(system_error(error));
+    }
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..") continue;
+        names.push_back(windows_backend::narrow(name));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+HalResult<std::string> read_file(const std::string& path) {
+    HANDLE file = CreateFileW(windows_backend::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
+            const DWORD error = GetLastError();
+            CloseHandle(file);
+            return fail(system_error(error));
+        }
+        if (read == 0) break;
+        bytes.append(chunk, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    return ends_with_separator(folder) ? folder + name : folder + '\\' + name;
+}
+
+}  // namespace mirabex::hal::profile_files
