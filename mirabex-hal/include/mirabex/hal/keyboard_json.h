@@ -22,7 +22,8 @@ struct KeyboardJson {
     friend bool operator==(const KeyboardJson&, const KeyboardJson&) = default;
 };
 
-// Reads one KeyboardJson from `text`; the error is the JSON reader's message.
+// Reads one KeyboardJson from `text` (object, or the array of six or seven values); the error
+// is the JSON reader's message.
 Result<KeyboardJson, std::string> read_keyboard_json(std::string_view text);
 
 // Turns a reply text into the backlight state for a request made in `mode` ("write" or
