@@ -1,15 +1,249 @@
-// Keyboard backlight client.
+// The backlight client on Windows: the service's named pipe (its server must be the
+// MirabexHal service or LocalSystem), else the PowerShell script.
+#include <windows.h>
+
+#include <chrono>
+
+#include "backlight/transport.h"
 #include "mirabex/hal/native.h"
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/text.h"
+#include "windows/wide_windows.h"
+
+namespace mirabex::embedded {
+std::string_view keyboard_backlight_ps1();
+}
 
 namespace mirabex::hal {
 
-HalResult<KeyboardStatus> WindowsHardwareProvider::read_keyboard_backlight() {
-    return unavailable("rétroéclairage du clavier non pris en charge dans cette version");
-}
+using windows_backend::narrow;
+using windows_backend::widen;
+
+std::string backlight_service_endpoint() { return std::string(kBacklightPipeName); }
+
+HalResult<KeyboardStatus> WindowsHardwareProvider::read_keyboard_backlight() { return hal::read_keyboard_backlight(); }
 
 HalResult<KeyboardStatus> WindowsHardwareProvider::write_keyboard_backlight(std::uint8_t level) {
-    (void)clamp_backlight_level(level);
-    return unavailable("rétroéclairage du clavier non pris en charge dans cette version");
+    return hal::write_keyboard_backlight(level);
 }
 
+namespace backlight_detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (h_ != nullptr) CloseHandle(h_);
+    }
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HANDLE h_;
+};
+
+class ServiceHandle {
+public:
+    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
+    ServiceHandle(const ServiceHandle&) = delete;
+    ServiceHandle& operator=(const ServiceHandle&) = delete;
+    ~ServiceHandle() {
+        if (h_ != nullptr) CloseServiceHandle(h_);
+    }
+    SC_HANDLE get() const { return h_; }
+
+private:
+    SC_HANDLE h_;
+};
+
+const char* kInterrupted = "service HAL joignable mais échange interrompu";
+
+std::optional<DWORD> service_process_id() {
+    ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
+    if (manager.get() == nullptr) return std::nullopt;
+    ServiceHandle service(OpenServiceW(manager.get(), widen(kBacklightServiceName).c_str(), SERVICE_QUERY_STATUS));
+    if (service.get() == nullptr) return std::nullopt;
+    SERVICE_STATUS_PROCESS status{};
+    DWORD needed = 0;
+    if (!QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status), sizeof status,
+                              &needed) ||
+        status.dwCurrentState != SERVICE_RUNNING || status.dwProcessId == 0) {
+        return std::nullopt;
+    }
+    return status.dwProcessId;
+}
+
+bool runs_as_local_system(DWORD pid) {
+    Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return false;
+    HANDLE raw_token = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &raw_token)) return false;
+    Handle token(raw_token);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    if (size == 0) return false;
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return false;
+    const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
+    return IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE;
+}
+
+enum class Io { Done, Failed, TimedOut };
+
+// One overlapped read or write, abandoned (and cancelled) at the deadline.
+Io transfer(HANDLE pipe, bool write, void* data, DWORD size, DWORD& moved, Clock::time_point deadline) {
+    Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) return Io::Failed;
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    const BOOL started = write ? WriteFile(pipe, data, size, nullptr, &overlapped)
+                               : ReadFile(pipe, data, size, nullptr, &overlapped);
+    if (!started && GetLastError() != ERROR_IO_PENDING) return GetLastError() == ERROR_MORE_DATA ? Io::Done : Io::Failed;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const DWORD wait = left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
+    if (WaitForSingleObject(event.get(), wait) != WAIT_OBJECT_0) {
+        CancelIoEx(pipe, &overlapped);
+        GetOverlappedResult(pipe, &overlapped, &moved, TRUE);
+        return Io::TimedOut;
+    }
+    if (!GetOverlappedResult(pipe, &overlapped, &moved, FALSE)) {
+        return GetLastError() == ERROR_MORE_DATA ? Io::Done : Io::Failed;
+    }
+    return Io::Done;
+}
+
+}  // namespace
+
+std::optional<HalResult<std::string>> exchange_with_service(const std::string& endpoint, std::string_view request,
+                                                            const BacklightOptions& options) {
+    // Identification only: the server may learn who we are but cannot act as us.
+    Handle pipe(CreateFileW(widen(endpoint).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION | FILE_FLAG_OVERLAPPED, nullptr));
+    if (!pipe) return std::nullopt;
+
+    ULONG server_pid = 0;
+    if (!GetNamedPipeServerProcessId(pipe.get(), &server_pid)) {
+        return HalResult<std::string>(
+            fail(HalError::denied("serveur de " + endpoint + " non identifiable : " + last_os_error_text())));
+    }
+    bool trusted = false;
+    if (options.trusted_server_pid) {
+        trusted = server_pid == *options.trusted_server_pid;
+    } else {
+        const auto service_pid = service_process_id();
+        trusted = (service_pid && *service_pid == server_pid) || runs_as_local_system(server_pid);
+    }
+    if (!trusted) {
+        return HalResult<std::string>(fail(HalError::denied("le serveur de " + endpoint + " n'est pas le service " +
+                                                            std::string(kBacklightServiceName) + " (processus " +
+                                                            text::format_unsigned(server_pid) + ")")));
+    }
+
+    const auto deadline = Clock::now() + options.exchange_timeout;
+    const auto timed_out = [&] {
+        return HalResult<std::string>(fail(HalError::unavailable(
+            "service HAL " + std::string(kBacklightServiceName) + " sans réponse après " +
+            text::format_integer(std::chrono::duration_cast<std::chrono::seconds>(options.exchange_timeout).count()) +
+            " s")));
+    };
+
+    std::string line(request);
+    DWORD moved = 0;
+    switch (transfer(pipe.get(), true, line.data(), static_cast<DWORD>(line.size()), moved, deadline)) {
+        case Io::Done: break;
+        case Io::TimedOut: return timed_out();
+        case Io::Failed: return HalResult<std::string>(fail(HalError::unavailable(kInterrupted)));
+    }
+
+    std::string reply;
+    char buffer[kBacklightLineLimit];
+    while (reply.size() < kBacklightLineLimit && reply.find('\n') == std::string::npos) {
+        moved = 0;
+        const Io io = transfer(pipe.get(), false, buffer, static_cast<DWORD>(kBacklightLineLimit - reply.size()), moved,
+                               deadline);
+        if (io == Io::TimedOut) return timed_out();
+        if (io == Io::Failed || moved == 0) break;  // the end of the stream, or a broken pipe
+        reply.append(buffer, moved);
+    }
+    if (reply.empty()) return HalResult<std::string>(fail(HalError::unavailable(kInterrupted)));
+    if (const auto line_end = reply.find('\n'); line_end != std::string::npos) reply.resize(line_end + 1);
+    return HalResult<std::string>(std::move(reply));
+}
+
+std::string system_temp_folder() {
+    using GetTempPath2 = DWORD(WINAPI*)(DWORD, LPWSTR);
+    // GetTempPath2W (a private folder for LocalSystem) exists only on recent Windows.
+    auto* temp_path2 = reinterpret_cast<GetTempPath2>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTempPath2W")));
+    wchar_t buffer[MAX_PATH + 2] = {};
+    const DWORD n = temp_path2 != nullptr ? temp_path2(MAX_PATH + 1, buffer) : GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH + 1) return {};
+    return narrow(std::wstring_view(buffer, n));
+}
+
+std::optional<std::string> executable_path() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return std::nullopt;
+        if (n < path.size()) return narrow(std::wstring_view(path.data(), n));
+        if (path.size() >= 32768) return std::nullopt;
+        path.resize(path.size() * 2);
+    }
+}
+
+std::string join_path(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path.push_back('\\');
+    path.append(name);
+    return path;
+}
+
+std::optional<std::string> parent_folder(std::string_view path) {
+    const auto slash = path.find_last_of("\\/");
+    if (slash == std::string_view::npos || slash == 0) return std::nullopt;
+    return std::string(path.substr(0, slash));
+}
+
+std::uint32_t current_process_id() { return GetCurrentProcessId(); }
+
+Result<Unit, std::string> create_script_file(const std::string& path, std::string_view content) {
+    const std::wstring wide = widen(path);
+    std::string error;
+    {
+        Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return fail(last_os_error_text());
+        DWORD written = 0;
+        if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr)) {
+            error = last_os_error_text();
+        } else if (written != content.size()) {
+            error = os_error_text(ERROR_HANDLE_DISK_FULL);
+        }
+    }
+    if (!error.empty()) {
+        DeleteFileW(wide.c_str());
+        return fail(error);
+    }
+    return Unit{};
+}
+
+void remove_script_file(const std::string& path) { DeleteFileW(widen(path).c_str()); }
+
+std::string_view script_text() { return embedded::keyboard_backlight_ps1(); }
+std::string_view script_extension() { return ".ps1"; }
+std::string_view script_shell() { return "powershell.exe"; }
+std::string_view script_shell_label() { return "PowerShell"; }
+
+std::vector<std::string> script_arguments(const std::string& script, std::string_view mode, std::string_view level,
+                                          const std::string& framework_folder) {
+    return {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass", "-File", script, "-Mode", std::string(mode),
+            "-Level", std::string(level), "-FrameworkDir", framework_folder};
+}
+
+}  // namespace backlight_detail
 }  // namespace mirabex::hal

@@ -1,13 +1,16 @@
 // A stand-in for the backlight script's shell (powershell.exe, sh). It writes to the file named
 // by MIRABEX_FAKE_RECORD its arguments, one per line, then a line "--- script" and the content
 // of the file that follows "-File" (powershell) or is its first argument (sh); it prints
-// MIRABEX_FAKE_REPLY on standard output and exits with MIRABEX_FAKE_EXIT (0 by default).
+// MIRABEX_FAKE_REPLY on standard output and exits with MIRABEX_FAKE_EXIT (0 by default);
+// with MIRABEX_FAKE_HANG set it never ends.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <string>
+#include <thread>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -38,6 +41,9 @@ inline int fake_shell_main(int argc, char** argv, bool script_after_file_flag) {
             }
             std::fclose(out);
         }
+    }
+    if (std::getenv("MIRABEX_FAKE_HANG") != nullptr && *std::getenv("MIRABEX_FAKE_HANG") != '\0') {
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     if (const char* reply = std::getenv("MIRABEX_FAKE_REPLY")) std::fputs(reply, stdout);
     const char* diagnostics = std::getenv("MIRABEX_FAKE_STDERR");

@@ -1,0 +1,62 @@
+// The keyboard backlight client: the privileged service first (named pipe on Windows, Unix
+// socket on Linux), else the embedded backlight script run in the caller's own account.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "mirabex/hal/error.h"
+#include "mirabex/hal/keyboard.h"
+#include "mirabex/hal/process.h"
+
+namespace mirabex::hal {
+
+// Shared by the client and the service.
+inline constexpr std::string_view kBacklightServiceName = "MirabexHal";
+inline constexpr std::string_view kBacklightPipeName = R"(\\.\pipe\MirabexHal)";
+// Below the run root (/run, or MIRABEX_LINUX_ROOT/run); the folder belongs to root.
+inline constexpr std::string_view kBacklightSocketFolder = "mirabex";
+inline constexpr std::string_view kBacklightSocketName = "hal.sock";
+// The most a request or a reply line may hold, line feed included.
+inline constexpr std::size_t kBacklightLineLimit = 4096;
+
+inline constexpr std::chrono::seconds kBacklightExchangeTimeout{10};
+inline constexpr std::chrono::seconds kBacklightScriptTimeout{60};
+
+// Where this platform's service listens: the pipe name, or the socket path below the run root.
+std::string backlight_service_endpoint();
+
+// The request line, line feed included: {"op":"keyboard_read"} or
+// {"op":"keyboard_write","level":N} (only the exact mode "write" writes).
+std::string keyboard_request_line(std::string_view mode, std::uint8_t level);
+
+// Everything the exchange reaches, overridable by tests; the defaults are the real ones.
+struct BacklightOptions {
+    std::string endpoint;                        // empty: backlight_service_endpoint()
+    // Tests: the server must be exactly this process. Otherwise it must be the MirabexHal
+    // service or LocalSystem (Windows), or run as root (Linux).
+    std::optional<std::uint32_t> trusted_server_pid;
+    std::chrono::milliseconds exchange_timeout{kBacklightExchangeTimeout};
+    ProgramOptions script{.timeout = kBacklightScriptTimeout};  // the shell's lookup and bound
+    std::string temp_folder;                     // empty: the system's temporary folder
+    std::optional<std::string> framework_folder;  // nullopt: "framework" beside the executable
+};
+
+// One request in `mode` ("write" or anything else, which reads): the service when it can be
+// reached, else the script. Once the service was reached, its answer is final.
+HalResult<KeyboardStatus> keyboard_backlight_exchange(std::string_view mode, std::uint8_t level,
+                                                      const BacklightOptions& options = {});
+
+// The script path alone: the service uses it to carry out a request with its own rights
+// (its single pipe instance is held by the client it is answering).
+HalResult<KeyboardStatus> keyboard_backlight_via_script(std::string_view mode, std::uint8_t level,
+                                                        const BacklightOptions& options = {});
+
+// Reads the level; writes one (levels above 2 are requested as 2) and returns the state after.
+HalResult<KeyboardStatus> read_keyboard_backlight(const BacklightOptions& options = {});
+HalResult<KeyboardStatus> write_keyboard_backlight(std::uint8_t level, const BacklightOptions& options = {});
+
+}  // namespace mirabex::hal

@@ -1,0 +1,87 @@
+// The backlight exchange: the service when it answers the connection, else the script.
+#include "backlight/transport.h"
+#include "mirabex/hal/keyboard_json.h"
+#include "mirabex/hal/text.h"
+
+namespace mirabex::hal {
+
+using namespace backlight_detail;
+
+namespace {
+
+// Deletes the script file on every path once it was created.
+class ScriptFile {
+public:
+    explicit ScriptFile(std::string path) : path_(std::move(path)) {}
+    ScriptFile(const ScriptFile&) = delete;
+    ScriptFile& operator=(const ScriptFile&) = delete;
+    ~ScriptFile() { remove_script_file(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string framework_folder_for(const BacklightOptions& options) {
+    if (options.framework_folder) return *options.framework_folder;
+    const auto self = executable_path();
+    if (!self) return {};
+    const auto parent = parent_folder(*self);
+    return parent ? join_path(*parent, "framework") : std::string();
+}
+
+}  // namespace
+
+std::string keyboard_request_line(std::string_view mode, std::uint8_t level) {
+    if (mode == "write") {
+        return "{\"op\":\"keyboard_write\",\"level\":" + text::format_unsigned(clamp_backlight_level(level)) + "}\n";
+    }
+    return "{\"op\":\"keyboard_read\"}\n";
+}
+
+HalResult<KeyboardStatus> keyboard_backlight_via_script(std::string_view mode, std::uint8_t level,
+                                                        const BacklightOptions& options) {
+    const std::string folder = options.temp_folder.empty() ? system_temp_folder() : options.temp_folder;
+    const std::string name =
+        "mirabex-keyboard-" + text::format_unsigned(current_process_id()) + std::string(script_extension());
+    const std::string path = join_path(folder, name);
+    if (auto created = create_script_file(path, script_text()); !created) {
+        return unavailable("script de rétroéclairage non créé : " + created.error());
+    }
+    ScriptFile script(path);
+
+    const std::string run_mode = mode == "write" ? "write" : "read";
+    auto run = run_program_captured(
+        script_shell(), script_arguments(script.path(), run_mode, text::format_unsigned(level), framework_folder_for(options)),
+        options.script);
+    if (!run) {
+        if (run.error().kind == ProgramError::Kind::TimedOut) {
+            return unavailable(std::string(script_shell_label()) + " sans réponse après " +
+                               text::format_integer(std::chrono::duration_cast<std::chrono::seconds>(options.script.timeout).count()) +
+                               " s : script de rétroéclairage arrêté");
+        }
+        return unavailable(std::string(script_shell_label()) + " indisponible : " + run.error().text);
+    }
+    if (run->exit_code != 0) return unavailable("commande de rétroéclairage en échec");
+    return interpret_keyboard_reply(text::decode_utf8_lossy(run->standard_output), mode);
+}
+
+HalResult<KeyboardStatus> keyboard_backlight_exchange(std::string_view mode, std::uint8_t level,
+                                                      const BacklightOptions& options) {
+    const std::string endpoint = options.endpoint.empty() ? backlight_service_endpoint() : options.endpoint;
+    if (auto served = exchange_with_service(endpoint, keyboard_request_line(mode, level), options)) {
+        if (!*served) return fail(std::move(*served).error());
+        return interpret_keyboard_reply(text::decode_utf8_lossy(served->value()), mode);
+    }
+    return keyboard_backlight_via_script(mode, level, options);
+}
+
+HalResult<KeyboardStatus> read_keyboard_backlight(const BacklightOptions& options) {
+    return keyboard_backlight_exchange("read", 0, options);
+}
+
+HalResult<KeyboardStatus> write_keyboard_backlight(std::uint8_t level, const BacklightOptions& options) {
+    return keyboard_backlight_exchange("write", clamp_backlight_level(level), options);
+}
+
+}  // namespace mirabex::hal

@@ -1,0 +1,39 @@
+// What the backlight client needs from the platform: the service connection, the script's
+// file and its shell.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mirabex/hal/backlight.h"
+
+namespace mirabex::hal::backlight_detail {
+
+// One request to the service. nullopt when it could not be reached at all (then the script
+// runs); otherwise the reply line's bytes (up to the first line feed, at most 4096 bytes) or
+// the error that ends the exchange.
+std::optional<HalResult<std::string>> exchange_with_service(const std::string& endpoint, std::string_view request,
+                                                            const BacklightOptions& options);
+
+std::string system_temp_folder();  // empty when the system names none
+std::optional<std::string> executable_path();
+std::string join_path(std::string_view folder, std::string_view name);
+std::optional<std::string> parent_folder(std::string_view path);
+std::uint32_t current_process_id();
+
+// Creates `path` exclusively (an existing file of that name, planted or stale, is an error and
+// is left alone) and writes `content`; the error is the system's text.
+Result<Unit, std::string> create_script_file(const std::string& path, std::string_view content);
+void remove_script_file(const std::string& path);
+
+std::string_view script_text();
+std::string_view script_extension();
+std::string_view script_shell();
+std::string_view script_shell_label();  // named in messages
+std::vector<std::string> script_arguments(const std::string& script, std::string_view mode, std::string_view level,
+                                          const std::string& framework_folder);
+
+}  // namespace mirabex::hal::backlight_detail

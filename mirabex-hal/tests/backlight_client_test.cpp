@@ -1,0 +1,236 @@
+// The backlight exchange: the service over the platform's transport, then the script path
+// with the tests' own shell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "backlight/transport.h"
+#include "mirabex/hal/backlight.h"
+#include "support/backlight_server.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+
+namespace mirabex::hal {
+namespace {
+
+using testing::ServerBehaviour;
+using testing::TestBacklightServer;
+
+const std::string kReply =
+    R"({"available":true,"known":true,"level":1,"max_level":2,"source":"thinkpad-pm","applied":true,"verified":true,"reason":""})"
+    "\n";
+const KeyboardStatus kStatus{true, KeyboardSource::ThinkpadPm, 1, 2};
+
+#ifdef _WIN32
+const std::string kShellLabel = "PowerShell";
+const std::string kNoService = "\\\\.\\pipe\\mirabex-test-nobody-here";
+#else
+const std::string kShellLabel = "sh";
+const std::string kNoService = "/nonexistent/mirabex/hal.sock";
+#endif
+
+std::size_t files_in(const testing::TempDir& dir) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.fs_path()), {}));
+}
+
+TEST(BacklightRequestLine, ExactBytesOfBothModes) {
+    EXPECT_EQ(keyboard_request_line("read", 0), "{\"op\":\"keyboard_read\"}\n");
+    EXPECT_EQ(keyboard_request_line("read", 0).size(), 23u);
+    EXPECT_EQ(keyboard_request_line("write", 1), "{\"op\":\"keyboard_write\",\"level\":1}\n");
+    EXPECT_EQ(keyboard_request_line("write", 7), "{\"op\":\"keyboard_write\",\"level\":2}\n");
+    EXPECT_EQ(keyboard_request_line("write", 0).size(), 34u);
+    EXPECT_EQ(keyboard_request_line("Write", 2), "{\"op\":\"keyboard_read\"}\n");
+}
+
+// The service answers however it answers; an opened connection never falls back to the script.
+struct ServiceCase {
+    const char* name;
+    ServerBehaviour behaviour;
+    std::string reply;
+    HalResult<KeyboardStatus> expected;
+};
+
+TEST(BacklightService, ExchangesOverTheServiceTransport) {
+    const std::string long_reply = std::string(5000, ' ') + kReply;
+    const ServiceCase cases[] = {
+        {"whole reply", ServerBehaviour::Reply, kReply, kStatus},
+        {"reply in two writes", ServerBehaviour::ReplyInTwoWrites, kReply, kStatus},
+        {"line feed ends the reply", ServerBehaviour::Reply, kReply + "{\"garbage\":", kStatus},
+        {"closed before a byte", ServerBehaviour::CloseBeforeReply, "",
+         fail(HalError::unavailable("service HAL joignable mais échange interrompu"))},
+        {"service error reply", ServerBehaviour::Reply,
+         R"({"available":false,"known":false,"level":0,"max_level":0,"source":"","applied":false,"reason":"niveau refusé"})"
+         "\n",
+         fail(HalError::unavailable("niveau refusé"))},
+    };
+    testing::TempDir no_shell, temp;
+    for (const auto& c : cases) {
+        TestBacklightServer server(c.behaviour, c.reply);
+        BacklightOptions options;
+        options.endpoint = server.endpoint();
+        options.trusted_server_pid = backlight_detail::current_process_id();
+        options.script.folders = {no_shell.path()};
+        options.temp_folder = temp.path();
+        const auto result = read_keyboard_backlight(options);
+        EXPECT_EQ(result.ok(), c.expected.ok()) << c.name;
+        if (result.ok() && c.expected.ok()) {
+            EXPECT_EQ(*result, *c.expected) << c.name;
+        } else if (!result.ok() && !c.expected.ok()) {
+            EXPECT_EQ(result.error(), c.expected.error()) << c.name;
+        }
+        EXPECT_EQ(server.request(), "{\"op\":\"keyboard_read\"}\n") << c.name;
+    }
+
+    // A value that does not end within the first 4096 bytes is cut there.
+    TestBacklightServer server(ServerBehaviour::Reply, long_reply);
+    BacklightOptions options;
+    options.endpoint = server.endpoint();
+    options.trusted_server_pid = backlight_detail::current_process_id();
+    const auto cut = write_keyboard_backlight(9, options);
+    ASSERT_FALSE(cut.ok());
+    EXPECT_EQ(cut.error().kind, HalErrorKind::Invalid) << cut.error().message;
+    EXPECT_EQ(server.request(), "{\"op\":\"keyboard_write\",\"level\":2}\n");
+}
+
+TEST(BacklightService, ASilentServiceIsGivenUpAtTheBound) {
+    TestBacklightServer server(ServerBehaviour::Silent, "");
+    BacklightOptions options;
+    options.endpoint = server.endpoint();
+    options.trusted_server_pid = backlight_detail::current_process_id();
+    options.exchange_timeout = std::chrono::seconds(1);
+    const auto result = read_keyboard_backlight(options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), HalError::unavailable("service HAL MirabexHal sans réponse après 1 s"));
+}
+
+TEST(BacklightService, AnUnexpectedServerIsRefusedWithoutFallingBack) {
+    testing::ScopedEnv env;
+    env.set("MIRABEX_FAKE_REPLY", kReply).set("MIRABEX_FAKE_RECORD", std::nullopt).set("MIRABEX_FAKE_EXIT", "0");
+    TestBacklightServer server(ServerBehaviour::Reply, kReply);
+    BacklightOptions options;
+    options.endpoint = server.endpoint();
+    options.trusted_server_pid = backlight_detail::current_process_id() + 1;
+    options.script.folders = testing::test_programs_lookup();
+    const auto result = read_keyboard_backlight(options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HalErrorKind::Denied);
+    EXPECT_NE(result.error().message.find("n'est pas le service MirabexHal"), std::string::npos) << result.error().message;
+}
+
+struct ScriptFixture {
+    testing::TempDir temp;   // the script's temporary folder
+    testing::TempDir work;   // the fake shell's record
+    testing::ScopedEnv env;
+    BacklightOptions options;
+
+    ScriptFixture(const std::string& reply, const char* exit_code) {
+        env.set("MIRABEX_FAKE_RECORD", (work.fs_path() / "record.txt").string())
+            .set("MIRABEX_FAKE_REPLY", reply)
+            .set("MIRABEX_FAKE_EXIT", exit_code)
+            .set("MIRABEX_FAKE_HANG", std::nullopt);
+        options.endpoint = kNoService;
+        options.script.folders = testing::test_programs_lookup();
+        options.temp_folder = temp.path();
+        options.framework_folder = "C:\\Program Files\\Mirabex\\framework";
+    }
+    std::string record() const { return testing::read_whole_file(work.fs_path() / "record.txt"); }
+    std::string script_path() const {
+        return backlight_detail::join_path(temp.path(), "mirabex-keyboard-" +
+                                                            std::to_string(backlight_detail::current_process_id()) +
+                                                            std::string(backlight_detail::script_extension()));
+    }
+    std::string expected_record(const char* mode, const char* level) const {
+        std::string lines;
+        for (const auto& a : backlight_detail::script_arguments(script_path(), mode, level, *options.framework_folder)) {
+            lines += a + "\n";
+        }
+        return lines + "--- script\n" + std::string(backlight_detail::script_text());
+    }
+};
+
+TEST(BacklightScript, RunsTheEmbeddedScriptFromAnExclusiveTemporaryFile) {
+    {
+        ScriptFixture fixture(kReply, "0");
+        const auto result = write_keyboard_backlight(7, fixture.options);
+        ASSERT_TRUE(result.ok()) << result.error().message;
+        EXPECT_EQ(*result, kStatus);
+        EXPECT_EQ(fixture.record(), fixture.expected_record("write", "2"));
+        EXPECT_EQ(files_in(fixture.temp), 0u);
+    }
+    {
+        ScriptFixture fixture(kReply, "0");
+        ASSERT_TRUE(read_keyboard_backlight(fixture.options).ok());
+        EXPECT_EQ(fixture.record(), fixture.expected_record("read", "0"));
+        // The script carries the whole text, PowerShell's argument list included.
+        EXPECT_NE(fixture.record().find("-Mode"), std::string::npos);
+    }
+    {
+        // The service calls the script path directly.
+        ScriptFixture fixture(kReply, "0");
+        fixture.options.endpoint.clear();
+        ASSERT_TRUE(keyboard_backlight_via_script("write", 1, fixture.options).ok());
+        EXPECT_EQ(fixture.record(), fixture.expected_record("write", "1"));
+    }
+}
+
+TEST(BacklightScript, FailuresLeaveNoScriptBehind) {
+    {
+        ScriptFixture fixture(kReply, "3");
+        EXPECT_EQ(read_keyboard_backlight(fixture.options).error(),
+                  HalError::unavailable("commande de rétroéclairage en échec"));
+        EXPECT_EQ(files_in(fixture.temp), 0u);
+    }
+    {
+        ScriptFixture fixture("", "0");
+        const auto result = read_keyboard_backlight(fixture.options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, HalErrorKind::Invalid);
+        EXPECT_EQ(result.error().message.rfind("réponse de rétroéclairage illisible : ", 0), 0u) << result.error().message;
+        EXPECT_EQ(files_in(fixture.temp), 0u);
+    }
+    {
+        ScriptFixture fixture(kReply, "0");
+        fixture.env.set("MIRABEX_FAKE_HANG", "1");
+        fixture.options.script.timeout = std::chrono::milliseconds(500);
+        const auto result = read_keyboard_backlight(fixture.options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, HalErrorKind::Unavailable);
+        EXPECT_EQ(result.error().message.rfind(kShellLabel + " sans réponse après ", 0), 0u) << result.error().message;
+        EXPECT_EQ(files_in(fixture.temp), 0u);
+    }
+    {
+        ScriptFixture fixture(kReply, "0");
+        testing::TempDir no_shell;
+        fixture.options.script.folders = {no_shell.path()};
+        const auto result = read_keyboard_backlight(fixture.options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().message.rfind(kShellLabel + " indisponible : ", 0), 0u) << result.error().message;
+        EXPECT_EQ(files_in(fixture.temp), 0u);
+    }
+}
+
+TEST(BacklightScript, APlantedFileIsNeitherRunNorRemoved) {
+    ScriptFixture fixture(kReply, "0");
+    { std::ofstream(fixture.script_path(), std::ios::binary) << "planted"; }
+    const auto result = read_keyboard_backlight(fixture.options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, HalErrorKind::Unavailable);
+    EXPECT_EQ(result.error().message.rfind("script de rétroéclairage non créé : ", 0), 0u) << result.error().message;
+    EXPECT_EQ(testing::read_whole_file(fixture.script_path()), "planted");
+    EXPECT_EQ(fixture.record(), "");
+}
+
+TEST(BacklightScript, FrameworkFolderIsBesideTheExecutable) {
+    ScriptFixture fixture(kReply, "0");
+    fixture.options.framework_folder.reset();
+    ASSERT_TRUE(read_keyboard_backlight(fixture.options).ok());
+    const auto self = backlight_detail::executable_path();
+    ASSERT_TRUE(self.has_value());
+    const std::string expected = backlight_detail::join_path(*backlight_detail::parent_folder(*self), "framework");
+    EXPECT_NE(fixture.record().find("-FrameworkDir\n" + expected + "\n--- script\n"), std::string::npos) << fixture.record();
+}
+
+}  // namespace
+}  // namespace mirabex::hal

@@ -1,0 +1,119 @@
+// The sh backlight script over fixture LED trees, and the whole exchange falling back to it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mirabex/hal/backlight.h"
+#include "mirabex/hal/process.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+
+namespace mirabex::embedded {
+std::string_view keyboard_backlight_sh();
+}
+
+namespace mirabex::hal {
+namespace {
+
+struct LedTree {
+    testing::TempDir root;
+    std::filesystem::path led(const std::string& name, const char* brightness, const char* max) {
+        const auto dir = root.fs_path() / "sys/class/leds" / name;
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "brightness") << brightness;
+        std::ofstream(dir / "max_brightness") << max;
+        return dir;
+    }
+};
+
+std::string run_script(const LedTree& tree, const std::vector<std::string>& arguments, std::uint32_t* exit_code = nullptr) {
+    testing::TempDir dir;
+    const auto script = dir.fs_path() / "backlight.sh";
+    std::ofstream(script, std::ios::binary) << embedded::keyboard_backlight_sh();
+    testing::ScopedEnv env;
+    env.set("MIRABEX_LINUX_ROOT", tree.root.path());
+    std::vector<std::string> all = {script.string()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    auto run = run_program_captured("sh", all);
+    EXPECT_TRUE(run.ok());
+    if (!run.ok()) return {};
+    if (exit_code != nullptr) *exit_code = run->exit_code;
+    return run->standard_output;
+}
+
+TEST(BacklightShellScript, ReadsAndWritesTheKeyboardLed) {
+    {
+        LedTree tree;
+        tree.led("tpacpi::kbd_backlight", "1\n", "2\n");
+        tree.led("input3::capslock", "0\n", "1\n");
+        EXPECT_EQ(run_script(tree, {"-Mode", "read", "-Level", "0", "-FrameworkDir", ""}),
+                  R"({"available":true,"known":true,"level":1,"max_level":2,"source":"thinkpad-pm","applied":false,"verified":false,"reason":""})"
+                  "\n");
+    }
+    {
+        LedTree tree;
+        const auto led = tree.led("tpacpi::kbd_backlight", "0\n", "2\n");
+        EXPECT_EQ(run_script(tree, {"-Mode", "write", "-Level", "2", "-FrameworkDir", ""}),
+                  R"({"available":true,"known":true,"level":2,"max_level":2,"source":"thinkpad-pm","applied":true,"verified":true,"reason":""})"
+                  "\n");
+        EXPECT_EQ(testing::read_whole_file(led / "brightness"), "2\n");
+    }
+    {
+        // A wide raw range maps onto three levels; level 1 is 40 % of it.
+        LedTree tree;
+        const auto led = tree.led("dell::kbd_backlight", "100", "100");
+        EXPECT_EQ(run_script(tree, {"-Mode", "write", "-Level", "1", "-FrameworkDir", "/opt/fw"}),
+                  R"({"available":true,"known":true,"level":1,"max_level":2,"source":"hid","applied":true,"verified":true,"reason":""})"
+                  "\n");
+        EXPECT_EQ(testing::read_whole_file(led / "brightness"), "40\n");
+    }
+    {
+        LedTree tree;
+        const auto led = tree.led("chromeos::kbd_backlight", "1", "1");
+        EXPECT_EQ(run_script(tree, {"-Mode", "write", "-Level", "2", "-FrameworkDir", ""}),
+                  R"({"available":true,"known":true,"level":1,"max_level":1,"source":"framework","applied":false,"verified":false,"reason":"niveau hors limites"})"
+                  "\n");
+        EXPECT_EQ(testing::read_whole_file(led / "brightness"), "1");
+    }
+    {
+        LedTree tree;
+        tree.led("input3::capslock", "0\n", "1\n");
+        EXPECT_EQ(run_script(tree, {"-Mode", "read", "-Level", "0", "-FrameworkDir", ""}),
+                  R"({"available":false,"known":false,"level":0,"max_level":2,"source":"","applied":false,"verified":false,"reason":"aucune interface de retroeclairage clavier detectee"})"
+                  "\n");
+    }
+}
+
+TEST(BacklightShellScript, RefusesWhatTheShellWouldRefuse) {
+    LedTree tree;
+    tree.led("tpacpi::kbd_backlight", "1\n", "2\n");
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"-Mode", "toggle", "-Level", "0", "-FrameworkDir", ""},
+             {"-Mode", "write", "-Level", "two", "-FrameworkDir", ""},
+             {"-Mode", "write", "-Level"},
+             {"-Unknown", "x"}}) {
+        std::uint32_t code = 0;
+        EXPECT_EQ(run_script(tree, arguments, &code), "");
+        EXPECT_NE(code, 0u) << arguments.front() << " " << arguments[1];
+    }
+}
+
+TEST(BacklightShellScript, TheExchangeFallsBackToItWithoutAService) {
+    LedTree tree;
+    const auto led = tree.led("tpacpi::kbd_backlight", "0\n", "2\n");
+    testing::ScopedEnv env;
+    env.set("MIRABEX_LINUX_ROOT", tree.root.path());
+    testing::TempDir temp;
+    BacklightOptions options;
+    options.temp_folder = temp.path();  // the socket under the fixture's /run does not exist
+    const auto result = write_keyboard_backlight(1, options);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(*result, (KeyboardStatus{true, KeyboardSource::ThinkpadPm, 1, 2}));
+    EXPECT_EQ(testing::read_whole_file(led / "brightness"), "1\n");
+    EXPECT_TRUE(std::filesystem::is_empty(temp.fs_path()));
+}
+
+}  // namespace
+}  // namespace mirabex::hal
