@@ -1,0 +1,32 @@
+// What the console program needs of the operating system: the service and its registration,
+// the standard streams and files. One implementation per platform (*_windows.cpp, *_linux.cpp).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "mirabex/hal/result.h"
+
+namespace mirabex::cli {
+
+using LineWriter = std::function<void(std::string_view)>;
+
+// Hands the process to the service manager (Windows) or serves in the foreground (Linux) until
+// a stop request; returns the exit code.
+int run_service_dispatcher();
+
+// Registers or removes the MirabexHal service; success lines go to `out`, failures come back
+// as the text written after "erreur : ".
+Status<std::string> install_service(const LineWriter& out);
+Status<std::string> uninstall_service(const LineWriter& out);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed write
+// never leaves a truncated file; the error is the system's text.
+Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
+
+// Writes the whole text to standard output or standard error; false when it could not.
+bool write_standard_output(std::string_view text);
+bool write_standard_error(std::string_view text);
+
+}  // namespace mirabex::cli

@@ -1,0 +1,174 @@
+// `service install` and `service uninstall` on Linux: a systemd unit that starts the program
+// with --service at boot, enabled and disabled with systemctl.
+#include "service_install_linux.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "mirabex/hal/os_error.h"
+#include "service_names.h"
+
+extern char** environ;
+
+namespace mirabex::cli::linux_service {
+
+namespace {
+
+std::string unit_file_name() { return std::string(kServiceName) + ".service"; }
+
+// ExecStart takes C-like quoting; systemd expands % specifiers and $ variables even there.
+std::string quoted_for_exec_start(const std::string& path) {
+    std::string out = "\"";
+    for (const char c : path) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '%': out += "%%"; break;
+            case '$': out += "$$"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Runs systemctl with `args` (no shell), its standard output discarded; the error is the cause.
+Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+    std::vector<std::string> owned{setup.systemctl};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = ::posix_spawnp(&pid, setup.systemctl.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string what = "systemctl " + args.front();
+    if (started != 0) return fail(what + " : " + hal::os_error_text(started));
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return fail(what + " : " + hal::last_os_error_text());
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Unit{};
+    if (WIFEXITED(status)) return fail(fmt::format("{} : code de sortie {}", what, WEXITSTATUS(status)));
+    return fail(fmt::format("{} : arrêté par le signal {}", what, WTERMSIG(status)));
+}
+
+std::string manager_unreachable(const std::string& cause) {
+    return "gestionnaire de services inaccessible (" + cause + ") : invite administrateur requise";
+}
+
+std::string executable_path() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace
+
+Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
+    if (executable.find_first_of("\n\r") != std::string::npos) {
+        return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
+    }
+    return fmt::format(
+        "[Unit]\n"
+        "Description={}\n"
+        "\n"
+        "[Service]\n"
+        "Type=simple\n"
+        "ExecStart={} --service\n"
+        "\n"
+        "[Install]\n"
+        "WantedBy=multi-user.target\n",
+        kServiceDisplayName, quoted_for_exec_start(executable));
+}
+
+Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
+                                         const LineWriter& out) {
+    auto unit = systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+    const std::string path = setup.unit_dir + "/" + unit_file_name();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            out(fmt::format("le service {} est déjà installé\n", kServiceName));
+            return Unit{};
+        }
+        return fail(manager_unreachable(hal::last_os_error_text()));
+    }
+    std::string_view bytes = *unit;
+    int error = 0;
+    while (!bytes.empty() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno != EINTR) error = errno;
+        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    Status<std::string> enabled = Unit{};
+    if (error != 0) {
+        enabled = fail(hal::os_error_text(error));
+    } else if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
+        enabled = run_systemctl(setup, {"enable", unit_file_name()});
+    }
+    if (!enabled) {
+        // A half-made registration would make the next install claim it is already there.
+        ::unlink(path.c_str());
+        return fail("création du service refusée (" + enabled.error() + ")");
+    }
+    out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
+    out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
+    return Unit{};
+}
+
+Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
+    const std::string path = setup.unit_dir + "/" + unit_file_name();
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            out(fmt::format("le service {} n'est pas installé\n", kServiceName));
+            return Unit{};
+        }
+        return fail("ouverture du service refusée (" + hal::last_os_error_text() + ")");
+    }
+    if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
+    if (auto disabled = run_systemctl(setup, {"disable", unit_file_name()}); !disabled) {
+        return fail("suppression du service refusée (" + disabled.error() + ")");
+    }
+    if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+    // The unit is gone either way; a failed reload only delays systemd noticing it.
+    (void)run_systemctl(setup, {"daemon-reload"});
+    out(fmt::format("service {} désinstallé\n", kServiceName));
+    return Unit{};
+}
+
+}  // namespace mirabex::cli::linux_service
+
+namespace mirabex::cli {
+
+Status<std::string> install_service(const LineWriter& out) {
+    const std::string executable = linux_service::executable_path();
+    if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
+    return linux_service::install_systemd_unit({}, executable, out);
+}
+
+Status<std::string> uninstall_service(const LineWriter& out) {
+    return linux_service::uninstall_systemd_unit({}, out);
+}
+
+}  // namespace mirabex::cli

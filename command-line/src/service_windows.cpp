@@ -1,0 +1,200 @@
+// The MirabexHal service: dispatcher, service_main, control handler and the overlapped pipe
+// server that answers one backlight request per connection.
+#include "service_windows.h"
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "pipe_request.h"
+#include "platform.h"
+#include "service_backlight.h"
+#include "service_names.h"
+#include "windows/wide_windows.h"
+
+namespace mirabex::cli {
+
+namespace {
+
+using hal::windows_backend::widen;
+
+// A client that sends nothing, or does not take its reply, holds the single instance this long.
+constexpr DWORD kClientBoundMs = 5000;
+
+// Shared by the dispatcher thread (control handler) and the service thread, nothing else.
+std::atomic<bool> stop_requested{false};
+// Created before the dispatcher starts and closed only after it returned, so that the handler
+// never signals a closed handle.
+std::atomic<HANDLE> stop_event{nullptr};
+
+SERVICE_STATUS_HANDLE status_handle = nullptr;
+
+void report_status(DWORD state, DWORD exit_code = NO_ERROR) {
+    SERVICE_STATUS status{};
+    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+    status.dwCurrentState = state;
+    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
+    status.dwWin32ExitCode = exit_code;
+    SetServiceStatus(status_handle, &status);
+}
+
+DWORD WINAPI service_control_handler(DWORD control, DWORD, LPVOID, LPVOID) {
+    switch (control) {
+        case SERVICE_CONTROL_STOP:
+            stop_requested.exchange(true);
+            if (HANDLE event = stop_event.load()) SetEvent(event);
+            return NO_ERROR;
+        case SERVICE_CONTROL_INTERROGATE:
+            return NO_ERROR;
+        default:
+            return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+    ~Handle() {
+        if (handle_) CloseHandle(handle_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    HANDLE handle_;
+};
+
+enum class Io { Done, Failed, Abandoned };
+
+// Waits for an overlapped operation started on `pipe`, at most `timeout_ms`, and ends it at once
+// on a stop request. An abandoned operation is cancelled and settled before `overlapped` goes.
+Io finish_io(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, HANDLE stop, DWORD timeout_ms, DWORD& count) {
+    count = 0;
+    if (!started && GetLastError() != ERROR_IO_PENDING) return Io::Failed;
+    if (!started) {
+        const std::array<HANDLE, 2> waits{overlapped.hEvent, stop};
+        const DWORD woken = WaitForMultipleObjects(2, waits.data(), FALSE, timeout_ms);
+        if (woken != WAIT_OBJECT_0) {
+            CancelIoEx(pipe, &overlapped);
+            GetOverlappedResult(pipe, &overlapped, &count, TRUE);
+            return Io::Abandoned;
+        }
+    }
+    return GetOverlappedResult(pipe, &overlapped, &count, FALSE) ? Io::Done : Io::Failed;
+}
+
+void serve_connection(HANDLE pipe, HANDLE io_event, HANDLE stop, const BacklightActions& backlight) {
+    std::string request(kRequestLimit, '\0');
+    OVERLAPPED read{};
+    read.hEvent = io_event;
+    ResetEvent(io_event);
+    DWORD count = 0;
+    BOOL started = ReadFile(pipe, request.data(), static_cast<DWORD>(request.size()), nullptr, &read);
+    if (finish_io(pipe, read, started, stop, kClientBoundMs, count) != Io::Done) return;
+    request.resize(count);  // everything the one read brought is the request
+
+    const std::string line = handle_pipe_request(request, backlight) + "\n";
+    OVERLAPPED write{};
+    write.hEvent = io_event;
+    ResetEvent(io_event);
+    started = WriteFile(pipe, line.data(), static_cast<DWORD>(line.size()), nullptr, &write);
+    if (finish_io(pipe, write, started, stop, kClientBoundMs, count) != Io::Done) return;
+
+    // Disconnecting drops what the client has not read yet. Instead of FlushFileBuffers, which
+    // waits without bound, wait (bounded) for the client to close its end after reading.
+    char spare = 0;
+    OVERLAPPED drain{};
+    drain.hEvent = io_event;
+    ResetEvent(io_event);
+    started = ReadFile(pipe, &spare, 1, nullptr, &drain);
+    finish_io(pipe, drain, started, stop, kClientBoundMs, count);
+}
+
+DWORD run_pipe_loop(HANDLE pipe, HANDLE connect_event, HANDLE io_event, HANDLE stop) {
+    const BacklightActions backlight = service_backlight_actions();
+    while (!stop_requested.load()) {
+        ResetEvent(connect_event);
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = connect_event;
+        const BOOL connected = ConnectNamedPipe(pipe, &overlapped);
+        const DWORD code = GetLastError();
+        if (!connected && code == ERROR_IO_PENDING) {
+            const std::array<HANDLE, 2> waits{connect_event, stop};
+            if (WaitForMultipleObjects(2, waits.data(), FALSE, INFINITE) != WAIT_OBJECT_0) {
+                DWORD ignored = 0;
+                CancelIoEx(pipe, &overlapped);
+                GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
+                break;
+            }
+        } else if (connected && code != ERROR_PIPE_CONNECTED) {
+            break;
+        }
+        serve_connection(pipe, io_event, stop, backlight);
+        DisconnectNamedPipe(pipe);
+    }
+    return NO_ERROR;
+}
+
+DWORD serve_pipe() {
+    HANDLE stop = stop_event.load();
+    Handle connect_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Handle io_event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!stop || !connect_event || !io_event) return GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
+
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor, nullptr)) {
+        return GetLastError();
+    }
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    const std::wstring name = widen(kServicePipeName);
+    // The first instance: if anyone else holds the name, creation fails instead of sharing it.
+    Handle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1,
+                                 static_cast<DWORD>(kRequestLimit), static_cast<DWORD>(kRequestLimit), 0, &security));
+    const DWORD created = GetLastError();
+    LocalFree(descriptor);
+    if (!pipe) return created ? created : ERROR_INVALID_HANDLE;
+    return run_pipe_loop(pipe.get(), connect_event.get(), io_event.get(), stop);
+}
+
+void WINAPI service_main(DWORD, LPWSTR*) {
+    const std::wstring name = widen(kServiceName);
+    status_handle = RegisterServiceCtrlHandlerExW(name.c_str(), service_control_handler, nullptr);
+    if (!status_handle) return;
+    report_status(SERVICE_START_PENDING);
+    report_status(SERVICE_RUNNING);
+    // A service that could not serve says why in its exit code instead of claiming success.
+    report_status(SERVICE_STOPPED, serve_pipe());
+}
+
+}  // namespace
+
+int run_service_dispatcher() {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!event) {
+        write_standard_error(
+            fmt::format("erreur : démarrage par le Gestionnaire de services refusé (code {})\n", GetLastError()));
+        return 1;
+    }
+    stop_event.store(event);
+    std::wstring name = widen(kServiceName);
+    const std::array<SERVICE_TABLE_ENTRYW, 2> table{{{name.data(), service_main}, {nullptr, nullptr}}};
+    const BOOL dispatched = StartServiceCtrlDispatcherW(table.data());
+    const DWORD code = GetLastError();
+    stop_event.store(nullptr);
+    CloseHandle(event);
+    if (!dispatched) {
+        write_standard_error(fmt::format("erreur : démarrage par le Gestionnaire de services refusé (code {})\n", code));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace mirabex::cli

@@ -1,0 +1,153 @@
+// The service's answer to every kind of request bytes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "pipe_request.h"
+
+namespace mirabex::cli {
+namespace {
+
+using hal::HalError;
+using hal::KeyboardSource;
+using hal::KeyboardStatus;
+
+struct FakeBacklight {
+    std::vector<std::string> calls;
+    hal::HalResult<KeyboardStatus> outcome = KeyboardStatus{true, KeyboardSource::ThinkpadPm, 1, 2};
+
+    BacklightActions actions() {
+        return {[this] {
+                    calls.push_back("read");
+                    return outcome;
+                },
+                [this](std::uint8_t level) {
+                    calls.push_back("write " + std::to_string(level));
+                    return outcome;
+                }};
+    }
+};
+
+std::string error_line(const std::string& reason) {
+    return R"({"applied":false,"available":false,"known":false,"level":0,"max_level":0,"reason":")" + reason +
+           R"(","source":""})";
+}
+
+TEST(PipeReplies, CompactWithKeysInAlphabeticalOrder) {
+    EXPECT_EQ(status_reply({true, KeyboardSource::LenovoWmi, 2, 2}),
+              R"({"applied":true,"available":true,"known":true,"level":2,"max_level":2,"reason":"","source":"lenovo-wmi"})");
+    EXPECT_EQ(status_reply({false, KeyboardSource::Hid, 0, 1}),
+              R"({"applied":true,"available":true,"known":false,"level":0,"max_level":1,"reason":"","source":"hid"})");
+    EXPECT_EQ(error_reply("a \"b\" \\ \n\x01 é"),
+              R"({"applied":false,"available":false,"known":false,"level":0,"max_level":0,"reason":"a \"b\" \\ \n\u0001 é","source":""})");
+}
+
+TEST(PipeRequest, OperationsReachTheBacklight) {
+    struct Case {
+        std::string request;
+        std::string call;
+    };
+    const std::vector<Case> cases = {
+        {"{\"op\":\"keyboard_read\"}\n", "read"},
+        {R"({"op":"keyboard_read","level":2})", "read"},
+        {R"({"op":"keyboard_write","level":0})", "write 0"},
+        {R"({"op":"keyboard_write","level":1})", "write 1"},
+        {R"({"op":"keyboard_write","level":7})", "write 2"},
+        {R"({"op":"keyboard_write","level":18446744073709551615})", "write 2"},
+        {R"({"level":1,"extra":[{"x":null}],"op":"keyboard_write"})", "write 1"},
+        {R"({"op":"keyboard_write","level":"x","level":1})", "write 1"},
+        {" \t\r\n\xC2\xA0{\"op\":\"keyboard_read\"}\xE2\x80\x83\n", "read"},
+    };
+    for (const Case& c : cases) {
+        FakeBacklight backlight;
+        EXPECT_EQ(handle_pipe_request(c.request, backlight.actions()),
+                  R"({"applied":true,"available":true,"known":true,"level":1,"max_level":2,"reason":"","source":"thinkpad-pm"})")
+            << c.request;
+        EXPECT_EQ(backlight.calls, std::vector<std::string>{c.call}) << c.request;
+    }
+}
+
+TEST(PipeRequest, RefusedRequestsTouchNothing) {
+    struct Case {
+        std::string request;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {R"({"op":"keyboard_write","level":-1})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":-0})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":1.5})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":1.0})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":1e0})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":18446744073709551616})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":"1"})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":true})", "niveau manquant"},
+        {R"({"op":"keyboard_write"})", "niveau manquant"},
+        {R"({"op":"Keyboard_Read"})", "opération inconnue : Keyboard_Read"},
+        {R"({"op":"a\"b\u0001"})", R"(opération inconnue : a\"b\u0001)"},
+        {R"([{"op":"keyboard_read"}])", "opération inconnue : "},
+        {R"({})", "opération inconnue : "},
+        {R"({"op":5})", "opération inconnue : "},
+        {R"({"op":null})", "opération inconnue : "},
+        {R"({"nested":{"op":"keyboard_read"}})", "opération inconnue : "},
+        {R"("keyboard_read")", "opération inconnue : "},
+        {"{\"op\":\"keyboard_read\"}{\"op\":\"keyboard_read\"}", "requête illisible : trailing characters at line 1 column 23"},
+        {"", "requête illisible : EOF while parsing a value at line 1 column 0"},
+        {"\n \n", "requête illisible : EOF while parsing a value at line 1 column 0"},
+        {R"({"op":"keyboard_read")", "requête illisible : EOF while parsing an object at line 1 column 21"},
+        {"{\"op\":\n\"keyboard_read\",}", "requête illisible : trailing comma at line 2 column 17"},
+        {R"({"op" "keyboard_read"})", "requête illisible : expected `:` at line 1 column 7"},
+        {R"({op:"keyboard_read"})", "requête illisible : key must be a string at line 1 column 2"},
+        {R"({"op":tru})", "requête illisible : expected ident at line 1 column 10"},
+        {R"({"op":"keyboard_read",/*c*/})", "requête illisible : key must be a string at line 1 column 23"},
+        {"{\"op\":\"a\tb\"}", "requête illisible : control character (\\\\u0000-\\\\u001F) found while parsing a string at line 1 column 9"},
+        {R"({"op":"\ud800"})", "requête illisible : lone leading surrogate in hex escape at line 1 column 14"},
+        {R"({"op":"\x"})", "requête illisible : invalid escape at line 1 column 9"},
+        {R"({"op":01})", "requête illisible : expected `,` or `}` at line 1 column 8"},
+        {R"([1,2)", "requête illisible : EOF while parsing a list at line 1 column 4"},
+        {"\xff{}", "requête non UTF-8"},
+        {"{\"op\":\"\xC3(\"}", "requête non UTF-8"},
+    };
+    for (const Case& c : cases) {
+        FakeBacklight backlight;
+        EXPECT_EQ(handle_pipe_request(c.request, backlight.actions()), error_line(c.reason)) << c.request;
+        EXPECT_TRUE(backlight.calls.empty()) << c.request;
+    }
+}
+
+TEST(PipeRequest, NestingIsLimitedTo128Levels) {
+    FakeBacklight backlight;
+    const std::string deepest_allowed = "{\"op\":\"x\",\"a\":" + std::string(127, '[') + std::string(127, ']') + "}";
+    EXPECT_EQ(handle_pipe_request(deepest_allowed, backlight.actions()), error_line("opération inconnue : x"));
+    const std::string too_deep = std::string(129, '[') + std::string(129, ']');
+    EXPECT_EQ(handle_pipe_request(too_deep, backlight.actions()),
+              error_line("requête illisible : recursion limit exceeded at line 1 column 129"));
+}
+
+TEST(PipeRequest, LibraryErrorsBecomeTheReason) {
+    FakeBacklight backlight;
+    backlight.outcome = hal::unavailable("aucune interface de rétroéclairage clavier détectée");
+    EXPECT_EQ(handle_pipe_request(R"({"op":"keyboard_read"})", backlight.actions()),
+              error_line("ressource non disponible : aucune interface de rétroéclairage clavier détectée"));
+    backlight.outcome = hal::denied("x");
+    EXPECT_EQ(handle_pipe_request(R"({"op":"keyboard_write","level":2})", backlight.actions()),
+              error_line("accès refusé : x"));
+}
+
+TEST(PipeRequest, LongRequestsAreCutAndRepliesStayWithinOneRead) {
+    FakeBacklight backlight;
+    const std::string padded = R"({"op":"keyboard_read"})" + std::string(5000, ' ');
+    EXPECT_NE(handle_pipe_request(padded, backlight.actions()).find("\"applied\":true"), std::string::npos);
+    EXPECT_EQ(backlight.calls, std::vector<std::string>{"read"});
+
+    const std::string long_op = R"({"op":")" + std::string(5000, '\x7f') + R"("})";
+    EXPECT_EQ(handle_pipe_request(long_op, backlight.actions()),
+              error_line("requête illisible : EOF while parsing a string at line 1 column 4096"));
+
+    const std::string long_name = R"({"op":")" + std::string(3000, 'e') + R"("})";
+    const std::string reply = handle_pipe_request(long_name, backlight.actions());
+    EXPECT_LT(reply.size(), 4095u);
+    EXPECT_EQ(reply, error_line("opération inconnue : " + std::string(256, 'e') + "…"));
+}
+
+}  // namespace
+}  // namespace mirabex::cli
