@@ -9,6 +9,7 @@
 
 #include "mirabex/hal/firmware.h"
 #include "mirabex/hal/identity.h"
+#include "mirabex/hal/profile.h"
 #include "mirabex/hal/result.h"
 
 namespace mirabex::cli {
@@ -32,6 +33,10 @@ struct ProfileSummary {
     std::string scope;  // model or family
     std::size_t capabilities = 0;
 };
+
+// The profiles of the folder, or "profils (<folder>) : <cause>".
+Result<std::vector<hal::MachineProfile>, std::string> load_profiles_or_error(const std::string& profiles_dir);
+std::vector<ProfileSummary> summarize_profiles(const std::vector<hal::MachineProfile>& profiles);
 
 // Two-space pretty JSON in record order, without a final line feed.
 std::string render_detect_report(const DetectReport& report);
