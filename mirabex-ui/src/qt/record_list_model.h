@@ -7,6 +7,7 @@
 #include <QMetaProperty>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <vector>
 
 #include "qt/records_qt.h"
@@ -45,13 +46,28 @@ class RecordListModel final : public RecordListModelBase {
 public:
     using RecordListModelBase::RecordListModelBase;
 
-    // Replaces every row. Equal rows change nothing and notify nobody.
+    // Replaces every row. Views keep their delegates: a changed row is announced as changed,
+    // rows beyond the old count as inserted at the end, missing ones as removed from the end.
+    // Equal rows change nothing and notify nobody.
     void replace(QList<Record> rows) {
         if (rows == rows_) return;
-        const auto old_count = rows_.size();
-        beginResetModel();
-        rows_ = std::move(rows);
-        endResetModel();
+        const qsizetype old_count = rows_.size();
+        const qsizetype common = std::min(old_count, rows.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (rows_[i] == rows[i]) continue;
+            rows_[i] = rows[i];
+            const QModelIndex at = index(static_cast<int>(i));
+            emit dataChanged(at, at);
+        }
+        if (rows.size() > old_count) {
+            beginInsertRows({}, static_cast<int>(old_count), static_cast<int>(rows.size() - 1));
+            for (qsizetype i = old_count; i < rows.size(); ++i) rows_.push_back(rows[i]);
+            endInsertRows();
+        } else if (rows.size() < old_count) {
+            beginRemoveRows({}, static_cast<int>(rows.size()), static_cast<int>(old_count - 1));
+            rows_.resize(rows.size());
+            endRemoveRows();
+        }
         published(old_count);
     }
 

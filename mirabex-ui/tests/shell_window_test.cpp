@@ -1,0 +1,253 @@
+// The window as a user meets it: layout, page switch, sidebar navigation and the notice.
+#include <QPointer>
+
+#include <vector>
+
+#include "support/shell_fixture.h"
+#include "window/ui_records.h"
+
+using namespace mirabex::ui;
+using mirabex::ui::testing::ShellTest;
+
+namespace {
+
+bool inside(QQuickItem* item, QQuickItem* ancestor) {
+    for (; item != nullptr; item = item->parentItem()) {
+        if (item == ancestor) return true;
+    }
+    return false;
+}
+
+TEST_F(ShellTest, OpensAtItsSizeAndThePageAreaFollowsTheWindow) {
+    open();
+    EXPECT_EQ(window()->width(), 1120);
+    EXPECT_EQ(window()->height(), 720);
+    EXPECT_EQ(window()->minimumSize(), QSize(860, 560));
+    EXPECT_EQ(window()->title(), QStringLiteral("Mirabex"));
+    EXPECT_DOUBLE_EQ(contract().property("page_area_width").toDouble(), 884.0);
+    EXPECT_DOUBLE_EQ(contract().property("page_area_height").toDouble(), 690.0);
+
+    window()->resize(860, 560);
+    settle();
+    EXPECT_DOUBLE_EQ(contract().property("page_area_width").toDouble(), 624.0);
+    EXPECT_DOUBLE_EQ(contract().property("page_area_height").toDouble(), 530.0);
+    QQuickItem* page = slot_item("system_page_slot");
+    ASSERT_NE(page, nullptr);
+    EXPECT_DOUBLE_EQ(page->width(), 624.0);
+    EXPECT_DOUBLE_EQ(page->height(), 530.0);
+}
+
+TEST_F(ShellTest, OnlyTheSelectedPageExistsAndLeavingItDestroysIt) {
+    open(false, false);
+    QPointer<QQuickItem> first_system = slot_item("system_page_slot");
+    ASSERT_FALSE(first_system.isNull());
+    EXPECT_EQ(first_system->property("title").toString(), QStringLiteral("Système"));
+
+    contract().setProperty("page_index", 2);
+    settle();
+    EXPECT_TRUE(first_system.isNull());
+    EXPECT_EQ(slot_item("system_page_slot"), nullptr);
+    ASSERT_NE(slot_item("monitoring_page_slot"), nullptr);
+
+    contract().setProperty("page_index", 0);
+    settle();
+    EXPECT_EQ(slot_item("monitoring_page_slot"), nullptr);
+    ASSERT_NE(slot_item("system_page_slot"), nullptr);
+
+    // BIOS, Profiles and Stability share one list page instance, whose title follows.
+    contract().setProperty("page_index", 1);
+    settle();
+    QPointer<QQuickItem> list = slot_item("info_list_page_slot");
+    ASSERT_FALSE(list.isNull());
+    EXPECT_EQ(list->property("title").toString(), QStringLiteral("BIOS"));
+    for (auto [page, title] : {std::pair{7, "Profils"}, std::pair{8, "Stabilité"}}) {
+        contract().setProperty("page_index", page);
+        settle();
+        EXPECT_EQ(slot_item("info_list_page_slot"), list.data());
+        EXPECT_EQ(list->property("title").toString(), QString::fromUtf8(title));
+    }
+    contract().setProperty("page_index", 9);
+    settle();
+    EXPECT_TRUE(list.isNull());
+    ASSERT_NE(slot_item("about_page_slot"), nullptr);
+
+    // Outside 0..11 no page exists; a valid index brings one back.
+    const char* page_slots[] = {"system_page_slot",  "monitoring_page_slot", "performance_page_slot", "battery_page_slot",
+                           "devices_page_slot", "thermal_page_slot",    "info_list_page_slot",   "diagnostics_page_slot",
+                           "settings_page_slot", "about_page_slot"};
+    for (int invalid : {12, -1}) {
+        contract().setProperty("page_index", invalid);
+        settle();
+        for (const char* slot : page_slots) EXPECT_EQ(slot_item(slot), nullptr) << slot << " at " << invalid;
+    }
+    contract().setProperty("page_index", 11);
+    settle();
+    EXPECT_NE(slot_item("diagnostics_page_slot"), nullptr);
+}
+
+TEST_F(ShellTest, TheNoticeStaysAcrossPageChangesAndGoesWhenAcknowledged) {
+    open();
+    QPointer<QQuickItem> notice = slot_item("notice_slot");
+    ASSERT_FALSE(notice.isNull());
+    ASSERT_NE(slot_item("system_page_slot"), nullptr);  // built under the notice
+    contract().setProperty("page_index", 4);
+    settle();
+    EXPECT_EQ(slot_item("notice_slot"), notice.data());
+
+    QPointer<QQuickItem> page = slot_item("thermal_page_slot");
+    contract().setProperty("notice_acknowledged", true);
+    settle();
+    EXPECT_TRUE(notice.isNull());
+    EXPECT_EQ(slot_item("thermal_page_slot"), page.data());
+}
+
+class NavigationTest : public ShellTest {
+protected:
+    void SetUp() override {
+        open(false, false);
+        contract().on_page_selected([this](int page) {
+            selected.push_back(page);
+            // The handler already sees the new index.
+            index_seen_by_handler = contract().property("page_index").toInt();
+        });
+    }
+    QQuickItem* entry(int i) const { return find(("nav_entry_" + std::to_string(i)).c_str()); }
+    bool entry_has_focus(int i) const { return entry(i) != nullptr && entry(i)->property("has_focus").toBool(); }
+
+    std::vector<int> selected;
+    int index_seen_by_handler = -1;
+};
+
+TEST_F(NavigationTest, ClickSpaceAndReturnSelectThePage) {
+    ASSERT_NE(entry(11), nullptr);
+    EXPECT_TRUE(entry(0)->property("selected").toBool());
+
+    click(entry(3));
+    EXPECT_EQ(contract().property("page_index").toInt(), 3);
+    EXPECT_EQ(selected, std::vector<int>{3});
+    EXPECT_EQ(index_seen_by_handler, 3);
+    EXPECT_TRUE(entry(3)->property("selected").toBool());
+    EXPECT_FALSE(entry(0)->property("selected").toBool());
+    EXPECT_TRUE(entry_has_focus(3));  // the ring shows after a click too
+    EXPECT_NE(slot_item("performance_page_slot"), nullptr);
+
+    // Clicking the selected entry selects it again.
+    click(entry(3));
+    EXPECT_EQ(selected, (std::vector<int>{3, 3}));
+
+    // The core moving the page selects the entry without raising the callback.
+    contract().setProperty("page_index", 6);
+    settle();
+    EXPECT_TRUE(entry(6)->property("selected").toBool());
+    EXPECT_EQ(selected.size(), 2U);
+
+    // Keys act on the focused entry (still entry 3).
+    key(Qt::Key_Space);
+    EXPECT_EQ(contract().property("page_index").toInt(), 3);
+    contract().setProperty("page_index", 0);
+    key(Qt::Key_Return);
+    EXPECT_EQ(contract().property("page_index").toInt(), 3);
+    key(Qt::Key_A);
+    EXPECT_EQ(selected, (std::vector<int>{3, 3, 3, 3}));
+
+    // Tab moves the focus to the next entry, and Return there selects it.
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(entry_has_focus(4));
+    key(Qt::Key_Enter);
+    EXPECT_EQ(contract().property("page_index").toInt(), 4);
+}
+
+TEST_F(NavigationTest, ADisabledEntryTakesFocusButSelectsNothing) {
+    auto rows = make_nav_items(UiTexts::french());
+    rows[5].enabled = false;
+    contract().set_nav_items(rows);
+    settle();
+    QQuickItem* disabled = entry(5);
+    ASSERT_NE(disabled, nullptr);
+    auto* note = disabled->findChild<QQuickItem*>("nav_note");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("bientôt"));
+    EXPECT_EQ(entry(4)->findChild<QQuickItem*>("nav_note")->property("text").toString(), QString());
+    auto* label = disabled->findChild<QQuickItem*>("nav_label");
+    EXPECT_EQ(label->property("color").value<QColor>(), QColor("#655856"));
+
+    click(disabled);
+    EXPECT_EQ(contract().property("page_index").toInt(), 0);
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(entry_has_focus(5));
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+    EXPECT_EQ(contract().property("page_index").toInt(), 0);
+    EXPECT_TRUE(selected.empty());
+}
+
+TEST_F(ShellTest, TheNoticeButtonWaitsForTheBoxAndRaisesOnce) {
+    open();
+    int continues = 0;
+    contract().on_notice_continue([&] {
+        ++continues;
+        contract().setProperty("notice_acknowledged", true);
+    });
+    QQuickItem* box = find("notice_check");
+    QQuickItem* button = find("notice_continue");
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(box->property("checked").toBool());
+    EXPECT_FALSE(button->isEnabled());
+
+    click(button);
+    EXPECT_EQ(continues, 0);
+    click(box);
+    EXPECT_TRUE(button->isEnabled());
+    click(box);
+    EXPECT_FALSE(button->isEnabled());
+    click(box);
+    ASSERT_TRUE(button->isEnabled());
+    click(button);
+    EXPECT_EQ(continues, 1);
+    EXPECT_EQ(find("notice_page"), nullptr);
+
+    // Once it is gone the sidebar takes clicks at once.
+    click(find("nav_entry_2"));
+    EXPECT_EQ(contract().property("page_index").toInt(), 2);
+}
+
+TEST_F(ShellTest, NothingBeneathTheNoticeIsReachable) {
+    open();
+    int selections = 0;
+    contract().on_page_selected([&](int) { ++selections; });
+    QQuickItem* notice = find("notice_page");
+    ASSERT_NE(notice, nullptr);
+
+    // Pointer: a click on a sidebar entry does nothing.
+    click(find("nav_entry_4"));
+    EXPECT_EQ(contract().property("page_index").toInt(), 0);
+
+    // Keyboard: Tab only ever lands inside the overlay, with the button disabled and enabled.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 8; ++i) {
+            key(i % 3 == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QQuickItem* focused = window()->activeFocusItem();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_TRUE(inside(focused, notice)) << "focus escaped to " << focused->objectName().toStdString();
+            key(Qt::Key_Return);
+            key(Qt::Key_Space);  // may toggle the box; never reaches an entry
+        }
+        QQuickItem* box = find("notice_check");
+        box->setProperty("checked", !box->property("checked").toBool());
+        settle();
+    }
+    EXPECT_EQ(selections, 0);
+    EXPECT_EQ(contract().property("page_index").toInt(), 0);
+    EXPECT_FALSE(find("window_content")->isEnabled());
+}
+
+TEST_F(ShellTest, EnglishTextsInTheShell) {
+    open(true);
+    EXPECT_EQ(window()->title(), QStringLiteral("Mirabex"));
+    EXPECT_EQ(find("nav_entry_6")->property("label").toString(), QStringLiteral("Devices"));
+    EXPECT_EQ(find("notice_continue")->property("text").toString(), QStringLiteral("Continue"));
+    EXPECT_EQ(find("notice_check")->property("text").toString(), QStringLiteral("I understand"));
+}
+
+}  // namespace
