@@ -91,3 +91,25 @@ TEST(LinuxCounters, ThisMachine) {
 
 }  // namespace
 }  // namespace mirabex::hal::linux_backend
+
+#include "linux/gpu_linux.h"
+
+namespace mirabex::hal::linux_backend {
+namespace {
+
+TEST(LinuxGpu, BusiestCardOnAFixtureTree) {
+    testing::TempDir root;
+    LinuxRoots roots;
+    roots.sys = root.path() + "/sys";
+    EXPECT_EQ(read_gpu_busy_percent(roots).error(), HalError::unavailable("aucun moteur GPU actif"));
+    write_file(roots.sys + "/class/drm/card0/device/gpu_busy_percent", "17\n");
+    write_file(roots.sys + "/class/drm/card1/device/gpu_busy_percent", "42\n");
+    write_file(roots.sys + "/class/drm/card1-DP-1/device/gpu_busy_percent", "99\n");
+    write_file(roots.sys + "/class/drm/card2/device/gpu_busy_percent", "n/a\n");
+    auto load = read_gpu_busy_percent(roots);
+    ASSERT_TRUE(load.ok());
+    EXPECT_DOUBLE_EQ(*load, 42);
+}
+
+}  // namespace
+}  // namespace mirabex::hal::linux_backend

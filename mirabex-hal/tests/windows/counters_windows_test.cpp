@@ -43,3 +43,43 @@ TEST(WindowsPower, ReadsThePowerStatus) {
 
 }  // namespace
 }  // namespace mirabex::hal
+
+namespace mirabex::hal {
+namespace {
+
+// Wine refuses the GPU engine counter, which walks the real error path; on Windows the first
+// call is the baseline.
+TEST(WindowsGpu, FirstCallIsTheBaselineOrAPdhError) {
+    WindowsHardwareProvider provider;
+    auto first = provider.read_gpu_utilization();
+    ASSERT_FALSE(first.ok());
+    EXPECT_EQ(first.error().kind, HalErrorKind::Unavailable);
+    if (first.error().message.starts_with("compteur GPU indisponible (PDH 0x")) {
+        EXPECT_EQ(provider.read_gpu_utilization().error(), first.error());
+    } else {
+        EXPECT_EQ(first.error().message, "premier relevé GPU : valeur de référence en cours");
+    }
+}
+
+}  // namespace
+}  // namespace mirabex::hal
+
+#include "mirabex/hal/msr.h"
+
+namespace mirabex::hal {
+namespace {
+
+// Wine has no PawnIO device (error 2), and this VM's processor is not an Intel one.
+TEST(WindowsMsr, DriverAbsentAndVendorChecked) {
+    auto value = pawnio_read_msr(0, 0x1A2);
+    ASSERT_FALSE(value.ok());
+    EXPECT_EQ(value.error(),
+              HalError::unavailable("PawnIO absent ou arrêté (erreur 2) : installez PawnIO puis démarrez son service"));
+    auto temperature = read_cpu_package_temperature();
+    ASSERT_FALSE(temperature.ok());
+    EXPECT_EQ(temperature.error().kind, HalErrorKind::Unavailable);
+    EXPECT_EQ(write_msr(0, 0x150, 0).error().kind, HalErrorKind::Denied);
+}
+
+}  // namespace
+}  // namespace mirabex::hal
