@@ -68,24 +68,19 @@ struct StopPipe {
 
 enum class Wait { Ready, TimedOut, Stopped };
 
-// Waits for `events` on the client; while it waits, anyone else who connects is turned away at
-// once, as the single pipe instance does on Windows.
-Wait wait_for_client(int client, short events, Clock::time_point deadline, int listener, int stop_fd) {
+// Waits for `events` on the client, at most until `deadline`; a stop request ends the wait.
+Wait wait_for_client(int client, short events, Clock::time_point deadline, int stop_fd) {
     for (;;) {
         if (stop_requested.load()) return Wait::Stopped;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return Wait::TimedOut;
-        std::array<pollfd, 3> fds{{{client, events, 0}, {stop_fd, POLLIN, 0}, {listener, POLLIN, 0}}};
+        std::array<pollfd, 2> fds{{{client, events, 0}, {stop_fd, POLLIN, 0}}};
         const int n = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Wait::Stopped;
         }
         if (fds[1].revents != 0) return Wait::Stopped;
-        if (fds[2].revents & POLLIN) {
-            const int busy = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (busy >= 0) ::close(busy);
-        }
         if (fds[0].revents != 0) return Wait::Ready;
     }
 }
@@ -96,7 +91,7 @@ bool peer_is_known(int client) {
     return ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer;
 }
 
-void serve_client(int client, int listener, int stop_fd, const BacklightActions& backlight) {
+void serve_client(int client, int stop_fd, const BacklightActions& backlight) {
     if (!peer_is_known(client)) return;
     std::array<char, kRequestLimit> buffer{};
     const auto read_deadline = Clock::now() + kClientBound;
@@ -107,7 +102,7 @@ void serve_client(int client, int listener, int stop_fd, const BacklightActions&
         if (received == 0) return;  // gone without a request
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return;
-        if (wait_for_client(client, POLLIN, read_deadline, listener, stop_fd) != Wait::Ready) return;
+        if (wait_for_client(client, POLLIN, read_deadline, stop_fd) != Wait::Ready) return;
     }
     // Everything the one read brought is the request, as on the Windows pipe.
     std::string line = handle_pipe_request(std::string_view(buffer.data(), static_cast<std::size_t>(received)), backlight);
@@ -122,7 +117,7 @@ void serve_client(int client, int listener, int stop_fd, const BacklightActions&
         }
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (wait_for_client(client, POLLOUT, write_deadline, listener, stop_fd) != Wait::Ready) return;
+            if (wait_for_client(client, POLLOUT, write_deadline, stop_fd) != Wait::Ready) return;
             continue;
         }
         return;
@@ -159,8 +154,10 @@ Result<int, std::string> open_listener(const std::string& folder, const std::str
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return fail("socket " + path + " : " + hal::last_os_error_text());
     }
-    // Every local user may ask; what they may ask is only the backlight.
-    if (::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 16) != 0) {
+    // Every local user may ask; what they may ask is only the backlight. Requests are served one
+    // at a time: with no backlog beyond the next client, further connects fail at once (as a
+    // busy pipe does on Windows) and the client falls back to its own script.
+    if (::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 0) != 0) {
         const std::string cause = hal::last_os_error_text();
         ::unlink(path.c_str());
         return fail("socket " + path + " : " + cause);
@@ -208,7 +205,7 @@ int run_service_dispatcher() {
         const int client = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) continue;
         Fd connection(client);
-        serve_client(client, listener.get(), stop_read.get(), backlight);
+        serve_client(client, stop_read.get(), backlight);
     }
     ::unlink(path.c_str());
     stop_signal_fd.store(-1);

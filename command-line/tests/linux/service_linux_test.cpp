@@ -1,0 +1,204 @@
+// The Linux service end to end: `mirabex --service` as root with its socket in a temporary
+// run root, driven by raw clients.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "pipe_request.h"
+#include "support/temp_dir.h"
+
+namespace mirabex::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string kUnknown = error_reply("opération inconnue : nope") + "\n";
+
+// Connects without waiting, as the library's client does: nullopt when the service is busy.
+std::optional<int> connect_to(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::fcntl(fd, F_SETFL, 0);
+    timeval timeout{15, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+std::string read_reply(int fd) {
+    std::string reply;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        reply.append(buffer, static_cast<std::size_t>(n));
+    }
+    return reply;
+}
+
+// One connection: the request, then everything until the service closes. nullopt when busy.
+std::optional<std::string> request_once(const std::string& path, std::string_view request) {
+    const auto fd = connect_to(path);
+    if (!fd) return std::nullopt;
+    (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply = read_reply(*fd);
+    ::close(*fd);
+    return reply;
+}
+
+bool well_formed(const std::string& reply) {
+    return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
+}
+
+class ServiceLinux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
+        socket_path_ = root_.path() + "/run/mirabex/hal.sock";
+        std::filesystem::create_directories(root_.fs_path() / "run");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("MIRABEX_LINUX_ROOT", root_.path().c_str(), 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        for (int i = 0; i < 200 && !std::filesystem::exists(socket_path_); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(std::filesystem::exists(socket_path_));
+    }
+    void TearDown() override {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // SIGTERM, then the exit status; the time it took is printed for the record.
+    int stop() {
+        const auto start = Clock::now();
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        std::printf("service ended %.1f ms after SIGTERM\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    testing::TempDir root_;
+    std::string socket_path_;
+    pid_t pid_ = -1;
+};
+
+TEST_F(ServiceLinux, ServesSequentialAndConcurrentClientsThenStops) {
+    const auto start = Clock::now();
+    int served = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
+        ASSERT_TRUE(reply.has_value()) << "request " << i;
+        ASSERT_EQ(*reply, kUnknown);
+        ++served;
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%d sequential requests in %.3f s: %.0f requests/s\n", served, seconds, served / seconds);
+
+    std::atomic<int> replies{0}, busy{0}, broken{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.emplace_back([&] {
+            const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
+            if (!reply) {
+                ++busy;
+            } else if (*reply == kUnknown) {
+                ++replies;
+            } else {
+                ++broken;
+            }
+        });
+    }
+    for (auto& c : clients) c.join();
+    std::printf("16 concurrent clients: %d replies, %d refused as busy\n", replies.load(), busy.load());
+    EXPECT_EQ(broken.load(), 0);
+    EXPECT_GE(replies.load(), 1);
+
+    EXPECT_EQ(stop(), 0);
+    EXPECT_FALSE(std::filesystem::exists(socket_path_));
+}
+
+TEST_F(ServiceLinux, SilentClientIsDroppedAndTheNextOneServed) {
+    const auto silent = connect_to(socket_path_);
+    ASSERT_TRUE(silent.has_value());
+    std::this_thread::sleep_for(100ms);  // let the service take it
+    const auto start = Clock::now();
+    const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}");
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_EQ(reply, kUnknown);
+    EXPECT_GE(waited, 4.0) << "served only once the silent client was dropped";
+    EXPECT_EQ(read_reply(*silent), "");  // dropped without a reply
+    ::close(*silent);
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(ServiceLinux, HostileBytesNeverStopIt) {
+    std::mt19937 random(20240601);
+    std::vector<std::string> requests = {
+        std::string(10000, '['),
+        "{\"op\":\"" + std::string(5000, 'a') + "\"}\n",
+        "\xff\xfe\xfd\n",
+        "{\"op\":\"keyboard_write\",\"level\":\"\xc3\"}",
+        std::string("\0\0\0", 3),
+    };
+    for (int i = 0; i < 200; ++i) {
+        std::string bytes(random() % 600, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        requests.push_back(std::move(bytes));
+    }
+    for (const std::string& request : requests) {
+        if (request.empty()) continue;
+        const auto reply = request_once(socket_path_, request);
+        ASSERT_TRUE(reply.has_value());
+        ASSERT_TRUE(well_formed(*reply)) << *reply;
+        EXPECT_EQ(reply->rfind("{\"applied\":false", 0), 0u);
+    }
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+    EXPECT_EQ(stop(), 0);
+}
+
+TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
+    const pid_t second = ::fork();
+    if (second == 0) {
+        ::setenv("MIRABEX_LINUX_ROOT", root_.path().c_str(), 1);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(second, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+}
+
+}  // namespace
+}  // namespace mirabex::cli
