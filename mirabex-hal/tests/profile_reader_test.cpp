@@ -225,3 +225,50 @@ TEST(ReadMachineProfile, DescribesValuesFoundAndReportsThePlace) {
 
 }  // namespace
 }  // namespace mirabex::hal
+
+namespace mirabex::hal {
+namespace {
+
+// Accented letters reach the TOML reader's white-space test in many places; every one of them
+// must read back exactly, or be refused with the character shown as written.
+TEST(ReadMachineProfile, NonAsciiTextReadsBackExactly) {
+    const std::string ok = "# Profil « é »\nschema_version = 1\nid = \"é\u0499\u2c5e\u3000\ufb26\"\ndisplay_name = 'à'\n"
+                           "scope = \"model\"\nmatches = { mtm = [\"20XW\"], version_contains = [\"\"\"ü\n\"é\"\\\n  ö\"\"\"] }  # ß\n"
+                           "[[capabilities]]\nid = '\'\'\"ï\'\'\'\nlabel = \"\\\"ç\\\\\"\naccess = { method = \"platform_profile\" }\n"
+                           "confidence = \"assumed\"\nsources = [\"ñ\"]\n";
+    auto read = read_machine_profile("\xEF\xBB\xBF" + ok);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->id, "é\u0499\u2c5e\u3000\ufb26");
+    EXPECT_EQ(read->matches.version_contains, std::vector<std::string>{"ü\n\"é\"ö"});
+    EXPECT_EQ(read->capabilities.at(0).id, "\"ï");
+    EXPECT_EQ(read->capabilities.at(0).label, "\"ç\\");
+
+    for (const char* text : {"id = \"x\" é\n", "# é\nid = 'x'é\n", "a = \"\"\"x\"\"\"\u3042\n", "a = \"x\\é\"\n",
+                             "été = 1\n", "label =0\"Rétro\"\n", "scope = \"é\"\n"}) {
+        auto refused = read_machine_profile(text);
+        ASSERT_FALSE(refused) << text;
+        EXPECT_EQ(refused.error().find("\xF3"), std::string::npos) << refused.error();
+    }
+    auto variant = read_machine_profile("schema_version = 1\nid = \"p\"\ndisplay_name = \"\"\nscope = \"modèle\"\n");
+    ASSERT_FALSE(variant);
+    EXPECT_NE(variant.error().find("unknown variant `modèle`"), std::string::npos) << variant.error();
+}
+
+}  // namespace
+}  // namespace mirabex::hal
+
+namespace mirabex::hal {
+namespace {
+
+TEST(ReadMachineProfile, TableHeadersNeedAName) {
+    EXPECT_TRUE(read_machine_profile(header + "x = [\n[\n1], { a = [\n[2]] }\n]\n").error().find("unknown field `x`") !=
+                std::string::npos);
+    for (const char* text : {"[,A\x1a", "[\nid = 1\n", "[[ =", "  [ #\n"}) {
+        auto read = read_machine_profile(text);
+        ASSERT_FALSE(read) << text;
+        EXPECT_NE(read.error().find("nom de table attendu après « [ »"), std::string::npos) << read.error();
+    }
+}
+
+}  // namespace
+}  // namespace mirabex::hal

@@ -124,6 +124,10 @@ std::string render_fault(std::string_view text, std::string_view message, const 
 
 Read<toml::table> parse_document(std::string_view text);
 
+// The text handed to the TOML reader, and the way back for every text it returns.
+std::string shield(std::string_view text);
+std::string restore(std::string_view text);
+
 template <class T, class ReadRoot>
 Result<T, std::string> read_document(std::string_view text, ReadRoot&& read_root) {
     Read<toml::table> parsed = parse_document(text);
