@@ -124,8 +124,10 @@ TEST(JsonReader, RejectsWhatIsNotStrictJson) {
         {"{\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 7"},
         {"{\"x\":\"\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 7"},
         {"{\"name\":\"a\",\"code\":1}\xc3\xa9", "trailing characters at line 1 column 22"},
+        // Every number must fit a double, also in a skipped value.
+        {R"({"x":[1e400]})", "number out of range at line 1 column 7"},
         // Well-formed values of unknown keys are skipped whatever they hold.
-        {R"({"x":[1,-0,1e400,{"y":[true,false,null,"\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"]}],"name":"a","code":1})", ""},
+        {R"({"x":[1,-0,1e-400,{"y":[true,false,null,"\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"]}],"name":"a","code":1})", ""},
         // Columns count characters, not bytes.
         {"{\"name\":\"\xc3\xa9\",x}", "key must be a string at line 1 column 13"},
         {"{\n  \"name\": \"a\",\n  \"code\": x\n}", "expected value at line 3 column 11"},

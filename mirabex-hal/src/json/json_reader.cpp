@@ -136,7 +136,7 @@ bool Reader::take_null() {
     return lex_literal("null");
 }
 
-bool Reader::lex_number(Number& number, bool convert) {
+bool Reader::lex_number(Number& number) {
     const std::size_t size = text_.size();
     const auto at = [&](std::size_t i) { return i < size ? static_cast<unsigned char>(text_[i]) : -1; };
     number.start = pos_;
@@ -212,7 +212,6 @@ bool Reader::lex_number(Number& number, bool convert) {
         }
     }
     number.form = Number::Form::Float;
-    if (!convert) return true;
     const char* first = text_.data() + number.start;
     const char* last = text_.data() + pos_;
     const auto [end, ec] = std::from_chars(first, last, number.real, std::chars_format::general);
@@ -501,7 +500,7 @@ bool Reader::skip_value() {
             default: {
                 if (c != '-' && !is_digit(c)) return fail("expected value");
                 Number number;
-                if (!lex_number(number, false)) return false;
+                if (!lex_number(number)) return false;
             }
         }
         // After a complete value: close every container that ends here.

@@ -104,8 +104,7 @@ private:
         out = static_cast<T>(wide);
         return true;
     }
-    // Without `convert`, a float's grammar is checked but its value not computed.
-    bool lex_number(Number& number, bool convert = true);
+    bool lex_number(Number& number);
     bool lex_literal(std::string_view word);
     // Scans a string from its opening quote; appends the decoded text to `out` when given.
     bool scan_string(std::string* out);
