@@ -1,4 +1,5 @@
 // The system report.
+#include "linux/system_report_linux.h"
 #include "mirabex/hal/native.h"
 
 namespace mirabex::hal {

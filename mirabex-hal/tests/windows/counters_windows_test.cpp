@@ -83,3 +83,33 @@ TEST(WindowsMsr, DriverAbsentAndVendorChecked) {
 
 }  // namespace
 }  // namespace mirabex::hal
+
+#include "mirabex/hal/process.h"
+#include "support/test_paths.h"
+
+namespace mirabex::hal::windows_backend {
+HalResult<std::string> run_system_report_script(const ProgramOptions& options);
+}
+
+namespace mirabex::hal {
+namespace {
+
+TEST(WindowsSystemReport, RunsTheScriptThroughPowerShell) {
+    ProgramOptions options;
+    options.folders = testing::test_programs_lookup();
+    SetEnvironmentVariableW(L"MIRABEX_FAKE_REPLY", L"{\"gpus\":[]}\r\n");
+    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", L"0");
+    auto output = windows_backend::run_system_report_script(options);
+    ASSERT_TRUE(output.ok()) << hal_error_display(output.error());
+    EXPECT_EQ(*output, "{\"gpus\":[]}");
+    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", L"3");
+    EXPECT_EQ(windows_backend::run_system_report_script(options).error(),
+              HalError::unavailable("requête système en échec"));
+    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", nullptr);
+    SetEnvironmentVariableW(L"MIRABEX_FAKE_REPLY", nullptr);
+    options.folders = {testing::test_programs_folder() + "\\absent"};
+    EXPECT_TRUE(windows_backend::run_system_report_script(options).error().message.starts_with("PowerShell indisponible : "));
+}
+
+}  // namespace
+}  // namespace mirabex::hal
