@@ -39,6 +39,16 @@ void BM_LinuxSystemReportDocument(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LinuxSystemReportDocument)->Unit(benchmark::kMicrosecond);
+
+// The whole collection: the document, then the strict reader.
+void BM_LinuxSystemReportCollection(benchmark::State& state) {
+    mirabex::hal::NativeHardwareProvider provider;
+    for (auto _ : state) {
+        auto report = provider.collect_system_report();
+        benchmark::DoNotOptimize(report);
+    }
+}
+BENCHMARK(BM_LinuxSystemReportCollection)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -29,6 +29,18 @@ TEST(SystemReportRun, OutcomesOfTheShell) {
               "{\"a\":\"\xEF\xBF\xBD\"}");
 }
 
+TEST(SystemReportRun, OutputIsReadAsOneReport) {
+    auto report = parse_system_report(" {\"thermal_zones\":[{\"name\":\"TZ0\",\"celsius\":30.1}],\"gpus\":[]}\n");
+    ASSERT_TRUE(report.ok()) << report.error().message;
+    ASSERT_TRUE(report->thermal_zones.has_value());
+    EXPECT_EQ(report->thermal_zones->size(), 1u);
+    EXPECT_FALSE(report->cpu.has_value());
+    const auto bad = parse_system_report("{} trailing");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().kind, HalErrorKind::Invalid);
+    EXPECT_TRUE(bad.error().message.starts_with("rapport système : ")) << bad.error().message;
+}
+
 TEST(SystemReportScript, CanTravelAsOneCommandLineArgument) {
     const std::string_view script = embedded::system_report_ps1();
     ASSERT_FALSE(script.empty());

@@ -23,4 +23,10 @@ HalResult<std::string> system_report_output(const Result<ProgramOutput, ProgramE
     return std::string(text::trim(text::decode_utf8_lossy(run->standard_output)));
 }
 
+HalResult<SystemReport> parse_system_report(std::string_view output) {
+    auto report = SystemReport::from_json(text::trim(output));
+    if (!report) return invalid("rapport système : " + report.error());
+    return std::move(report).value();
+}
+
 }  // namespace mirabex::hal::records

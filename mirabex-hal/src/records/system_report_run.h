@@ -8,6 +8,7 @@
 
 #include "mirabex/hal/error.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/system_report.h"
 
 namespace mirabex::hal::records {
 
@@ -17,5 +18,8 @@ std::vector<std::string> system_report_arguments(std::string_view script);
 // The standard output, decoded and trimmed, when the shell started and ended with 0.
 HalResult<std::string> system_report_output(const Result<ProgramOutput, ProgramError>& run,
                                             std::chrono::milliseconds timeout);
+
+// The script's output read as one report: "rapport système : " and the reader's message on failure.
+HalResult<SystemReport> parse_system_report(std::string_view output);
 
 }  // namespace mirabex::hal::records

@@ -21,7 +21,9 @@ HalResult<std::string> run_system_report_script(const ProgramOptions& options) {
 }  // namespace windows_backend
 
 HalResult<SystemReport> WindowsHardwareProvider::collect_system_report() {
-    return unavailable("rapport système non pris en charge dans cette version");
+    auto output = windows_backend::run_system_report_script(ProgramOptions{});
+    if (!output) return fail(std::move(output).error());
+    return records::parse_system_report(*output);
 }
 
 }  // namespace mirabex::hal

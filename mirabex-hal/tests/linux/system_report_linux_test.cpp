@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "linux/system_report_linux.h"
+#include "mirabex/hal/native.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal::linux_backend {
@@ -95,6 +96,9 @@ TEST(LinuxReport, ThisMachine) {
     ASSERT_TRUE(report.contains("cpu"));
     EXPECT_GT(report["cpu"]["threads"].get<std::uint32_t>(), 0u);
     EXPECT_FALSE(report.contains("battery"));
+    auto read = LinuxHardwareProvider{}.collect_system_report();
+    ASSERT_TRUE(read.ok()) << hal_error_display(read.error());
+    EXPECT_TRUE(read->cpu.has_value());
 }
 
 }  // namespace
