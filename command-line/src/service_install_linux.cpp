@@ -3,9 +3,7 @@
 #include "service_install_linux.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,10 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "linux/roots_linux.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "mirabex/hal/text.h"
 #include "service_names.h"
-
-extern char** environ;
 
 namespace mirabex::cli::linux_service {
 
@@ -40,36 +39,33 @@ std::string quoted_for_exec_start(const std::string& path) {
     return out + "\"";
 }
 
-// Runs systemctl with `args` (no shell), its standard output discarded; the error is the cause.
+// Runs systemctl with `args` (no shell, looked up in trusted folders only); the error is the
+// cause, with systemctl's own first line of complaint when it gave one.
 Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
-    std::vector<std::string> owned{setup.systemctl};
-    owned.insert(owned.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, setup.systemctl.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    hal::ProgramOptions options;
+    options.folders = setup.program_folders;
     const std::string what = "systemctl " + args.front();
-    if (started != 0) return fail(what + " : " + hal::os_error_text(started));
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return fail(what + " : " + hal::last_os_error_text());
+    auto run = hal::run_program_captured("systemctl", args, options);
+    if (!run) {
+        if (run.error().kind == hal::ProgramError::Kind::TimedOut) return fail(what + " : délai dépassé");
+        return fail(what + " : " + run.error().text);
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Unit{};
-    if (WIFEXITED(status)) return fail(fmt::format("{} : code de sortie {}", what, WEXITSTATUS(status)));
-    return fail(fmt::format("{} : arrêté par le signal {}", what, WTERMSIG(status)));
+    if (run->exit_code == 0) return Unit{};
+    std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
+    const std::string complaint = text::decode_utf8_lossy(run->standard_error);
+    std::string_view first_line = text::trim(complaint);
+    first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
+    if (!first_line.empty()) cause += " : " + std::string(first_line);
+    return fail(std::move(cause));
 }
 
 std::string manager_unreachable(const std::string& cause) {
     return "gestionnaire de services inaccessible (" + cause + ") : invite administrateur requise";
 }
 
-std::string executable_path() {
+}  // namespace
+
+std::string running_executable_path() {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
@@ -79,7 +75,11 @@ std::string executable_path() {
     }
 }
 
-}  // namespace
+SystemdSetup system_systemd_setup() {
+    SystemdSetup setup;
+    setup.unit_dir = hal::linux_backend::system_roots().etc + "/systemd/system";
+    return setup;
+}
 
 Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
     if (executable.find_first_of("\n\r") != std::string::npos) {
@@ -162,13 +162,13 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
 namespace mirabex::cli {
 
 Status<std::string> install_service(const LineWriter& out) {
-    const std::string executable = linux_service::executable_path();
+    const std::string executable = linux_service::running_executable_path();
     if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
-    return linux_service::install_systemd_unit({}, executable, out);
+    return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
 }
 
 Status<std::string> uninstall_service(const LineWriter& out) {
-    return linux_service::uninstall_systemd_unit({}, out);
+    return linux_service::uninstall_systemd_unit(linux_service::system_systemd_setup(), out);
 }
 
 }  // namespace mirabex::cli

@@ -2,15 +2,23 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
 namespace mirabex::cli::linux_service {
 
 struct SystemdSetup {
-    std::string unit_dir = "/etc/systemd/system";
-    std::string systemctl = "systemctl";
+    std::string unit_dir;                      // where the unit file goes
+    std::vector<std::string> program_folders;  // where systemctl is looked up; empty: the standard folders
 };
+
+// /etc/systemd/system (under MIRABEX_LINUX_ROOT when it is set) and the standard lookup, which
+// tries the program's own folder first.
+SystemdSetup system_systemd_setup();
+
+// The resolved absolute path of the running program; empty (errno set) when it cannot be read.
+std::string running_executable_path();
 
 // The unit file's text for the program at `executable`; an error when the path cannot be
 // written into a unit (a line break in it).

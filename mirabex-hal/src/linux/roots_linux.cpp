@@ -13,6 +13,7 @@ LinuxRoots system_roots() {
         roots.proc = prefix + "/proc";
         roots.dev = prefix + "/dev";
         roots.run = prefix + "/run";
+        roots.etc = prefix + "/etc";
     }
     return roots;
 }

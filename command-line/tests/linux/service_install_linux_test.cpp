@@ -1,0 +1,211 @@
+// `service install` and `service uninstall` on Linux against a unit folder in a temporary root
+// and a fake systemctl that records its arguments and fails on demand.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "service_install_linux.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace mirabex::cli::linux_service {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_whole_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kUnitName = "MirabexHal.service";
+
+std::string unit_for(const std::string& exec_start) {
+    return "[Unit]\n"
+           "Description=Mirabex HAL (accès matériel privilégié)\n"
+           "\n"
+           "[Service]\n"
+           "Type=simple\n"
+           "ExecStart=" + exec_start + " --service\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A root with etc/systemd/system and a program folder whose name has spaces; the fake
+// systemctl there appends its arguments to systemctl.log and fails with code 4 and a complaint
+// when a file fail-<subcommand> exists in the root.
+class SystemdInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit_dir_ = root_.fs_path() / "etc/systemd/system";
+        bin_ = root_.fs_path() / "dossier avec espaces";
+        fs::create_directories(unit_dir_);
+        fs::create_directories(bin_);
+        const std::string root = root_.path();
+        write_text(bin_ / "systemctl",
+                   "#!/bin/sh\n"
+                   "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
+                   "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
+        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        setup_.unit_dir = unit_dir_.string();
+        setup_.program_folders = {bin_.string()};
+    }
+
+    std::vector<std::string> systemctl_calls() const {
+        std::vector<std::string> calls;
+        std::ifstream in(root_.fs_path() / "systemctl.log");
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        return calls;
+    }
+    void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    fs::path unit_path() const { return unit_dir_ / kUnitName; }
+
+    LineWriter recorder() {
+        return [this](std::string_view line) { out_ += line; };
+    }
+
+    testing::TempDir root_;
+    fs::path unit_dir_, bin_;
+    SystemdSetup setup_;
+    std::string out_;
+};
+
+TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
+                    "démarrez-le avec : systemctl start MirabexHal\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
+    EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+
+    out_.clear();
+    ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
+    EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
+    EXPECT_EQ(systemctl_calls().size(), 2u);
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName,
+                                                           "disable " + kUnitName, "daemon-reload"}));
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "le service MirabexHal n'est pas installé\n");
+    EXPECT_EQ(systemctl_calls().size(), 4u);
+}
+
+TEST_F(SystemdInstall, FailuresCarryTheirCause) {
+    // Install: the unit is taken back, so that the next attempt does not claim it is installed.
+    for (const std::string subcommand : {"daemon-reload", "enable"}) {
+        fail_on(subcommand);
+        auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), "création du service refusée (systemctl " + subcommand + " : code de sortie 4 : Failed to " +
+                                         subcommand + " unit: Access denied)");
+        EXPECT_FALSE(fs::exists(unit_path())) << subcommand;
+        fs::remove(root_.fs_path() / ("fail-" + subcommand));
+    }
+    EXPECT_EQ(out_, "");
+
+    // Uninstall: a unit that systemd could not disable stays.
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    fail_on("disable");
+    auto removed = uninstall_systemd_unit(setup_, recorder());
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), "suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: Access denied)");
+    EXPECT_TRUE(fs::exists(unit_path()));
+
+    // No systemctl in the searched folders.
+    fs::remove(unit_path());
+    setup_.program_folders = {root_.path() + "/nowhere"};
+    auto missing = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("création du service refusée (systemctl daemon-reload : ", 0), 0u) << missing.error();
+    EXPECT_FALSE(fs::exists(unit_path()));
+
+    // No unit folder: systemd is not there to manage anything.
+    setup_.unit_dir = root_.path() + "/no/such/folder";
+    auto unreachable = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(unreachable);
+    EXPECT_EQ(unreachable.error(), "gestionnaire de services inaccessible (" + hal::os_error_text(ENOENT) +
+                                       ") : invite administrateur requise");
+}
+
+TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
+    struct Case {
+        std::string path, exec_start;
+    };
+    const std::vector<Case> cases = {
+        {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
+        {"/opt/Mes programmes/mirabex", R"("/opt/Mes programmes/mirabex")"},
+        // systemd expands % specifiers and $ variables even inside quotes.
+        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
+        {R"(/opt/a"b\c;d/mirabex)", R"("/opt/a\"b\\c;d/mirabex")"},
+        {"/opt/été\t/mirabex", "\"/opt/été\t/mirabex\""},
+    };
+    for (const Case& c : cases) {
+        auto unit = systemd_unit_text(c.path);
+        ASSERT_TRUE(unit) << c.path;
+        EXPECT_EQ(*unit, unit_for(c.exec_start)) << c.path;
+    }
+    for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
+        EXPECT_FALSE(systemd_unit_text(path)) << path;
+    }
+}
+
+// The real program, copied into a folder with spaces and started through a symbolic link: the
+// unit names the copy's resolved path, and systemctl is the fake beside it (the program's own
+// folder comes first in the lookup).
+TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
+    const fs::path copy = bin_ / "mirabex";
+    fs::copy_file(MIRABEX_PROGRAM, copy);
+    fs::create_symlink(copy, root_.fs_path() / "lien");
+    testing::ScopedEnv env;
+    env.set("MIRABEX_LINUX_ROOT", root_.path());
+    hal::ProgramOptions options;
+    options.folders = {root_.path()};
+
+    auto installed = hal::run_program_captured("lien", {"service", "install"}, options);
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->exit_code, 0u) << installed->standard_error;
+    EXPECT_EQ(installed->standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
+                                          "démarrez-le avec : systemctl start MirabexHal\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+
+    fail_on("disable");
+    auto refused = hal::run_program_captured("lien", {"service", "uninstall"}, options);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->exit_code, 1u);
+    EXPECT_EQ(refused->standard_output, "");
+    EXPECT_EQ(refused->standard_error,
+              "erreur : suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: "
+              "Access denied)\n");
+
+    fs::remove(root_.fs_path() / "fail-disable");
+    auto removed = hal::run_program_captured("lien", {"service", "uninstall"}, options);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->exit_code, 0u) << removed->standard_error;
+    EXPECT_EQ(removed->standard_output, "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+}
+
+}  // namespace
+}  // namespace mirabex::cli::linux_service
