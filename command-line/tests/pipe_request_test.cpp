@@ -82,6 +82,9 @@ TEST(PipeRequest, RefusedRequestsTouchNothing) {
         {R"({"op":"keyboard_write","level":"1"})", "niveau manquant"},
         {R"({"op":"keyboard_write","level":true})", "niveau manquant"},
         {R"({"op":"keyboard_write"})", "niveau manquant"},
+        {R"({"nested":{"level":1},"op":"keyboard_write"})", "niveau manquant"},
+        {R"({"op":"keyboard_write","level":1,"level":null})", "niveau manquant"},
+        {R"({"op":"keyboard_read","op":5})", "opération inconnue : "},
         {R"({"op":"Keyboard_Read"})", "opération inconnue : Keyboard_Read"},
         {R"({"op":"a\"b\u0001"})", R"(opération inconnue : a\"b\u0001)"},
         {R"([{"op":"keyboard_read"}])", "opération inconnue : "},
@@ -91,19 +94,20 @@ TEST(PipeRequest, RefusedRequestsTouchNothing) {
         {R"({"nested":{"op":"keyboard_read"}})", "opération inconnue : "},
         {R"("keyboard_read")", "opération inconnue : "},
         {"{\"op\":\"keyboard_read\"}{\"op\":\"keyboard_read\"}", "requête illisible : trailing characters at line 1 column 23"},
-        {"", "requête illisible : EOF while parsing a value at line 1 column 0"},
-        {"\n \n", "requête illisible : EOF while parsing a value at line 1 column 0"},
-        {R"({"op":"keyboard_read")", "requête illisible : EOF while parsing an object at line 1 column 21"},
+        {"", "requête illisible : EOF while parsing a value at line 1 column 1"},
+        {"\n \n", "requête illisible : EOF while parsing a value at line 1 column 1"},
+        {R"({"op":"keyboard_read")", "requête illisible : EOF while parsing an object at line 1 column 22"},
         {"{\"op\":\n\"keyboard_read\",}", "requête illisible : trailing comma at line 2 column 17"},
         {R"({"op" "keyboard_read"})", "requête illisible : expected `:` at line 1 column 7"},
         {R"({op:"keyboard_read"})", "requête illisible : key must be a string at line 1 column 2"},
         {R"({"op":tru})", "requête illisible : expected ident at line 1 column 10"},
         {R"({"op":"keyboard_read",/*c*/})", "requête illisible : key must be a string at line 1 column 23"},
-        {"{\"op\":\"a\tb\"}", "requête illisible : control character (\\\\u0000-\\\\u001F) found while parsing a string at line 1 column 9"},
-        {R"({"op":"\ud800"})", "requête illisible : lone leading surrogate in hex escape at line 1 column 14"},
+        {"{\"op\":\"a\tb\"}", "requête illisible : control character in string at line 1 column 9"},
+        {R"({"op":"\ud800"})", "requête illisible : invalid unicode code point at line 1 column 8"},
         {R"({"op":"\x"})", "requête illisible : invalid escape at line 1 column 9"},
-        {R"({"op":01})", "requête illisible : expected `,` or `}` at line 1 column 8"},
-        {R"([1,2)", "requête illisible : EOF while parsing a list at line 1 column 4"},
+        {R"({"op":01})", "requête illisible : invalid number at line 1 column 8"},
+        {R"([1,2)", "requête illisible : EOF while parsing a list at line 1 column 5"},
+        {R"({"op":"keyboard_write","level":1e400})", "requête illisible : number out of range at line 1 column 32"},
         {"\xff{}", "requête non UTF-8"},
         {"{\"op\":\"\xC3(\"}", "requête non UTF-8"},
     };
@@ -121,6 +125,10 @@ TEST(PipeRequest, NestingIsLimitedTo128Levels) {
     const std::string too_deep = std::string(129, '[') + std::string(129, ']');
     EXPECT_EQ(handle_pipe_request(too_deep, backlight.actions()),
               error_line("requête illisible : recursion limit exceeded at line 1 column 129"));
+    std::string objects;
+    for (int i = 0; i < 129; ++i) objects += "{\"a\":";
+    EXPECT_EQ(handle_pipe_request(objects + "1" + std::string(129, '}'), backlight.actions()),
+              error_line("requête illisible : recursion limit exceeded at line 1 column 641"));
 }
 
 TEST(PipeRequest, LibraryErrorsBecomeTheReason) {
@@ -141,7 +149,7 @@ TEST(PipeRequest, LongRequestsAreCutAndRepliesStayWithinOneRead) {
 
     const std::string long_op = R"({"op":")" + std::string(5000, '\x7f') + R"("})";
     EXPECT_EQ(handle_pipe_request(long_op, backlight.actions()),
-              error_line("requête illisible : EOF while parsing a string at line 1 column 4096"));
+              error_line("requête illisible : EOF while parsing a string at line 1 column 4097"));
 
     const std::string long_name = R"({"op":")" + std::string(3000, 'e') + R"("})";
     const std::string reply = handle_pipe_request(long_name, backlight.actions());

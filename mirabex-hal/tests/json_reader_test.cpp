@@ -280,6 +280,20 @@ TEST(JsonReader, LimitsTheNestingOfRecordsAndLists) {
     EXPECT_EQ(deep.error(), "recursion limit exceeded at line 1 column 832");
 }
 
+TEST(JsonReader, TakesAnotherNestingLimit) {
+    for (const int limit : {1, 2, 128}) {
+        const std::string deepest = nested_nodes(limit);
+        json::Reader within(deepest, limit);
+        Node node;
+        EXPECT_TRUE(json::Kind<Node>::read(within, node) && within.finish()) << limit << ": " << within.error_message();
+
+        const std::string deeper = nested_nodes(limit + 1);
+        json::Reader beyond(deeper, limit);
+        EXPECT_FALSE(json::Kind<Node>::read(beyond, node)) << limit;
+        EXPECT_EQ(beyond.error_message().rfind("recursion limit exceeded at line 1 column ", 0), 0u) << limit;
+    }
+}
+
 TEST(JsonReader, SkipsUnknownValuesOfAnyDepthWithoutRecursion) {
     constexpr int depth = 100'000;
     const std::string arrays = std::string(depth, '[') + std::string(depth, ']');

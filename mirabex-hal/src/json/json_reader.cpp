@@ -112,7 +112,7 @@ std::string Reader::error_message() const {
 }
 
 bool Reader::enter() {
-    if (++depth_ > max_depth) return fail("recursion limit exceeded");
+    if (++depth_ > depth_limit_) return fail("recursion limit exceeded");
     return true;
 }
 

@@ -36,7 +36,9 @@ inline constexpr int max_depth = 127;
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) noexcept : text_(text) {}
+    // `depth_limit` replaces max_depth for readers whose peers are held to another bound.
+    explicit Reader(std::string_view text, int depth_limit = max_depth) noexcept
+        : text_(text), depth_limit_(depth_limit) {}
 
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -69,7 +71,7 @@ public:
     bool fail(std::string message) { return fail_at(pos_, std::move(message)); }
     bool fail_at(std::size_t offset, std::string message);
 
-    // Counts one more level of records and lists; fails beyond max_depth.
+    // Counts one more level of records and lists; fails beyond the depth limit.
     bool enter();
     void leave() noexcept { --depth_; }
 
@@ -114,6 +116,7 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    int depth_limit_;
     int depth_ = 0;
     bool failed_ = false;
     std::size_t error_offset_ = 0;
