@@ -197,7 +197,13 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
     int status = 0;
     ::waitpid(second, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+    // The second one's probe took the single slot for a moment: busy until it has been dropped.
+    std::optional<std::string> reply;
+    for (int i = 0; i < 200 && !reply; ++i) {
+        reply = request_once(socket_path_, "{\"op\":\"nope\"}");
+        if (!reply) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(reply, kUnknown);
 }
 
 }  // namespace
