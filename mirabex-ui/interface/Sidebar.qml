@@ -26,11 +26,12 @@ Rectangle {
             Layout.preferredHeight: 4 + Math.max(72, brand_text.implicitHeight) + 10
 
             Image {
+                objectName: "brand_logo"
                 x: 0
                 y: 4
                 width: 72
                 height: 72
-                source: "images/mirabex.png"
+                source: "images/mirabex-144.png"
                 sourceSize: Qt.size(144, 144)
                 fillMode: Image.PreserveAspectFit
                 smooth: true

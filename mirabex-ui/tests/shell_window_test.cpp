@@ -1,4 +1,5 @@
 // The window as a user meets it: layout, page switch, sidebar navigation and the notice.
+#include <QIcon>
 #include <QPointer>
 
 #include <vector>
@@ -248,6 +249,25 @@ TEST_F(ShellTest, EnglishTextsInTheShell) {
     EXPECT_EQ(find("nav_entry_6")->property("label").toString(), QStringLiteral("Devices"));
     EXPECT_EQ(find("notice_continue")->property("text").toString(), QStringLiteral("Continue"));
     EXPECT_EQ(find("notice_check")->property("text").toString(), QStringLiteral("I understand"));
+}
+
+// The pictures are stored at the sizes shown; a missing or misnamed one would leave the logo
+// blank or the icon without that size, with no error anywhere.
+TEST_F(ShellTest, TheProgramPictureIsThereAtEverySizeShown) {
+    open();
+    const QIcon icon = window()->icon();
+    QList<QSize> expected;
+    for (int size : qt::kIconSizes) expected << QSize(size, size);
+    EXPECT_EQ(icon.availableSizes(), expected);
+    for (const QSize& size : expected) {
+        EXPECT_EQ(icon.pixmap(size).size(), size);
+    }
+
+    QQuickItem* logo = find("brand_logo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->property("status").toInt(), 1);  // Image.Ready
+    EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(144, 144));
+    EXPECT_DOUBLE_EQ(logo->width(), 72.0);
 }
 
 }  // namespace

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
     since_main.start();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    const qint64 application_ns = since_main.nsecsElapsed();
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::unique_ptr<qt::ShellWindow> shell = std::move(created).value();
+    const qint64 interface_ns = since_main.nsecsElapsed();
     const UiTexts& texts = UiTexts::select(options.english);
     qt::fill_shell_texts(shell->globals(), texts);
     qt::MainWindow& window = shell->contract();
@@ -140,16 +142,22 @@ int main(int argc, char** argv) {
         tray.set_plan_label(plan, QString::fromStdString(std::string(texts[kPlanLabelEntries[plan]])));
     }
 
+    const qint64 tray_ns = since_main.nsecsElapsed();
+
     QQuickWindow* native = shell->window();
     native->resize(options.width, options.height);
+    qint64 shown_ns = 0;
 
     bool first_frame = true;
     QObject::connect(native, &QQuickWindow::frameSwapped, native, [&] {
         if (!first_frame) return;
         first_frame = false;
         if (options.measure) {
-            std::printf("first frame: %.0f ms after main, %.0f ms after exec\n",
-                        static_cast<double>(since_main.nsecsElapsed()) / 1e6, seconds_since_exec() * 1000.0);
+            const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
+            std::printf("first frame: %.0f ms after main, %.0f ms after exec, %.0f ms of processor time\n",
+                        ms(since_main.nsecsElapsed()), seconds_since_exec() * 1000.0, cpu_seconds() * 1000.0);
+            std::printf("  after main: application %.0f ms, interface loaded %.0f ms, tray %.0f ms, shown %.0f ms\n",
+                        ms(application_ns), ms(interface_ns), ms(tray_ns), ms(shown_ns));
             std::fflush(stdout);
             return;
         }
@@ -179,5 +187,6 @@ int main(int argc, char** argv) {
     }
 
     native->show();
+    shown_ns = since_main.nsecsElapsed();
     return QCoreApplication::exec();
 }

@@ -84,11 +84,17 @@ void register_interface_types() {
         qmlRegisterSingletonType<StylePalette>(kGlobalsModule, 1, 0, "StylePalette", [](QQmlEngine* e, QJSEngine*) {
             return engine_singleton(e, &ShellGlobals::palette);
         });
-        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/mirabex/interface/globals/UiTheme.qml")), kGlobalsModule, 1,
-                                 0, "UiTheme");
         qmlRegisterUncreatableType<RecordListModelBase>(kGlobalsModule, 1, 0, "RecordListModel",
                                                         QStringLiteral("published by the application core"));
     });
+}
+
+QIcon program_icon() {
+    QIcon icon;
+    for (int size : kIconSizes) {
+        icon.addFile(QStringLiteral(":/qt/qml/Mirabex/Interface/images/mirabex-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
 }
 
 void fill_shell_texts(ShellGlobals& globals, const UiTexts& texts) {
@@ -109,6 +115,7 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
     register_interface_types();
     std::unique_ptr<ShellWindow> shell(new ShellWindow());
     shell->engine_ = std::make_unique<QQmlApplicationEngine>();
+    shell->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     shell->globals_ = ShellGlobals::of(shell->engine_.get());
 
     QStringList errors;
@@ -125,7 +132,7 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
         return fail(message);
     }
     shell->window_ = window;
-    window->setIcon(QIcon(QStringLiteral(":/mirabex/interface/images/mirabex.png")));
+    window->setIcon(program_icon());
     return shell;
 }
 

@@ -13,6 +13,7 @@
 #include "qt/main_window.h"
 #include "qt/ui_globals_qt.h"
 
+class QIcon;
 class QQmlEngine;
 class QQmlApplicationEngine;
 #include <QQuickWindow>
@@ -43,12 +44,22 @@ private:
     StylePalette* palette_;
 };
 
-// Registers `Mirabex.Globals` and the interface's resources; once per process, before any
+// Registers `Mirabex.Globals` and the interface style; once per process, before any
 // QML is loaded.
 void register_interface_types();
 
-// The import path and main file of the interface.
-inline constexpr const char* kInterfaceMainUrl = "qrc:/mirabex/interface/Main.qml";
+// The main file of the interface, in the resources of the `Mirabex.Interface` module (which
+// also holds the theme singleton, `UiTheme`, and the pictures).
+inline constexpr const char* kInterfaceMainUrl = "qrc:/qt/qml/Mirabex/Interface/Main.qml";
+
+// The program's picture is stored at each size it is shown (images/mirabex-N.png, made from
+// the 512 px master by mirabex-ui-icon-sizes): the window and tray icon sizes, and the
+// sidebar's 72 px logo at twice its size.
+inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
+inline constexpr int kPictureSizes[] = {16, 24, 32, 48, 64, 128, 144};
+
+// The window and tray icon, from the stored sizes (never the master).
+QIcon program_icon();
 
 // Writes the texts that start-up copies once: the 57 globals, the window's text properties
 // and the twelve navigation entries.

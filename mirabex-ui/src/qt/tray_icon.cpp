@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "qt/shell_window.h"
 #include "window/tooltip_text.h"
 
 namespace mirabex::ui::qt {
@@ -28,7 +29,7 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
         std::fflush(stderr);
         return;
     }
-    tray_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/mirabex/interface/images/mirabex.png")), this);
+    tray_ = new QSystemTrayIcon(program_icon(), this);
     tray_->setContextMenu(menu_.get());
     tray_->setToolTip(tooltip_);
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
