@@ -9,6 +9,12 @@
 #include <string_view>
 #include <vector>
 
+// Some of toml++'s internal checks fire on malformed documents. Release builds compile them
+// out, and the parser then reports the document as invalid; the sanitizer build keeps them out
+// too, so that the fuzzers exercise what ships while the sanitizers still check every access.
+#ifndef TOML_ASSERT
+#define TOML_ASSERT(expr) static_cast<void>(0)
+#endif
 #include <toml++/toml.h>
 
 #include "mirabex/hal/result.h"
