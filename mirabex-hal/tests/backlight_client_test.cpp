@@ -136,11 +136,26 @@ struct ScriptFixture {
         options.framework_folder = "C:\\Program Files\\Mirabex\\framework";
     }
     std::string record() const { return testing::read_whole_file(work.fs_path() / "record.txt"); }
-    std::string script_path() const {
-        return backlight_detail::join_path(temp.path(), "mirabex-keyboard-" +
-                                                            std::to_string(backlight_detail::current_process_id()) +
-                                                            std::string(backlight_detail::script_extension()));
+    std::string script_name() const {
+        return "mirabex-keyboard-" + std::to_string(backlight_detail::current_process_id()) +
+               std::string(backlight_detail::script_extension());
     }
+    // The fixed name right in the temporary folder, where someone else could plant it.
+    std::string planted_path() const { return backlight_detail::join_path(temp.path(), script_name()); }
+#ifdef _WIN32
+    std::string script_path() const { return planted_path(); }
+#else
+    // The path sh was given: the fixed name in a fresh folder one below the temporary folder.
+    std::string script_path() const {
+        const std::string recorded = record();
+        const std::string path = recorded.substr(0, recorded.find('\n'));
+        const auto folder = backlight_detail::parent_folder(path);
+        EXPECT_TRUE(folder && backlight_detail::parent_folder(*folder) == temp.path()) << path;
+        EXPECT_EQ(path.rfind(backlight_detail::join_path(temp.path(), "mirabex-"), 0), 0u) << path;
+        EXPECT_EQ(backlight_detail::join_path(folder.value_or(""), script_name()), path);
+        return path;
+    }
+#endif
     std::string expected_record(const char* mode, const char* level) const {
         std::string lines;
         for (const auto& a : backlight_detail::script_arguments(script_path(), mode, level, *options.framework_folder)) {
@@ -213,13 +228,21 @@ TEST(BacklightScript, FailuresLeaveNoScriptBehind) {
 
 TEST(BacklightScript, APlantedFileIsNeitherRunNorRemoved) {
     ScriptFixture fixture(kReply, "0");
-    { std::ofstream(fixture.script_path(), std::ios::binary) << "planted"; }
+    { std::ofstream(fixture.planted_path(), std::ios::binary) << "planted"; }
     const auto result = read_keyboard_backlight(fixture.options);
+#ifdef _WIN32
+    // The account's own temporary folder: the file is created exclusively, so the call fails.
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, HalErrorKind::Unavailable);
     EXPECT_EQ(result.error().message.rfind("script de rétroéclairage non créé : ", 0), 0u) << result.error().message;
-    EXPECT_EQ(testing::read_whole_file(fixture.script_path()), "planted");
     EXPECT_EQ(fixture.record(), "");
+#else
+    // A shared temporary folder: the call writes in its own folder and is not blocked.
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(fixture.record(), fixture.expected_record("read", "0"));
+    EXPECT_EQ(files_in(fixture.temp), 1u);
+#endif
+    EXPECT_EQ(testing::read_whole_file(fixture.planted_path()), "planted");
 }
 
 TEST(BacklightScript, FrameworkFolderIsBesideTheExecutable) {

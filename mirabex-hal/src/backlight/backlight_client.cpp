@@ -9,6 +9,19 @@ using namespace backlight_detail;
 
 namespace {
 
+// Removes the call's script folder on every path once it was created.
+class ScriptFolder {
+public:
+    explicit ScriptFolder(std::string path) : path_(std::move(path)) {}
+    ScriptFolder(const ScriptFolder&) = delete;
+    ScriptFolder& operator=(const ScriptFolder&) = delete;
+    ~ScriptFolder() { remove_script_folder(path_); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // Deletes the script file on every path once it was created.
 class ScriptFile {
 public:
@@ -41,10 +54,13 @@ std::string keyboard_request_line(std::string_view mode, std::uint8_t level) {
 
 HalResult<KeyboardStatus> keyboard_backlight_via_script(std::string_view mode, std::uint8_t level,
                                                         const BacklightOptions& options) {
-    const std::string folder = options.temp_folder.empty() ? system_temp_folder() : options.temp_folder;
+    const std::string base = options.temp_folder.empty() ? system_temp_folder() : options.temp_folder;
+    auto made = create_script_folder(base);
+    if (!made) return unavailable("script de rétroéclairage non créé : " + made.error());
+    const ScriptFolder folder(std::move(*made));
     const std::string name =
         "mirabex-keyboard-" + text::format_unsigned(current_process_id()) + std::string(script_extension());
-    const std::string path = join_path(folder, name);
+    const std::string path = join_path(folder.path(), name);
     if (auto created = create_script_file(path, script_text()); !created) {
         return unavailable("script de rétroéclairage non créé : " + created.error());
     }

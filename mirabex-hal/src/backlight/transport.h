@@ -28,6 +28,11 @@ std::uint32_t current_process_id();
 // is left alone) and writes `content`; the error is the system's text.
 Result<Unit, std::string> create_script_file(const std::string& path, std::string_view content);
 void remove_script_file(const std::string& path);
+// The folder one call writes its script in, below the temporary folder `base`: on Linux a
+// fresh folder only its owner can enter (a shared /tmp lets anyone take a fixed name first), on
+// Windows `base` itself (the account's own folder). The error is the system's text.
+Result<std::string, std::string> create_script_folder(const std::string& base);
+void remove_script_folder(const std::string& folder);  // only what create_script_folder made
 
 std::string_view script_text();
 std::string_view script_extension();

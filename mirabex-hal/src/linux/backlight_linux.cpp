@@ -188,6 +188,14 @@ Result<Unit, std::string> create_script_file(const std::string& path, std::strin
 
 void remove_script_file(const std::string& path) { ::unlink(path.c_str()); }
 
+Result<std::string, std::string> create_script_folder(const std::string& base) {
+    std::string folder = join_path(base, "mirabex-XXXXXX");
+    if (::mkdtemp(folder.data()) == nullptr) return fail(last_os_error_text());  // mode 0700
+    return folder;
+}
+
+void remove_script_folder(const std::string& folder) { ::rmdir(folder.c_str()); }
+
 std::string_view script_text() { return embedded::keyboard_backlight_sh(); }
 std::string_view script_extension() { return ".sh"; }
 std::string_view script_shell() { return "sh"; }

@@ -234,6 +234,9 @@ Result<Unit, std::string> create_script_file(const std::string& path, std::strin
 
 void remove_script_file(const std::string& path) { DeleteFileW(widen(path).c_str()); }
 
+Result<std::string, std::string> create_script_folder(const std::string& base) { return base; }
+void remove_script_folder(const std::string&) {}
+
 std::string_view script_text() { return embedded::keyboard_backlight_ps1(); }
 std::string_view script_extension() { return ".ps1"; }
 std::string_view script_shell() { return "powershell.exe"; }

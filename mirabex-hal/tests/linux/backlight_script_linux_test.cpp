@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
 
 #include "mirabex/hal/backlight.h"
 #include "mirabex/hal/process.h"
@@ -113,6 +115,70 @@ TEST(BacklightShellScript, TheExchangeFallsBackToItWithoutAService) {
     EXPECT_EQ(*result, (KeyboardStatus{true, KeyboardSource::ThinkpadPm, 1, 2}));
     EXPECT_EQ(testing::read_whole_file(led / "brightness"), "1\n");
     EXPECT_TRUE(std::filesystem::is_empty(temp.fs_path()));
+}
+
+// The real script through the exchange, the temporary folder shared with other users.
+struct SharedTempFixture {
+    LedTree tree;
+    std::filesystem::path led = tree.led("tpacpi::kbd_backlight", "0\n", "2\n");
+    testing::ScopedEnv env;
+    testing::TempDir temp;
+    BacklightOptions options;
+    SharedTempFixture() {
+        env.set("MIRABEX_LINUX_ROOT", tree.root.path());
+        options.endpoint = "/nonexistent/mirabex/hal.sock";
+        options.temp_folder = temp.path();
+    }
+};
+
+TEST(BacklightShellScript, APlantedScriptNameNeitherBlocksNorRuns) {
+    SharedTempFixture fixture;
+    const auto planted = fixture.temp.fs_path() / ("mirabex-keyboard-" + std::to_string(::getpid()) + ".sh");
+    const auto marker = fixture.temp.fs_path() / "planted-ran";
+    const std::string planted_text = "echo 0 > '" + fixture.led.string() + "/brightness'; : > '" + marker.string() + "'\n";
+    { std::ofstream(planted, std::ios::binary) << planted_text; }
+    const auto result = write_keyboard_backlight(2, fixture.options);
+    ASSERT_TRUE(result.ok()) << result.error().message;
+    EXPECT_EQ(*result, (KeyboardStatus{true, KeyboardSource::ThinkpadPm, 2, 2}));
+    EXPECT_EQ(testing::read_whole_file(fixture.led / "brightness"), "2\n");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    EXPECT_EQ(testing::read_whole_file(planted), planted_text);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.temp.fs_path()), {}), 1);
+}
+
+TEST(BacklightShellScript, NothingIsLeftBehindAfterAFailure) {
+    SharedTempFixture fixture;
+    testing::TempDir no_shell;
+    fixture.options.script.folders = {no_shell.path()};
+    const auto result = read_keyboard_backlight(fixture.options);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message.rfind("sh indisponible : ", 0), 0u) << result.error().message;
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.temp.fs_path()));
+}
+
+TEST(BacklightShellScript, ConcurrentCallsInOneProcessDoNotCollide) {
+    SharedTempFixture fixture;
+    constexpr int kRounds = 5;
+    int succeeded[2] = {0, 0};
+    std::string errors[2];
+    {
+        std::jthread threads[2];
+        for (int t = 0; t < 2; ++t) {
+            threads[t] = std::jthread([&, t] {
+                for (int round = 0; round < kRounds; ++round) {
+                    const auto result = read_keyboard_backlight(fixture.options);
+                    if (result.ok()) {
+                        ++succeeded[t];
+                    } else {
+                        errors[t] = result.error().message;
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(succeeded[0], kRounds) << errors[0];
+    EXPECT_EQ(succeeded[1], kRounds) << errors[1];
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.temp.fs_path()));
 }
 
 }  // namespace
