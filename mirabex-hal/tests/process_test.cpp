@@ -109,6 +109,13 @@ TEST(RunProgram, DrainsBothStreamsWithoutDeadlock) {
     EXPECT_EQ(run->standard_error, std::string(1 << 20, 'e'));
 }
 
+TEST(RunProgram, EndsAProgramThatFloodsPastTheOutputLimit) {
+    auto run = run_program_captured(program_name("child_flood"), {"endless"}, {.folders = kTestPrograms});
+    ASSERT_FALSE(run.ok());
+    EXPECT_EQ(run.error().kind, ProgramError::Kind::OutputTooLarge);
+    EXPECT_EQ(run.error().text, "sortie de plus de 16 Mio, arrêté");
+}
+
 TEST(RunProgram, StopsAProgramThatNeverEndsAtTheBound) {
     const ProgramOptions options{.timeout = std::chrono::milliseconds(300), .folders = kTestPrograms};
     auto captured = run_program_captured(program_name("child_forever"), {}, options);

@@ -64,6 +64,19 @@ std::uint32_t exit_code_of(int status) {
     return 255;
 }
 
+ProgramError output_too_large() {
+    return {ProgramError::Kind::OutputTooLarge, 0, "sortie de plus de 16 Mio, arrêté"};
+}
+
+// Kills the program's whole group and reaps the program.
+void end_group(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Waits for `pid` until `deadline`; kills its process group at the bound.
 Result<std::uint32_t, ProgramError> wait_until(pid_t pid, Clock::time_point deadline) {
     auto pause = std::chrono::microseconds(200);
@@ -73,10 +86,7 @@ Result<std::uint32_t, ProgramError> wait_until(pid_t pid, Clock::time_point dead
         if (done == pid) return exit_code_of(status);
         if (done < 0 && errno != EINTR) return fail(launch_error(errno));
         if (Clock::now() >= deadline) {
-            ::kill(-pid, SIGKILL);
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+            end_group(pid);
             return fail(ProgramError{ProgramError::Kind::TimedOut, 0, {}});
         }
         std::this_thread::sleep_for(pause);
@@ -183,8 +193,9 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
     pollfd fds[2] = {{out_read.get(), POLLIN, 0}, {err_read.get(), POLLIN, 0}};
     std::string* sinks[2] = {&output.standard_output, &output.standard_error};
     int open_streams = 2;
+    bool overflowed = false;
     char buffer[65536];
-    while (open_streams > 0) {
+    while (open_streams > 0 && !overflowed) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) break;
         const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
@@ -196,12 +207,20 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
             if (n > 0) {
+                if (sinks[i]->size() + static_cast<std::size_t>(n) > kProgramOutputLimit) {
+                    overflowed = true;
+                    break;
+                }
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 fds[i].fd = -1;
                 --open_streams;
             }
         }
+    }
+    if (overflowed) {
+        end_group(*pid);
+        return fail(output_too_large());
     }
     // Streams still open at the bound leave the deadline passed, so the wait ends the group.
     auto code = wait_until(*pid, open_streams > 0 ? Clock::now() : deadline);

@@ -44,6 +44,10 @@ ProgramError launch_error(DWORD code) {
     return {ProgramError::Kind::Launch, static_cast<int>(code), os_error_text(static_cast<int>(code))};
 }
 
+ProgramError output_too_large() {
+    return {ProgramError::Kind::OutputTooLarge, 0, "sortie de plus de 16 Mio, arrêté"};
+}
+
 std::wstring module_path() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -142,29 +146,37 @@ Result<Child, ProgramError> spawn(std::string_view program, const std::vector<st
     Child child;
     child.process = Handle(info.hProcess);
     Handle thread(info.hThread);
+    // Outside a job, something the program starts could hold the pipes open past the bound,
+    // so a program that cannot be put in one is not run at all.
     child.job = Handle(CreateJobObjectW(nullptr, nullptr));
-    if (child.job) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!SetInformationJobObject(child.job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
-            !AssignProcessToJobObject(child.job.get(), child.process.get())) {
-            child.job.reset();  // the bound then ends the program alone
-        }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!child.job ||
+        !SetInformationJobObject(child.job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        !AssignProcessToJobObject(child.job.get(), child.process.get())) {
+        const DWORD job_error = GetLastError();
+        TerminateProcess(child.process.get(), 1);
+        WaitForSingleObject(child.process.get(), 5000);
+        return fail(launch_error(job_error));
     }
     ResumeThread(thread.get());
     return child;
 }
 
-// Waits for the program until the bound; past it the job (or the program) is ended.
-Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clock::time_point deadline) {
+// Waits for the program until the bound or until `overflow` (when given) is set; then the job
+// is ended.
+Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clock::time_point deadline,
+                                           HANDLE overflow = nullptr) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const DWORD wait = left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
-    const DWORD rc = WaitForSingleObject(child.process.get(), wait);
+    const HANDLE events[2] = {child.process.get(), overflow};
+    const DWORD rc = WaitForMultipleObjects(overflow != nullptr ? 2 : 1, events, FALSE, wait);
     if (rc != WAIT_OBJECT_0) {
-        if (child.job) TerminateJobObject(child.job.get(), 1);
+        TerminateJobObject(child.job.get(), 1);
         TerminateProcess(child.process.get(), 1);
         WaitForSingleObject(child.process.get(), 5000);
         child.job.reset();
+        if (rc == WAIT_OBJECT_0 + 1) return fail(output_too_large());
         return fail(ProgramError{ProgramError::Kind::TimedOut, 0, {}});
     }
     DWORD code = 0;
@@ -174,10 +186,17 @@ Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clo
     return static_cast<std::uint32_t>(code);
 }
 
-void drain(HANDLE pipe, std::string& sink) {
+// Reads until the pipe closes; past the limit it stops reading and sets `overflow`.
+void drain(HANDLE pipe, std::string& sink, HANDLE overflow) {
     char buffer[65536];
     DWORD n = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) sink.append(buffer, n);
+    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        if (sink.size() + n > kProgramOutputLimit) {
+            SetEvent(overflow);
+            return;
+        }
+        sink.append(buffer, n);
+    }
 }
 
 }  // namespace
@@ -229,18 +248,23 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
     if (!CreatePipe(&pipe_ends[2], &pipe_ends[3], nullptr, 0)) return fail(launch_error(GetLastError()));
     Handle err_read(pipe_ends[2]), err_write(pipe_ends[3]);
 
+    Handle overflow(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!overflow) return fail(launch_error(GetLastError()));
+
     auto child = spawn(program, arguments, options, nullptr, out_write.get(), err_write.get());
     if (!child) return fail(std::move(child).error());
     out_write.reset();
     err_write.reset();
 
     ProgramOutput output;
-    std::thread error_reader(drain, err_read.get(), std::ref(output.standard_error));
-    std::thread output_reader(drain, out_read.get(), std::ref(output.standard_output));
-    auto code = finish(*child, deadline);
+    std::thread error_reader(drain, err_read.get(), std::ref(output.standard_error), overflow.get());
+    std::thread output_reader(drain, out_read.get(), std::ref(output.standard_output), overflow.get());
+    auto code = finish(*child, deadline, overflow.get());
     output_reader.join();
     error_reader.join();
     if (!code) return fail(std::move(code).error());
+    // It may have ended on its own right after passing the limit: what it wrote is cut short.
+    if (WaitForSingleObject(overflow.get(), 0) == WAIT_OBJECT_0) return fail(output_too_large());
     output.exit_code = *code;
     return output;
 }

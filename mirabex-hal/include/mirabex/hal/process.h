@@ -23,11 +23,16 @@ struct ProgramError {
     enum class Kind : std::uint8_t {
         Launch,    // not found or not started: `code` and `text` are the system's error
         TimedOut,  // still running at the bound: it was ended
+        OutputTooLarge,  // a captured stream passed kProgramOutputLimit: it was ended
     };
     Kind kind = Kind::Launch;
     int code = 0;
-    std::string text;  // os_error_text(code) for Launch; empty for TimedOut
+    std::string text;  // os_error_text(code) for Launch; empty for TimedOut; the French cause otherwise
 };
+
+// The most run_program_captured keeps of each stream, far above any real report or reply: a
+// program flooding its output must not grow the caller (perhaps a privileged service) without end.
+inline constexpr std::size_t kProgramOutputLimit = std::size_t{16} << 20;
 
 struct ProgramOptions {
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
@@ -44,6 +49,7 @@ std::vector<std::string> program_search_folders();
 std::optional<std::string> find_program(std::string_view program, const std::vector<std::string>& folders);
 
 // Runs `program` with standard input on the null device and both output streams captured.
+// A stream longer than kProgramOutputLimit ends the program and whatever it started.
 Result<ProgramOutput, ProgramError> run_program_captured(std::string_view program,
                                                          const std::vector<std::string>& arguments,
                                                          const ProgramOptions& options = {});
