@@ -56,7 +56,9 @@ HalResult<PowerPlanGuid> active_power_plan(const ProgramOptions& options) {
     for (const auto& entry : kProfiles) {
         if (profile == entry.profile) return PowerPlanGuid(entry.plan);
     }
-    return invalid("profil d'alimentation inconnu : " + std::string(profile));
+    // Only the first line goes into the message: the rest is whatever else the program printed.
+    const auto first_line = text::trim(profile.substr(0, profile.find_first_of("\r\n")));
+    return invalid("profil d'alimentation inconnu : " + std::string(first_line));
 }
 
 HalResult<Unit> set_active_power_plan(std::string_view guid, const ProgramOptions& options) {

@@ -64,6 +64,11 @@ TEST(PowerProfilesPlan, Failures) {
         EXPECT_EQ(fake.record(), "");
         EXPECT_EQ(active_power_plan(kOptions).error(), HalError::invalid("profil d'alimentation inconnu : turbo"));
     }
+    // The message holds the output's first line alone, trimmed.
+    for (const char* reply : {"turbo \r\nsecond line\n", "\n  turbo\t\nthird\nline", "turbo\r"}) {
+        FakeProfiles fake(reply, "0");
+        EXPECT_EQ(active_power_plan(kOptions).error(), HalError::invalid("profil d'alimentation inconnu : turbo")) << reply;
+    }
     testing::TempDir empty;
     auto missing = active_power_plan(ProgramOptions{.folders = {empty.path()}});
     ASSERT_FALSE(missing.ok());
