@@ -22,7 +22,8 @@ Status<std::string> install_service(const LineWriter& out);
 Status<std::string> uninstall_service(const LineWriter& out);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed write
-// never leaves a truncated file; the error is the system's text.
+// never leaves a truncated file; the error is the system's text. On Linux a symbolic link is
+// written through, a device or fifo is written in place, and a replaced file keeps its mode.
 Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
 
 // Writes the whole text to standard output or standard error; false when it could not.

@@ -1,8 +1,10 @@
 // Standard streams and the report file on Linux.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <random>
 
 #include "mirabex/hal/os_error.h"
@@ -30,7 +32,47 @@ bool write_all(int fd, std::string_view bytes) {
 bool write_standard_output(std::string_view text) { return write_all(STDOUT_FILENO, text); }
 bool write_standard_error(std::string_view text) { return write_all(STDERR_FILENO, text); }
 
-Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes) {
+namespace {
+
+// Where a write to `path` lands: symbolic links are followed (a dangling one names the file it
+// would create). Gives up after as many links as the kernel does.
+Result<std::string, int> resolve_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info{};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) return fail(errno);
+        target.resize(static_cast<std::size_t>(n));
+        if (target.empty() || target.front() != '/') {
+            const std::size_t slash = path.rfind('/');
+            if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
+        }
+        path = std::move(target);
+    }
+    return fail(ELOOP);
+}
+
+// A device or a fifo is written where it is: renaming a file over it would replace the node.
+Status<std::string> write_in_place(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(hal::last_os_error_text());
+    int error = write_all(fd, bytes) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) return fail(hal::os_error_text(error));
+    return Unit{};
+}
+
+}  // namespace
+
+Status<std::string> write_file_replacing(const std::string& requested, std::string_view bytes) {
+    auto resolved = resolve_links(requested);
+    if (!resolved) return fail(hal::os_error_text(resolved.error()));
+    const std::string& path = *resolved;
+    struct stat existing{};
+    const bool exists = ::lstat(path.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) return write_in_place(path, bytes);
+
     std::random_device random;
     std::string temporary;
     int fd = -1;
@@ -42,7 +84,9 @@ Status<std::string> write_file_replacing(const std::string& path, std::string_vi
     }
     if (fd < 0) return fail(hal::last_os_error_text());
     int error = 0;
-    if (!write_all(fd, bytes) || ::fsync(fd) != 0) error = errno;
+    // The replacement keeps the permissions the user gave the old report.
+    if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+    if (error == 0 && (!write_all(fd, bytes) || ::fsync(fd) != 0)) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
