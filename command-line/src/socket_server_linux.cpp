@@ -85,14 +85,20 @@ Wait wait_for_client(int client, short events, Clock::time_point deadline, int s
     }
 }
 
-bool peer_is_known(int client) {
+// Who may ask, as on the Windows pipe: root and the people who log in. System accounts (uids
+// below the first login uid) and nobody are refused, although the socket lets anyone connect.
+constexpr uid_t kFirstLoginUid = 1000;
+constexpr uid_t kNobodyUid = 65534;
+
+bool peer_is_root_or_login_user(int client) {
     ucred peer{};
     socklen_t length = sizeof peer;
-    return ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && length == sizeof peer;
+    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) return false;
+    return peer.uid == 0 || (peer.uid >= kFirstLoginUid && peer.uid != kNobodyUid);
 }
 
 void serve_client(int client, int stop_fd, const BacklightActions& backlight) {
-    if (!peer_is_known(client)) return;
+    if (!peer_is_root_or_login_user(client)) return;  // closed unserved
     std::array<char, kRequestLimit> buffer{};
     const auto read_deadline = Clock::now() + kClientBound;
     ssize_t received = 0;
@@ -134,6 +140,8 @@ Result<int, std::string> open_listener(const std::string& folder, const std::str
     if (!S_ISDIR(info.st_mode) || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         return fail("dossier " + folder + " : doit être un dossier de root fermé en écriture aux autres");
     }
+    // Clients must be able to reach the socket whatever the umask or an older folder left.
+    if (::chmod(folder.c_str(), 0755) != 0) return fail("dossier " + folder + " : " + hal::last_os_error_text());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return fail("chemin du socket trop long : " + path);

@@ -2,7 +2,9 @@
 // run root, driven by raw clients.
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,14 @@ std::string read_reply(int fd) {
     return reply;
 }
 
+std::string read_reply_from_pipe(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
 // One connection: the request, then everything until the service closes. nullopt when busy.
 std::optional<std::string> request_once(const std::string& path, std::string_view request) {
     const auto fd = connect_to(path);
@@ -71,12 +81,44 @@ bool well_formed(const std::string& reply) {
     return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
 }
 
+// request_once from a child process running as `uid`, retried while the service is busy: the
+// reply, "" when the service closed without one, nullopt when it could not be reached.
+std::optional<std::string> request_as(uid_t uid, const std::string& path, std::string_view request) {
+    int out[2];
+    if (::pipe(out) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        std::optional<std::string> reply;
+        for (int i = 0; i < 200 && !reply; ++i) {
+            reply = request_once(path, request);
+            if (!reply) std::this_thread::sleep_for(10ms);
+        }
+        if (!reply) ::_exit(2);
+        (void)!::write(out[1], reply->data(), reply->size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string reply = read_reply_from_pipe(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return reply;
+}
+
 class ServiceLinux : public ::testing::Test {
 protected:
+    // Runs before the service starts, to lay out its run root.
+    virtual void prepare_run_root() {}
+
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
         socket_path_ = root_.path() + "/run/mirabex/hal.sock";
         std::filesystem::create_directories(root_.fs_path() / "run");
+        // Clients of other users must reach the socket's folder, as they reach /run.
+        for (const std::string& folder : {root_.path(), root_.path() + "/run"}) ::chmod(folder.c_str(), 0755);
+        prepare_run_root();
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("MIRABEX_LINUX_ROOT", root_.path().c_str(), 1);
@@ -204,6 +246,39 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
         if (!reply) std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(reply, kUnknown);
+}
+
+TEST_F(ServiceLinux, ServesRootAndLoginUsersOnly) {
+    const struct {
+        uid_t uid;
+        bool served;
+    } cases[] = {
+        {0, true}, {1000, true}, {60000, true},  // root and login users
+        {1, false}, {999, false},                // system accounts
+        {65534, false},                          // nobody
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(request_as(c.uid, socket_path_, "{\"op\":\"nope\"}"), c.served ? kUnknown : "") << "uid " << c.uid;
+    }
+    EXPECT_EQ(stop(), 0);
+}
+
+// A folder left by an earlier run, or made under a strict umask, is opened to clients again.
+class ServiceLinuxClosedFolder : public ServiceLinux {
+protected:
+    void prepare_run_root() override {
+        const std::filesystem::path folder = root_.fs_path() / "run" / "mirabex";
+        std::filesystem::create_directory(folder);
+        ::chmod(folder.c_str(), 0700);
+    }
+};
+
+TEST_F(ServiceLinuxClosedFolder, OpensTheFolderToClients) {
+    struct stat info{};
+    ASSERT_EQ(::stat((root_.path() + "/run/mirabex").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+    EXPECT_EQ(request_as(1000, socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+    EXPECT_EQ(stop(), 0);
 }
 
 }  // namespace
