@@ -74,13 +74,14 @@ private:
 enum class Io { Done, Failed, Abandoned };
 
 // Waits for an overlapped operation started on `pipe`, at most `timeout_ms`, and ends it at once
-// on a stop request. An abandoned operation is cancelled and settled before `overlapped` goes.
+// on a stop request unless `stop` is null. An abandoned operation is cancelled and settled
+// before `overlapped` goes.
 Io finish_io(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, HANDLE stop, DWORD timeout_ms, DWORD& count) {
     count = 0;
     if (!started && GetLastError() != ERROR_IO_PENDING) return Io::Failed;
     if (!started) {
         const std::array<HANDLE, 2> waits{overlapped.hEvent, stop};
-        const DWORD woken = WaitForMultipleObjects(2, waits.data(), FALSE, timeout_ms);
+        const DWORD woken = WaitForMultipleObjects(stop ? 2 : 1, waits.data(), FALSE, timeout_ms);
         if (woken != WAIT_OBJECT_0) {
             CancelIoEx(pipe, &overlapped);
             GetOverlappedResult(pipe, &overlapped, &count, TRUE);
@@ -108,13 +109,18 @@ void serve_connection(HANDLE pipe, HANDLE io_event, HANDLE stop, const Backlight
     if (finish_io(pipe, write, started, stop, kClientBoundMs, count) != Io::Done) return;
 
     // Disconnecting drops what the client has not read yet. Instead of FlushFileBuffers, which
-    // waits without bound, wait (bounded) for the client to close its end after reading.
-    char spare = 0;
-    OVERLAPPED drain{};
-    drain.hEvent = io_event;
-    ResetEvent(io_event);
-    started = ReadFile(pipe, &spare, 1, nullptr, &drain);
-    finish_io(pipe, drain, started, stop, kClientBoundMs, count);
+    // waits without bound, wait (bounded) for the client to close its end after reading, and
+    // throw away whatever it sent beyond the request. A stop does not cut this short: the reply
+    // is written and only the client's reading of it is left.
+    std::array<char, 4096> spare{};
+    const ULONGLONG deadline = GetTickCount64() + kClientBoundMs;
+    for (ULONGLONG now = GetTickCount64(); now < deadline; now = GetTickCount64()) {
+        OVERLAPPED drain{};
+        drain.hEvent = io_event;
+        ResetEvent(io_event);
+        started = ReadFile(pipe, spare.data(), static_cast<DWORD>(spare.size()), nullptr, &drain);
+        if (finish_io(pipe, drain, started, nullptr, static_cast<DWORD>(deadline - now), count) != Io::Done) break;
+    }
 }
 
 DWORD run_pipe_loop(HANDLE pipe, HANDLE connect_event, HANDLE io_event, HANDLE stop) {

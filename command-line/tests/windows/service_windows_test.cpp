@@ -215,5 +215,62 @@ TEST_F(ServiceWindows, InstallServeInterrogateStopUninstall) {
     EXPECT_EQ(run.output, "le service MirabexHal n'est pas installé\n");
 }
 
+// Waits until the service's reply is in the pipe, unread; false when the pipe went away.
+bool reply_waiting(HANDLE pipe) {
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+        if (available > 0) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string read_reply(HANDLE pipe) {
+    std::string reply;
+    char buffer[4096];
+    DWORD n = 0;
+    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        reply.append(buffer, n);
+    }
+    return reply;
+}
+
+// The reply stays readable until the client closes: after more bytes than the service reads,
+// and when a stop comes while the reply waits to be read.
+TEST_F(ServiceWindows, ClientReadsItsReplyAfterExtraBytesAndAStop) {
+    ASSERT_EQ(run_mirabex(L"service install").exit_code, 0u);
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_ALL_ACCESS);
+    ASSERT_NE(service, nullptr);
+    ASSERT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
+    ASSERT_TRUE(wait_for_state(service, SERVICE_RUNNING));
+    const std::string unknown = error_reply("opération inconnue : nope") + "\n";
+
+    // The first 4096 bytes are the request; the rest is left in the pipe.
+    HANDLE client = open_pipe_within(10s);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    const std::string oversized = "{\"op\":\"nope\"}" + std::string(6000, ' ');
+    DWORD n = 0;
+    WriteFile(client, oversized.data(), static_cast<DWORD>(oversized.size()), &n, nullptr);
+    EXPECT_TRUE(reply_waiting(client));
+    std::this_thread::sleep_for(300ms);  // room for the service to drop the client, were it to
+    EXPECT_EQ(read_reply(client), unknown);
+    CloseHandle(client);
+
+    client = open_pipe_within(10s);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_TRUE(WriteFile(client, "{\"op\":\"nope\"}\n", 14, &n, nullptr));
+    ASSERT_TRUE(reply_waiting(client));
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    std::this_thread::sleep_for(300ms);  // room for the service to drop the client, were it to
+    EXPECT_EQ(read_reply(client), unknown);
+    CloseHandle(client);
+    EXPECT_TRUE(wait_for_state(service, SERVICE_STOPPED));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
 }  // namespace
 }  // namespace mirabex::cli
