@@ -106,6 +106,11 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexcept {
+    std::size_t subpart = 1;
+    return sequence_length(bytes, pos, subpart);
+}
+
 bool is_valid_utf8(std::string_view bytes) noexcept {
     for (std::size_t pos = 0; pos < bytes.size();) {
         std::size_t subpart = 1;

@@ -29,34 +29,6 @@ int hex_value(char c) noexcept {
     return -1;
 }
 
-// Length of the well-formed UTF-8 sequence starting at `pos` (a byte >= 0x80), 0 if ill-formed.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) noexcept {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no UTF-16 surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (s.size() - pos < length) return 0;
-    if (byte(pos + 1) < low || byte(pos + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-    }
-    return length;
-}
-
 // A text as it appears in a message: quoted, with quotes, backslashes and control characters
 // escaped so that outside data can never break a message over several lines.
 std::string quoted(std::string_view s) {
@@ -322,7 +294,7 @@ bool Reader::scan_string(std::string* out) {
         } else if (c < 0x20) {
             return fail("control character in string");
         } else {
-            const std::size_t length = utf8_sequence_length(text_, pos_);
+            const std::size_t length = text::utf8_sequence_length(text_, pos_);
             if (length == 0) return fail("invalid unicode code point");
             if (out) out->append(text_.data() + pos_, length);
             pos_ += length;

@@ -22,6 +22,8 @@ std::string_view trim_end(std::string_view utf8) noexcept;
 std::string decode_utf8_lossy(std::string_view bytes);
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes);
 bool is_valid_utf8(std::string_view bytes) noexcept;
+// Length of the well-formed UTF-8 sequence starting at `pos` (< size), 0 when it is ill-formed.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexcept;
 
 // Next scalar value of valid UTF-8 text at `pos` (advanced past it).
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) noexcept;
