@@ -21,18 +21,11 @@ bool walk_value(Reader& r);
 bool walk_array(Reader& r) {
     if (!r.enter()) return false;
     r.take();
-    int c = r.peek();
-    if (c != ']') {
-        for (;;) {
-            if (c == -1) return r.fail("EOF while parsing a list");
+    if (r.peek() != ']') {
+        for (bool more = true; more;) {
+            if (r.peek() == -1) return r.fail("EOF while parsing a list");
             if (!walk_value(r)) return false;
-            c = r.peek();
-            if (c == ']') break;
-            if (c == -1) return r.fail("EOF while parsing a list");
-            if (c != ',') return r.fail("expected `,` or `]`");
-            r.take();
-            c = r.peek();
-            if (c == ']') return r.fail("trailing comma");
+            if (!r.next_item(']', more)) return false;
         }
     }
     r.take();
@@ -59,9 +52,9 @@ bool read_level(Reader& r, std::string_view text, std::optional<std::uint64_t>& 
 bool walk_object(Reader& r, RequestFields* fields, std::string_view text = {}) {
     if (!r.enter()) return false;
     r.take();
-    int c = r.peek();
-    if (c != '}') {
-        for (;;) {
+    if (r.peek() != '}') {
+        for (bool more = true; more;) {
+            int c = r.peek();
             if (c == -1) return r.fail("EOF while parsing an object");
             if (c != '"') return r.fail("key must be a string");
             std::string_view key;
@@ -80,13 +73,7 @@ bool walk_object(Reader& r, RequestFields* fields, std::string_view text = {}) {
                 if (is_op) fields->op.reset();
                 if (!walk_value(r)) return false;
             }
-            c = r.peek();
-            if (c == '}') break;
-            if (c == -1) return r.fail("EOF while parsing an object");
-            if (c != ',') return r.fail("expected `,` or `}`");
-            r.take();
-            c = r.peek();
-            if (c == '}') return r.fail("trailing comma");
+            if (!r.next_item('}', more)) return false;
         }
     }
     r.take();

@@ -308,6 +308,19 @@ bool Reader::read_string(std::string& out) {
     return scan_string(&out);
 }
 
+bool Reader::next_item(char close, bool& more) {
+    const bool list = close == ']';
+    more = false;
+    const int c = peek();
+    if (c == close) return true;
+    if (c == -1) return fail(list ? "EOF while parsing a list" : "EOF while parsing an object");
+    if (c != ',') return fail(list ? "expected `,` or `]`" : "expected `,` or `}`");
+    take();
+    if (peek() == close) return fail("trailing comma");
+    more = true;
+    return true;
+}
+
 bool Reader::read_key(std::string_view& key) {
     // Keys are nearly always plain: hand out a view of the text and decode only when escaped.
     const std::size_t start = pos_;

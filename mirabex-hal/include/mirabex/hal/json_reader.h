@@ -71,6 +71,10 @@ public:
     bool fail(std::string message) { return fail_at(pos_, std::move(message)); }
     bool fail_at(std::size_t offset, std::string message);
 
+    // After an element of a list (`close` is ']') or a member of an object ('}'): takes the ','
+    // and sets `more` when another item follows, or leaves the closing bracket in place and
+    // clears `more`; false after recording the fault (end of text, no separator, trailing comma).
+    bool next_item(char close, bool& more);
     // Counts one more level of records and lists; fails beyond the depth limit.
     bool enter();
     void leave() noexcept { --depth_; }
@@ -195,22 +199,12 @@ struct Kind<std::vector<T>> {
         if (r.peek() != '[') return r.fail_wrong_type("a sequence");
         if (!r.enter()) return false;
         r.take();
-        int c = r.peek();
-        if (c == ']') {
-            r.take();
-            r.leave();
-            return true;
-        }
-        for (;;) {
-            if (c == -1) return r.fail("EOF while parsing a list");
-            if (!Kind<T>::read(r, out.emplace_back())) return false;
-            c = r.peek();
-            if (c == ']') break;
-            if (c == -1) return r.fail("EOF while parsing a list");
-            if (c != ',') return r.fail("expected `,` or `]`");
-            r.take();
-            c = r.peek();
-            if (c == ']') return r.fail("trailing comma");
+        if (r.peek() != ']') {
+            for (bool more = true; more;) {
+                if (r.peek() == -1) return r.fail("EOF while parsing a list");
+                if (!Kind<T>::read(r, out.emplace_back())) return false;
+                if (!r.next_item(']', more)) return false;
+            }
         }
         r.take();
         r.leave();
@@ -243,9 +237,9 @@ struct Kind<R> {
         if (!r.enter()) return false;
         r.take();
         std::uint32_t seen = 0;
-        int c = r.peek();
-        if (c != '}') {
-            for (;;) {
+        if (r.peek() != '}') {
+            for (bool more = true; more;) {
+                int c = r.peek();
                 if (c == -1) return r.fail("EOF while parsing an object");
                 if (c != '"') return r.fail("key must be a string");
                 const std::size_t key_offset = r.offset();
@@ -263,13 +257,7 @@ struct Kind<R> {
                 if (c != ':') return r.fail("expected `:`");
                 r.take();
                 if (!(index == count ? r.skip_value() : Shape::fields[index].read(r, out))) return false;
-                c = r.peek();
-                if (c == '}') break;
-                if (c == -1) return r.fail("EOF while parsing an object");
-                if (c != ',') return r.fail("expected `,` or `}`");
-                r.take();
-                c = r.peek();
-                if (c == '}') return r.fail("trailing comma");
+                if (!r.next_item('}', more)) return false;
             }
         }
         for (std::size_t i = 0; i < count; ++i) {
