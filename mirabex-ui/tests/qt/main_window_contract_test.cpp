@@ -5,6 +5,7 @@
 #include "qt/main_window.h"
 #include "qt/ui_globals_qt.h"
 #include "support/shell_fixture.h"
+#include "window/window_contract.h"
 
 using namespace mirabex::ui;
 
@@ -14,6 +15,31 @@ QSignalSpy notify_spy(QObject& object, const char* name) {
     const QMetaObject* meta = object.metaObject();
     const QMetaProperty p = meta->property(meta->indexOfProperty(name));
     return QSignalSpy(&object, p.notifySignal());
+}
+
+// The core writes properties by name through its window port: every name of the core's list
+// is a property of this object with the matching type, and nothing else is.
+TEST(MainWindowContract, MatchesTheCoreList) {
+    qt::MainWindow window;
+    const QMetaObject* meta = window.metaObject();
+    int values = 0;
+    for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty p = meta->property(i);
+        if (p.metaType().id() == qMetaTypeId<QAbstractItemModel*>()) continue;
+        ++values;
+        const auto kind = main_window_property_kind(p.name());
+        ASSERT_TRUE(kind.has_value()) << p.name();
+        switch (*kind) {
+            case PropertyKind::boolean: EXPECT_EQ(p.metaType().id(), QMetaType::Bool) << p.name(); break;
+            case PropertyKind::integer: EXPECT_EQ(p.metaType().id(), QMetaType::Int) << p.name(); break;
+            case PropertyKind::real:
+                EXPECT_TRUE(p.metaType().id() == QMetaType::Double || p.metaType().id() == QMetaType::Float) << p.name();
+                break;
+            case PropertyKind::text: EXPECT_EQ(p.metaType().id(), QMetaType::QString) << p.name(); break;
+            case PropertyKind::card: EXPECT_EQ(p.metaType(), QMetaType::fromType<qt::MetricCardData>()) << p.name(); break;
+        }
+    }
+    EXPECT_EQ(values, static_cast<int>(main_window_properties().size()));
 }
 
 TEST(MainWindowContract, EveryPropertyExistsWithItsStartValue) {
