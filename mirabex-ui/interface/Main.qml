@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Shapes
 import QtQuick.Window
 import Mirabex.Globals
+import Mirabex.Widgets
 
 // The main window: background, sidebar, page area with the page that page_index selects,
 // footer, and the notice over everything until it is acknowledged.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Mirabex.Globals
+import Mirabex.Widgets
 
 // One sidebar entry: shows a page's name, marks the page shown, and selects it on a click or
 // on Space or Return.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Mirabex.Globals
+import Mirabex.Widgets
 
 // The notice over the whole window until the user acknowledges it. It takes every pointer
 // press, click and wheel turn, and the keyboard focus stays inside it: the window content

@@ -1,5 +1,6 @@
 import QtQuick
 import Mirabex.Globals
+import Mirabex.Widgets
 
 // Stands in for a page until it is built: its title only.
 Item {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Mirabex.Globals
+import Mirabex.Widgets
 
 // The fixed left column: logo and name, the navigation entries, and a small status card.
 Rectangle {

@@ -1,6 +1,7 @@
 #include "qt/shell_window.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -42,6 +43,21 @@ private:
     std::function<void()> handler_;
 };
 
+// The interface is drawn in two Windows fonts, asked for by name. Where they are missing the
+// nearest fonts that the build installs stand in, so that texts take about the same room on
+// every system: Open Sans has Segoe UI's open, humanist shapes and nearly its line height, and
+// Inconsolata was drawn after Consolas. The default font of the texts that name no family is
+// Segoe UI too, as it is on Windows.
+void use_interface_fonts() {
+    QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
+                               {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"),
+                               {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono")});
+    QFont font = QGuiApplication::font();
+    font.setFamily(QStringLiteral("Segoe UI"));
+    QGuiApplication::setFont(font);
+}
+
 template <typename T>
 QObject* engine_singleton(QQmlEngine* engine, T* (ShellGlobals::*member)() const) {
     QObject* object = (ShellGlobals::of(engine)->*member)();
@@ -70,6 +86,7 @@ ShellGlobals* ShellGlobals::of(QQmlEngine* engine) {
 void register_interface_types() {
     static std::once_flag once;
     std::call_once(once, [] {
+        use_interface_fonts();
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         qmlRegisterSingletonType<MainWindow>(kGlobalsModule, 1, 0, "MainWindow", [](QQmlEngine* e, QJSEngine*) {
             return engine_singleton(e, &ShellGlobals::main_window);
