@@ -32,8 +32,9 @@ Rectangle {
                 y: 4
                 width: 72
                 height: 72
-                source: "images/mirabex-144.png"
-                sourceSize: Qt.size(144, 144)
+                // Decoded at the shown size times the screen's pixel ratio, so it stays sharp.
+                source: "images/mirabex.png"
+                sourceSize: Qt.size(72, 72)
                 fillMode: Image.PreserveAspectFit
                 smooth: true
                 mipmap: true

@@ -106,13 +106,7 @@ void register_interface_types() {
     });
 }
 
-QIcon program_icon() {
-    QIcon icon;
-    for (int size : kIconSizes) {
-        icon.addFile(QStringLiteral(":/qt/qml/Mirabex/Interface/images/mirabex-%1.png").arg(size), QSize(size, size));
-    }
-    return icon;
-}
+QIcon program_icon() { return QIcon(QString::fromLatin1(kProgramPicture)); }
 
 void fill_shell_texts(ShellGlobals& globals, const UiTexts& texts) {
     globals.texts()->fill(texts);

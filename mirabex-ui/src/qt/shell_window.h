@@ -52,13 +52,10 @@ void register_interface_types();
 // also holds the theme singleton, `UiTheme`, and the pictures).
 inline constexpr const char* kInterfaceMainUrl = "qrc:/qt/qml/Mirabex/Interface/Main.qml";
 
-// The program's picture is stored at each size it is shown (images/mirabex-N.png, made from
-// the 512 px master by mirabex-ui-icon-sizes): the window and tray icon sizes, and the
-// sidebar's 72 px logo at twice its size.
-inline constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128};
-inline constexpr int kPictureSizes[] = {16, 24, 32, 48, 64, 128, 144};
+// The program's picture, 512 x 512 with an alpha channel.
+inline constexpr const char* kProgramPicture = ":/qt/qml/Mirabex/Interface/images/mirabex.png";
 
-// The window and tray icon, from the stored sizes (never the master).
+// The window and tray icon: the one picture, which Qt scales down to each size asked for.
 QIcon program_icon();
 
 // Writes the texts that start-up copies once: the 57 globals, the window's text properties

@@ -251,22 +251,25 @@ TEST_F(ShellTest, EnglishTextsInTheShell) {
     EXPECT_EQ(find("notice_check")->property("text").toString(), QStringLiteral("I understand"));
 }
 
-// The pictures are stored at the sizes shown; a missing or misnamed one would leave the logo
-// blank or the icon without that size, with no error anywhere.
-TEST_F(ShellTest, TheProgramPictureIsThereAtEverySizeShown) {
+// The window icon, the tray icon and the sidebar logo all come from the one 512 px picture; a
+// missing or misnamed picture would leave the logo blank and the icon empty, with no error.
+TEST_F(ShellTest, TheProgramPictureServesEverySizeAndPixelRatio) {
     open();
     const QIcon icon = window()->icon();
-    QList<QSize> expected;
-    for (int size : qt::kIconSizes) expected << QSize(size, size);
-    EXPECT_EQ(icon.availableSizes(), expected);
-    for (const QSize& size : expected) {
-        EXPECT_EQ(icon.pixmap(size).size(), size);
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(512, 512)});
+    for (int size : {16, 24, 32, 48, 64, 128}) {
+        EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size)) << size;
+        // On a screen at twice the density the icon is drawn from twice the pixels.
+        const QPixmap sharp = icon.pixmap(QSize(size, size), 2.0);
+        EXPECT_EQ(sharp.size(), QSize(2 * size, 2 * size)) << size;
+        EXPECT_DOUBLE_EQ(sharp.devicePixelRatio(), 2.0);
     }
+    EXPECT_EQ(qt::program_icon().availableSizes(), icon.availableSizes());
 
     QQuickItem* logo = find("brand_logo");
     ASSERT_NE(logo, nullptr);
     EXPECT_EQ(logo->property("status").toInt(), 1);  // Image.Ready
-    EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(144, 144));
+    EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(72, 72));
     EXPECT_DOUBLE_EQ(logo->width(), 72.0);
 }
 
