@@ -36,7 +36,10 @@ Item {
         font.pixelSize: 12
         color: UiTheme.text_muted
         verticalAlignment: Text.AlignVCenter
+        // One line, never "…": a longer caption is cut at its column's edge rather than drawn
+        // over the value.
         wrapMode: Text.NoWrap
+        clip: true
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
