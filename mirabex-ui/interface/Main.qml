@@ -95,7 +95,12 @@ Window {
                 sourceComponent: Component { PagePlaceholder { title: root.page_title(page) } }
             }
 
-            PageSlot { objectName: "system_page_slot"; page: 0 }
+            // A new System page at every visit, scrolled to the top.
+            PageSlot {
+                objectName: "system_page_slot"
+                page: 0
+                sourceComponent: Component { SystemPage {} }
+            }
             PageSlot { objectName: "monitoring_page_slot"; page: 2 }
             PageSlot { objectName: "performance_page_slot"; page: 3 }
             PageSlot { objectName: "battery_page_slot"; page: 5 }
@@ -106,7 +111,7 @@ Window {
                 objectName: "info_list_page_slot"
                 anchors.fill: parent
                 active: [1, 7, 8].some(i => Math.abs(MainWindow.page_index - i) < 0.000001)
-                sourceComponent: Component { PagePlaceholder { title: root.page_title(MainWindow.page_index) } }
+                sourceComponent: Component { InfoListPage {} }
             }
             PageSlot { objectName: "diagnostics_page_slot"; page: 11 }
             PageSlot { objectName: "settings_page_slot"; page: 10 }

@@ -42,7 +42,7 @@ TEST_F(ShellTest, OnlyTheSelectedPageExistsAndLeavingItDestroysIt) {
     open(false, false);
     QPointer<QQuickItem> first_system = slot_item("system_page_slot");
     ASSERT_FALSE(first_system.isNull());
-    EXPECT_EQ(first_system->property("title").toString(), QStringLiteral("Système"));
+    EXPECT_EQ(first_system->objectName(), QStringLiteral("system_page"));
 
     contract().setProperty("page_index", 2);
     settle();
