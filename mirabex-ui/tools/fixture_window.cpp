@@ -2,13 +2,15 @@
 // screenshot or measures start-up (first frame, resident memory, idle processor use).
 //
 //   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
-//                      (--shot FILE.png | --measure)
+//                      [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "fixture_data.h"
 #include "qt/shell_window.h"
 #include "qt/tray_icon.h"
 #include "texts/ui_texts.h"
@@ -36,6 +39,8 @@ struct Options {
     int height = 720;
     bool notice = true;
     int page = 0;
+    qt::FixtureData data = qt::FixtureData::machine;
+    bool scroll_to_bottom = false;
     QString shot;
     bool measure = false;
 };
@@ -52,6 +57,14 @@ bool parse(int argc, char** argv, Options& o) {
             o.notice = std::strcmp(argv[++i], "acknowledged") != 0;
         } else if (arg == "--page" && has_value) {
             o.page = std::atoi(argv[++i]);
+        } else if (arg == "--data" && has_value) {
+            const std::string name = argv[++i];
+            if (name != "machine" && name != "crowded") return false;
+            o.data = name == "crowded" ? qt::FixtureData::crowded : qt::FixtureData::machine;
+        } else if (arg == "--scroll" && has_value) {
+            const std::string where = argv[++i];
+            if (where != "top" && where != "bottom") return false;
+            o.scroll_to_bottom = where == "bottom";
         } else if (arg == "--shot" && has_value) {
             o.shot = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--measure") {
@@ -86,6 +99,15 @@ double seconds_since_exec() {
 #endif
 }
 
+// Scrolls every scrolling area of the window to its end, to look at what a user reaches there.
+void scroll_to_bottom(QQuickItem* item) {
+    if (item->inherits("QQuickFlickable")) {
+        const qreal end = item->property("contentHeight").toReal() - item->height();
+        item->setProperty("contentY", std::max<qreal>(0, end));
+    }
+    for (QQuickItem* child : item->childItems()) scroll_to_bottom(child);
+}
+
 long resident_kib() {
 #if defined(__linux__)
     std::ifstream status("/proc/self/status");
@@ -118,7 +140,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
-                   "[--page N] (--shot FILE.png | --measure)\n",
+                   "[--page N] [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)\n",
                    stderr);
         return 2;
     }
@@ -133,6 +155,7 @@ int main(int argc, char** argv) {
     const UiTexts& texts = UiTexts::select(options.english);
     qt::fill_shell_texts(shell->globals(), texts);
     qt::MainWindow& window = shell->contract();
+    qt::fill_fixture_values(window, texts, options.data);
     window.setProperty("page_index", options.page);
     window.setProperty("notice_acknowledged", !options.notice);
     window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
@@ -162,6 +185,9 @@ int main(int argc, char** argv) {
             return;
         }
         // Let the frame settle (late text layout), then grab what is on screen.
+        QTimer::singleShot(options.scroll_to_bottom ? 150 : 0, native, [&] {
+            if (options.scroll_to_bottom) scroll_to_bottom(native->contentItem());
+        });
         QTimer::singleShot(300, native, [&] {
             const QImage image = native->grabWindow();
             const bool saved = image.save(options.shot);
