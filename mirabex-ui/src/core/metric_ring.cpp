@@ -1,10 +1,9 @@
 #include "core/metric_ring.h"
 
 #include <algorithm>
-#include <iterator>
 #include <limits>
 
-#include <fmt/format.h>
+#include "core/path_text.h"
 
 namespace mirabex::ui {
 
@@ -51,8 +50,7 @@ std::string curve_path_text(const MetricRing& ring, double scale) {
         const double clamped = *entry > 0.0 ? std::min(effective, *entry) : 0.0;
         const double x = static_cast<double>(first_slot + j) * slot_width;
         const double y = 100.0 - clamped / effective * 100.0;
-        if (!text.empty()) text.push_back(' ');
-        fmt::format_to(std::back_inserter(text), "{} {:.1f} {:.1f}", previous_present ? 'L' : 'M', x, y);
+        append_path_point(text, previous_present, x, y);
         previous_present = true;
     }
     if (text.empty()) return "M 0 0";

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "core/live_metrics.h"
+#include "core/path_text.h"
 
 namespace mirabex::ui {
 
@@ -51,8 +52,7 @@ std::string minute_curve_path_text(const ThermalHistory& history, ThermalField f
         const double x = (1.0 - static_cast<double>(age) / static_cast<double>(kCurveMinutes)) * 1000.0;
         const double y = 100.0 - std::min(mean, effective) / effective * 100.0;
         const bool continues = last_written && *last_written + 1 == minute;
-        if (!text.empty()) text.push_back(' ');
-        fmt::format_to(std::back_inserter(text), "{} {:.1f} {:.1f}", continues ? 'L' : 'M', x, y);
+        append_path_point(text, continues, x, y);
         last_written = minute;
     };
 
