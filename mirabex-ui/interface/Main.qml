@@ -35,11 +35,10 @@ Window {
     palette.disabled.text: UiTheme.text_disabled
     palette.disabled.button: "#1e1719"
 
+    // The page area beside the sidebar and above the footer; the shell mirrors its size into
+    // MainWindow.page_area_width and page_area_height, which the pages read.
     readonly property real page_area_width: width - 236
     readonly property real page_area_height: height - 30
-
-    Binding { target: MainWindow; property: "page_area_width"; value: root.page_area_width }
-    Binding { target: MainWindow; property: "page_area_height"; value: root.page_area_height }
 
     // 135°: the gradient line runs from the top-left towards the bottom-right corner and is as
     // long as the window's projection on it, so both corners sit exactly on the end stops.

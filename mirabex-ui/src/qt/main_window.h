@@ -26,8 +26,10 @@ class MainWindow final : public QObject {
     Q_PROPERTY(int page_index MEMBER page_index_ NOTIFY page_index_changed)
     Q_PROPERTY(bool notice_acknowledged MEMBER notice_acknowledged_ NOTIFY notice_acknowledged_changed)
     Q_PROPERTY(bool read_only MEMBER read_only_ NOTIFY read_only_changed)
-    Q_PROPERTY(qreal page_area_width MEMBER page_area_width_ NOTIFY page_area_width_changed)
-    Q_PROPERTY(qreal page_area_height MEMBER page_area_height_ NOTIFY page_area_height_changed)
+    // The size of the page area, computed by the window's own layout and only read: neither the
+    // core nor a page can write it.
+    Q_PROPERTY(qreal page_area_width READ page_area_width NOTIFY page_area_width_changed)
+    Q_PROPERTY(qreal page_area_height READ page_area_height NOTIFY page_area_height_changed)
     Q_PROPERTY(QString manufacturer_value MEMBER manufacturer_value_ NOTIFY manufacturer_value_changed)
     Q_PROPERTY(QString mtm_value MEMBER mtm_value_ NOTIFY mtm_value_changed)
     Q_PROPERTY(QString product_name_value MEMBER product_name_value_ NOTIFY product_name_value_changed)
@@ -117,6 +119,9 @@ class MainWindow final : public QObject {
 
 public:
     explicit MainWindow(QObject* parent = nullptr) : QObject(parent) {}
+
+    qreal page_area_width() const { return page_area_width_; }
+    qreal page_area_height() const { return page_area_height_; }
 
     QAbstractItemModel* nav_items() { return &nav_items_; }
     QAbstractItemModel* page_sections() { return &page_sections_; }
@@ -262,6 +267,19 @@ signals:
     void undervolt_status_changed();
 
 private:
+    // Only the window on screen follows its layout into these.
+    friend class ShellWindow;
+    void set_page_area(qreal width, qreal height) {
+        if (width != page_area_width_) {
+            page_area_width_ = width;
+            emit page_area_width_changed();
+        }
+        if (height != page_area_height_) {
+            page_area_height_ = height;
+            emit page_area_height_changed();
+        }
+    }
+
     int page_index_{0};
     bool notice_acknowledged_{false};
     bool read_only_{false};

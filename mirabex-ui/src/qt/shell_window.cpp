@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStringList>
@@ -144,6 +145,14 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
     }
     shell->window_ = window;
     window->setIcon(program_icon());
+    // The page area's size is the layout's, mirrored into the contract where pages read it.
+    if (auto* area = window->findChild<QQuickItem*>(QStringLiteral("page_area"))) {
+        MainWindow* contract = shell->globals_->main_window();
+        const auto follow = [contract, area] { contract->set_page_area(area->width(), area->height()); };
+        QObject::connect(area, &QQuickItem::widthChanged, contract, follow);
+        QObject::connect(area, &QQuickItem::heightChanged, contract, follow);
+        follow();
+    }
     return shell;
 }
 

@@ -10,8 +10,6 @@ constexpr std::array kProperties = std::to_array<PropertySpec>({
     {"page_index", PropertyKind::integer},
     {"notice_acknowledged", PropertyKind::boolean},
     {"read_only", PropertyKind::boolean},
-    {"page_area_width", PropertyKind::real},
-    {"page_area_height", PropertyKind::real},
     {"manufacturer_value", PropertyKind::text},
     {"mtm_value", PropertyKind::text},
     {"product_name_value", PropertyKind::text},

@@ -22,7 +22,8 @@ struct PropertySpec {
     PropertyKind kind;
 };
 
-// Every value property of the window in contract order (the row models are not values).
+// Every value property of the window that the core writes or reads, in contract order (the row
+// models are not values; the page area's size is the window's own layout and not the core's).
 std::span<const PropertySpec> main_window_properties() noexcept;
 
 // The kind of a property, or nothing for a name the window does not have.

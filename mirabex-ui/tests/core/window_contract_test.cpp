@@ -18,7 +18,7 @@ TEST(WindowContract, NamesAreUniqueAndLookedUpWithTheirKind) {
         EXPECT_TRUE(names.insert(std::string(spec.name)).second) << spec.name;
         EXPECT_EQ(main_window_property_kind(spec.name), spec.kind) << spec.name;
     }
-    EXPECT_EQ(names.size(), 81U);
+    EXPECT_EQ(names.size(), 79U);
 
     const struct {
         const char* name;
@@ -33,6 +33,9 @@ TEST(WindowContract, NamesAreUniqueAndLookedUpWithTheirKind) {
     for (const auto& s : samples) EXPECT_EQ(main_window_property_kind(s.name), s.kind) << s.name;
     EXPECT_FALSE(main_window_property_kind("nav_items").has_value());  // a model, not a value
     EXPECT_FALSE(main_window_property_kind("page_indexx").has_value());
+    // Computed by the window's layout: the core cannot write them.
+    EXPECT_FALSE(main_window_property_kind("page_area_width").has_value());
+    EXPECT_FALSE(main_window_property_kind("page_area_height").has_value());
 }
 
 TEST(WindowContract, ValueKinds) {

@@ -26,8 +26,13 @@ TEST(MainWindowContract, MatchesTheCoreList) {
     for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
         if (p.metaType().id() == qMetaTypeId<QAbstractItemModel*>()) continue;
-        ++values;
         const auto kind = main_window_property_kind(p.name());
+        if (!p.isWritable()) {
+            // The page area's size: the window's layout writes it, nothing else can.
+            EXPECT_FALSE(kind.has_value()) << p.name();
+            continue;
+        }
+        ++values;
         ASSERT_TRUE(kind.has_value()) << p.name();
         switch (*kind) {
             case PropertyKind::boolean: EXPECT_EQ(p.metaType().id(), QMetaType::Bool) << p.name(); break;

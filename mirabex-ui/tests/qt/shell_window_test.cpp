@@ -32,6 +32,10 @@ TEST_F(ShellTest, OpensAtItsSizeAndThePageAreaFollowsTheWindow) {
     settle();
     EXPECT_DOUBLE_EQ(contract().property("page_area_width").toDouble(), 624.0);
     EXPECT_DOUBLE_EQ(contract().property("page_area_height").toDouble(), 530.0);
+    // Only the layout sets them: a write by name (the core's way in) is refused.
+    EXPECT_FALSE(contract().setProperty("page_area_width", 100.0));
+    EXPECT_FALSE(contract().setProperty("page_area_height", 100.0));
+    EXPECT_DOUBLE_EQ(contract().property("page_area_width").toDouble(), 624.0);
     QQuickItem* page = slot_item("system_page_slot");
     ASSERT_NE(page, nullptr);
     EXPECT_DOUBLE_EQ(page->width(), 624.0);
