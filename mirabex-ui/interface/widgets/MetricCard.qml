@@ -40,24 +40,52 @@ Rectangle {
     border.color: UiTheme.border
     radius: 12
 
-    // Whether a text is SVG path data that Qt draws in full: commands with their argument
-    // counts, starting with a move. Qt's reader draws the part before a fault, so anything
-    // else draws no curve at all.
+    // Whether a text is SVG path data that Qt draws in full: commands with whole groups of
+    // arguments, starting with a move. Qt's reader draws the part before a fault, so anything
+    // else draws no curve at all. One pass over the characters: the text is rechecked with
+    // every new reading of every card.
     function is_path_data(text) {
-        const token = /[A-Za-z]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g
-        if (text.replace(token, "").replace(/[\s,]/g, "") !== "") return false
         const arity = { M: 2, L: 2, T: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, A: 7, Z: 0 }
-        const tokens = text.match(token) || []
-        if (tokens.length === 0 || (tokens[0] !== "M" && tokens[0] !== "m")) return false
+        let group = -1  // arguments per group of the current command; -1 before the first
+        let count = 0
         let i = 0
-        while (i < tokens.length) {
-            const n = arity[tokens[i].toUpperCase()]
-            if (n === undefined) return false
-            let count = 0
-            for (++i; i < tokens.length && !/^[A-Za-z]$/.test(tokens[i]); ++i) ++count
-            if (n === 0 ? count !== 0 : count === 0 || count % n !== 0) return false
+        const n = text.length
+        while (i < n) {
+            const c = text.charCodeAt(i)
+            if (c === 32 || c === 44 || (c >= 9 && c <= 13)) {  // white space, comma
+                ++i
+            } else if ((c >= 65 && c <= 90) || (c >= 97 && c <= 122)) {
+                const next = arity[String.fromCharCode(c & ~32)]
+                if (next === undefined || (group < 0 && (c & ~32) !== 77)) return false
+                if (group > 0 ? count === 0 || count % group !== 0 : group === 0 && count !== 0) return false
+                group = next
+                count = 0
+                ++i
+            } else {
+                // A number: sign, digits with at most one point, optional exponent.
+                if (group < 0) return false
+                if (c === 43 || c === 45) ++i
+                let digits = 0
+                let point = false
+                while (i < n) {
+                    const d = text.charCodeAt(i)
+                    if (d >= 48 && d <= 57) { ++digits; ++i }
+                    else if (d === 46 && !point) { point = true; ++i }
+                    else break
+                }
+                if (digits === 0) return false
+                if (i < n && (text.charCodeAt(i) | 32) === 101) {  // e or E
+                    ++i
+                    if (i < n && (text.charCodeAt(i) === 43 || text.charCodeAt(i) === 45)) ++i
+                    let exponent = 0
+                    while (i < n && text.charCodeAt(i) >= 48 && text.charCodeAt(i) <= 57) { ++exponent; ++i }
+                    if (exponent === 0) return false
+                }
+                ++count
+            }
         }
-        return true
+        if (group < 0) return false
+        return group > 0 ? count > 0 && count % group === 0 : count === 0
     }
 
     Item {

@@ -297,6 +297,10 @@ TEST_F(WidgetTest, MetricCardDrawsOnlyCompletePathData) {
         {"M 0 0 Z 4", false},
         {"M 0 0 L 1e3 5e1", true},
         {"M 0 0 L 10 10 #", false},
+        {"M.5.5L-1-1", true},  // numbers run together as SVG allows
+        {"M 0 0 L 1e 5", false},
+        {"M 0 0 L - 5", false},
+        {"M 0 0 L 5 5 Z M 1 1", true},
     };
     QQuickItem* card = load(QStringLiteral("MetricCard { width: 300; height: 200 }"));
     ASSERT_NE(card, nullptr);
