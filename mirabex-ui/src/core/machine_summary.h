@@ -22,10 +22,10 @@ struct MachineSummary {
     std::optional<std::string> bios_release_date;
     std::optional<std::string> profile_id;
     std::optional<std::string> profile_name;  // the matched profile's display name
-    // "exact", "family", "probe" or "none"; empty when the identity could not be read.
-    std::string resolution;
-    // "windows"; empty when the identity could not be read.
-    std::string backend;
+    // "exact", "family", "probe" or "none"; "none" until a profile matched, also when the
+    // identity or the profiles folder could not be read.
+    std::string resolution = "none";
+    std::string backend = "windows";
     // "model" or "family": the matched profile's own scope.
     std::optional<std::string> scope;
 

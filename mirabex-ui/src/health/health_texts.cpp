@@ -1,0 +1,103 @@
+#include "health/health_texts.h"
+
+namespace mirabex::ui {
+
+namespace {
+
+constexpr HealthTexts k_french{
+    "Batterie très usée",
+    "Température élevée",
+    "Chargeur insuffisant",
+    "OK",
+    "Alerte",
+    "Non évaluable",
+    "Non applicable",
+    "usure {:.1} % (seuil 30 %) : remplacement à envisager",
+    "usure {:.1} % (< 30 %)",
+    "aucune batterie détectée",
+    "capacités d'origine et actuelle illisibles",
+    "{:.1} °C (seuil 90 °C)",
+    "{:.1} °C (< 90 °C)",
+    "aucune zone thermique ACPI lisible, et le MSR n'alimente pas ce relevé",
+    "sur secteur mais batterie en décharge ({:.1} W) : apport insuffisant",
+    "sur secteur mais batterie en décharge : apport insuffisant",
+    "sur secteur, batterie non en décharge",
+    "sur batterie : non applicable",
+    "aucune batterie détectée",
+    "état électrique de la batterie illisible (BatteryStatus)",
+    "alimentation secteur illisible",
+    "Aucun throttling détecté",
+    "Ralentissement soutenu détecté",
+    "Non évaluable",
+    "charge moyenne {:.0} %, performance {:.0} % de la nominale, température {}",
+    "Cause probable : thermique — {:.1} °C (seuil 90 °C)",
+    "Cause probable : chargeur insuffisant — batterie en décharge sur secteur",
+    "Cause non déterminée — {}",
+    "limite de puissance non lisible (aucune mesure MSR exposée par cette version)",
+    "température non lisible",
+    "température {:.1} °C sous le seuil de 90 °C",
+    "aucune batterie (chargeur non applicable)",
+    "batterie non en décharge sur secteur",
+    "état électrique de la batterie non lisible",
+    "relevés insuffisants : {}/3 (un relevé toutes les 5 s)",
+    "charge processeur non rapportée",
+    "performance processeur non rapportée",
+    "charge moyenne {:.0} % (< 50 %) : impossible de juger sans sollicitation",
+    "non disponible",
+    "ALERTES",
+    "DÉTECTION DU THROTTLING",
+    "Verdict sur les 3 derniers relevés (15 s). Charge ≥ 50 % et performance < 80 % de la fréquence nominale : "
+    "ralentissement soutenu ; cause nommée seulement si température ≥ 90 °C ou batterie en décharge sur secteur.",
+};
+
+constexpr HealthTexts k_english{
+    "Battery heavily worn",
+    "High temperature",
+    "Insufficient charger",
+    "OK",
+    "Alert",
+    "Not evaluable",
+    "Not applicable",
+    "wear {:.1} % (threshold 30 %): replacement to consider",
+    "wear {:.1} % (< 30 %)",
+    "no battery detected",
+    "design and current capacities unreadable",
+    "{:.1} °C (threshold 90 °C)",
+    "{:.1} °C (< 90 °C)",
+    "no readable ACPI thermal zone, and MSR does not feed this reading",
+    "on AC but battery discharging ({:.1} W): supply too weak",
+    "on AC but battery discharging: supply too weak",
+    "on AC, battery not discharging",
+    "on battery: not applicable",
+    "no battery detected",
+    "battery electrical state unreadable (BatteryStatus)",
+    "AC state unreadable",
+    "No throttling detected",
+    "Sustained slowdown detected",
+    "Not evaluable",
+    "average load {:.0} %, performance {:.0} % of nominal, temperature {}",
+    "Probable cause: thermal — {:.1} °C (threshold 90 °C)",
+    "Probable cause: insufficient charger — battery discharging on AC",
+    "Cause undetermined — {}",
+    "power limit unreadable (no MSR measurement exposed by this version)",
+    "temperature unreadable",
+    "temperature {:.1} °C below the 90 °C threshold",
+    "no battery (charger not applicable)",
+    "battery not discharging on AC",
+    "battery electrical state unreadable",
+    "not enough readings: {}/3 (one reading every 5 s)",
+    "CPU load not reported",
+    "CPU performance not reported",
+    "average load {:.0} % (< 50 %): cannot judge without workload",
+    "not available",
+    "ALERTS",
+    "THROTTLING DETECTION",
+    "Verdict from the latest 3 readings (15 s). Load ≥ 50 % and performance < 80 % of nominal frequency: sustained "
+    "slowdown; cause named only if temperature ≥ 90 °C or battery discharging on AC.",
+};
+
+}  // namespace
+
+const HealthTexts& HealthTexts::select(bool english) noexcept { return english ? k_english : k_french; }
+
+}  // namespace mirabex::ui
