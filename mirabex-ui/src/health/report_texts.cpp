@@ -1,0 +1,101 @@
+#include "health/report_texts.h"
+
+namespace mirabex::ui {
+
+namespace {
+
+constexpr ReportTexts k_french{
+    "fr",
+    "MIRABEX · RAPPORT DE SANTÉ",
+    "Rapport de santé",
+    "Généré le",
+    "En un coup d'œil",
+    "Identification",
+    "Fabricant",
+    "Modèle",
+    "MTM",
+    "Numéro de série",
+    "Carte mère",
+    "BIOS",
+    "Version",
+    "Date de publication",
+    "Batterie",
+    "Capacité d'origine",
+    "Capacité actuelle",
+    "Cycles de charge",
+    "Usure calculée",
+    "Usure déclarée",
+    "usure = (1 − capacité actuelle / capacité d'origine), arrondie au dixième",
+    "Aucune",
+    "Stockage",
+    "Capacité",
+    "Technologie",
+    "Température",
+    "Mémoire vive",
+    "Total installé",
+    "Barrette",
+    "Référence",
+    "Fréquence",
+    "Non disponible",
+    "valeur d'usine « {} » : elle désigne le modèle, pas cette unité",
+    "aucune batterie signalée par Windows (poste fixe)",
+    "la requête Get-PhysicalDisk n'a rien renvoyé",
+    "la requête Win32_PhysicalMemory n'a rien renvoyé",
+    "Ce rapport contient le numéro de série de la machine : ne le transmettez qu'à un acheteur ou à un vendeur.",
+    "Toutes les valeurs sont lues sur la machine. Une valeur illisible est signalée « non disponible » avec sa "
+    "raison : aucune usure n'est estimée, aucune moyenne n'est inventée.",
+    "Gio",
+    "Go",
+    "To",
+};
+
+constexpr ReportTexts k_english{
+    "en",
+    "MIRABEX · HEALTH REPORT",
+    "Health report",
+    "Generated on",
+    "At a glance",
+    "Identification",
+    "Manufacturer",
+    "Model",
+    "MTM",
+    "Serial number",
+    "Motherboard",
+    "BIOS",
+    "Version",
+    "Release date",
+    "Battery",
+    "Design capacity",
+    "Current capacity",
+    "Charge cycles",
+    "Computed wear",
+    "Declared wear",
+    "wear = (1 − current capacity / design capacity), rounded to one decimal",
+    "None",
+    "Storage",
+    "Capacity",
+    "Media",
+    "Temperature",
+    "Memory",
+    "Total installed",
+    "Module",
+    "Part number",
+    "Speed",
+    "Not available",
+    "factory value “{}”: it identifies the model, not this unit",
+    "no battery reported by Windows (desktop)",
+    "the Get-PhysicalDisk query returned nothing",
+    "the Win32_PhysicalMemory query returned nothing",
+    "This report contains the machine serial number: only share it with a buyer or a seller.",
+    "Every value is read from the machine. A value that cannot be read is marked “not available” with its reason: no "
+    "wear is estimated, no average is invented.",
+    "GiB",
+    "GB",
+    "TB",
+};
+
+}  // namespace
+
+const ReportTexts& ReportTexts::select(bool english) noexcept { return english ? k_english : k_french; }
+
+}  // namespace mirabex::ui
