@@ -1,9 +1,12 @@
 #include "core/health_tick.h"
 
+#include "health/health_publication.h"
+
 namespace mirabex::ui {
 
-// The verdicts come with the health evaluation; until then a tick publishes nothing.
-void evaluate_and_publish_health(MainWindowPort&, hal::HardwareProvider&, bool, const ThermalHistory&,
-                                 const std::optional<hal::BatteryHealth>&) {}
+void evaluate_and_publish_health(MainWindowPort& window, hal::HardwareProvider& provider, bool english,
+                                 const ThermalHistory& history, const std::optional<hal::BatteryHealth>& battery) {
+    publish_health(window, evaluate_health_now(english, history, battery, provider));
+}
 
 }  // namespace mirabex::ui

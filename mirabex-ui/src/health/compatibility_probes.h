@@ -2,6 +2,7 @@
 // platform, and fakes in tests.
 #pragma once
 
+#include "core/environment.h"
 #include "mirabex/hal/error.h"
 #include "mirabex/hal/keyboard.h"
 #include "mirabex/hal/power_plan.h"
@@ -21,7 +22,9 @@ public:
 
 class NativeCompatibilityProbes final : public CompatibilityProbes {
 public:
-    explicit NativeCompatibilityProbes(hal::HardwareProvider& provider) : provider_(provider) {}
+    explicit NativeCompatibilityProbes(hal::HardwareProvider& provider,
+                                       const Environment& environment = process_environment())
+        : provider_(provider), environment_(environment) {}
     hal::HalResult<hal::KeyboardStatus> read_keyboard_backlight() override;
     hal::HalResult<double> read_cpu_package_temperature() override;
     hal::HalResult<hal::PowerPlanGuid> active_power_plan() override;
@@ -29,10 +32,11 @@ public:
 
 private:
     hal::HardwareProvider& provider_;
+    const Environment& environment_;
 };
 
 // The copy path of this platform: clip.exe in the system folder on Windows, a graphical
 // session whose clipboard the interface toolkit can reach on Linux.
-bool clipboard_copy_available();
+bool clipboard_copy_available(const Environment& environment);
 
 }  // namespace mirabex::ui

@@ -14,6 +14,6 @@ hal::HalResult<double> NativeCompatibilityProbes::read_cpu_package_temperature()
 
 hal::HalResult<hal::PowerPlanGuid> NativeCompatibilityProbes::active_power_plan() { return hal::active_power_plan(); }
 
-bool NativeCompatibilityProbes::clipboard_available() { return clipboard_copy_available(); }
+bool NativeCompatibilityProbes::clipboard_available() { return clipboard_copy_available(environment_); }
 
 }  // namespace mirabex::ui

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "core/environment.h"
+
 namespace mirabex::ui::linux_port {
 
 struct DisplaySession {
@@ -15,6 +17,6 @@ struct DisplaySession {
 
 // A Wayland or X11 display is named, and the toolkit is not told to draw without one.
 bool display_session_present(const DisplaySession& session);
-DisplaySession display_session_from_environment();
+DisplaySession display_session_of(const Environment& environment);
 
 }  // namespace mirabex::ui::linux_port

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "health/compatibility_probes.h"
 #include "mirabex/hal/text.h"
 
@@ -30,18 +28,10 @@ bool clip_exe_present(const std::optional<std::string>& system_root) {
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
-std::optional<std::string> system_root_variable() {
-    const DWORD needed = GetEnvironmentVariableW(L"SystemRoot", nullptr, 0);
-    if (needed <= 1) return std::nullopt;
-    std::vector<wchar_t> buffer(needed);
-    const DWORD length = GetEnvironmentVariableW(L"SystemRoot", buffer.data(), needed);
-    if (length == 0 || length >= needed) return std::nullopt;
-    const std::u16string_view wide(reinterpret_cast<const char16_t*>(buffer.data()), length);
-    return text::utf16_to_utf8(wide);
-}
-
 }  // namespace windows_port
 
-bool clipboard_copy_available() { return windows_port::clip_exe_present(windows_port::system_root_variable()); }
+bool clipboard_copy_available(const Environment& environment) {
+    return windows_port::clip_exe_present(non_empty_variable(environment, "SystemRoot"));
+}
 
 }  // namespace mirabex::ui

@@ -10,7 +10,5 @@ namespace mirabex::ui::windows_port {
 std::string clip_exe_path(const std::optional<std::string>& system_root);
 // Whether that path names an existing file (a folder of that name does not count).
 bool clip_exe_present(const std::optional<std::string>& system_root);
-// SystemRoot as the process environment gives it; absent when unset or empty.
-std::optional<std::string> system_root_variable();
 
 }  // namespace mirabex::ui::windows_port

@@ -43,6 +43,8 @@ TEST_F(ThermalTimerFixture, RedrawsTheChartOnlyWhenSamplesArrived) {
     UiController::on_thermal_timer(state);
     EXPECT_EQ(chart_publications(), 0U);
     EXPECT_TRUE(history->empty());
+    EXPECT_EQ(window->log().back(), "rows health_alerts");  // the verdicts, at every tick
+    window->clear_log();
 
     sender.send(ThermalSample{.temperature_c = 64.0, .frequency_mhz = 2000.0});
     sender.send(std::nullopt);
@@ -54,6 +56,7 @@ TEST_F(ThermalTimerFixture, RedrawsTheChartOnlyWhenSamplesArrived) {
     EXPECT_EQ(history->entries()[1].sample, ThermalSample{});
     ASSERT_FALSE(window->log().empty());
     EXPECT_EQ(window->log().front(), "rows thermal_chart");  // the chart comes before the health verdicts
+    EXPECT_EQ(window->log().back(), "rows health_alerts");
     EXPECT_EQ(chart_publications(), 1U);
     ASSERT_EQ(window->thermal_chart.size(), 2U);
     EXPECT_EQ(window->thermal_chart[0].value, "66.5 °C");

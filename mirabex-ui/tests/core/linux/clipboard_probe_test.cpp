@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "health/compatibility_probes.h"
+#include "support/fake_environment.h"
 
 using namespace mirabex::ui;
 using linux_port::DisplaySession;
@@ -34,27 +33,18 @@ TEST(LinuxClipboardProbe, ADisplaySessionCarriesTheCopy) {
     }
 }
 
-// The probe the matrix runs reads this process's own environment.
+// The probe the matrix runs reads the variables of the environment it is given.
 TEST(LinuxClipboardProbe, ReadsTheEnvironment) {
-    const auto keep = [](const char* name) -> std::optional<std::string> {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-    };
-    const auto wayland = keep("WAYLAND_DISPLAY"), display = keep("DISPLAY"), platform = keep("QT_QPA_PLATFORM");
-    const auto restore = [](const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1); else unsetenv(name);
-    };
-
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("QT_QPA_PLATFORM");
-    setenv("DISPLAY", ":7", 1);
-    EXPECT_TRUE(clipboard_copy_available());
-    unsetenv("DISPLAY");
-    EXPECT_FALSE(clipboard_copy_available());
-
-    restore("WAYLAND_DISPLAY", wayland);
-    restore("DISPLAY", display);
-    restore("QT_QPA_PLATFORM", platform);
+    fakes::FakeEnvironment environment;
+    EXPECT_FALSE(clipboard_copy_available(environment));
+    environment.variables["DISPLAY"] = ":7";
+    EXPECT_TRUE(clipboard_copy_available(environment));
+    environment.variables["QT_QPA_PLATFORM"] = "offscreen";
+    EXPECT_FALSE(clipboard_copy_available(environment));
+    environment.variables.erase("QT_QPA_PLATFORM");
+    environment.variables.erase("DISPLAY");
+    environment.variables["WAYLAND_DISPLAY"] = "wayland-0";
+    EXPECT_TRUE(clipboard_copy_available(environment));
 }
 
 }  // namespace

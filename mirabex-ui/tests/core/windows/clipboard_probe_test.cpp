@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "health/compatibility_probes.h"
+#include "support/fake_environment.h"
+
 using namespace mirabex::ui;
 namespace fs = std::filesystem;
 
@@ -40,15 +43,12 @@ TEST_F(WindowsClipboardProbe, AFolderNamedClipExeDoesNotCount) {
 }
 
 TEST_F(WindowsClipboardProbe, SystemRootComesFromTheEnvironment) {
-    wchar_t saved[MAX_PATH] = {};
-    const DWORD length = GetEnvironmentVariableW(L"SystemRoot", saved, MAX_PATH);
-
-    SetEnvironmentVariableW(L"SystemRoot", root_.wstring().c_str());
-    EXPECT_EQ(windows_port::system_root_variable(), root());
-    SetEnvironmentVariableW(L"SystemRoot", nullptr);
-    EXPECT_EQ(windows_port::system_root_variable(), std::nullopt);
-
-    if (length > 0 && length < MAX_PATH) SetEnvironmentVariableW(L"SystemRoot", saved);
+    std::ofstream(root_ / "System32" / "clip.exe") << "MZ";
+    fakes::FakeEnvironment environment;
+    environment.variables["SystemRoot"] = root();
+    EXPECT_TRUE(clipboard_copy_available(environment));
+    environment.variables["SystemRoot"] = (root_ / "elsewhere").string();
+    EXPECT_FALSE(clipboard_copy_available(environment));
 }
 
 }  // namespace
