@@ -112,7 +112,11 @@ Window {
                 active: [1, 7, 8].some(i => Math.abs(MainWindow.page_index - i) < 0.000001)
                 sourceComponent: Component { InfoListPage {} }
             }
-            PageSlot { objectName: "diagnostics_page_slot"; page: 11 }
+            PageSlot {
+                objectName: "diagnostics_page_slot"
+                page: 11
+                sourceComponent: Component { DiagnosticsPage {} }
+            }
             PageSlot { objectName: "settings_page_slot"; page: 10 }
             PageSlot { objectName: "about_page_slot"; page: 9 }
         }

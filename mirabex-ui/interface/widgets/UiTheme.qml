@@ -24,6 +24,10 @@ QtObject {
     readonly property color critical: "#ff8a72"
     readonly property color good: "#35d07f"
     readonly property color warning: "#ffb020"
+    // The read-only notice: the warning amber, faint behind the text and a little stronger
+    // on the border.
+    readonly property color warning_surface: rgba("#ffb0201f")
+    readonly property color warning_border: rgba("#ffb02059")
     readonly property color info: "#4da3ff"
     readonly property string mono_font_family: "Consolas"
     readonly property color surface: rgba("#ffffff0f")

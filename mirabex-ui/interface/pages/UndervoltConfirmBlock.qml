@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Mirabex.Globals
+import Mirabex.Widgets
+
+// The warning before a voltage change, with Confirm and Cancel. Neither button is styled as
+// the default choice: the user reads the warning and picks one.
+Column {
+    id: block
+    objectName: "undervolt_confirm_block"
+    spacing: 10
+
+    PlainText {
+        objectName: "undervolt_warning"
+        width: block.width
+        height: Math.ceil(implicitHeight)
+        text: MainWindow.undervolt_warning
+        font.pixelSize: 12
+        color: UiTheme.accent
+        wrapMode: Text.Wrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    RowLayout {
+        width: block.width
+        height: Math.max(32, implicitHeight)
+        spacing: 10
+
+        Button {
+            objectName: "undervolt_confirm"
+            text: MainWindow.undervolt_confirm_label
+            Layout.minimumWidth: 32
+            Layout.minimumHeight: 32
+            Layout.fillHeight: true
+            Accessible.name: text
+            onClicked: MainWindow.undervolt_confirm()
+        }
+        Button {
+            objectName: "undervolt_cancel"
+            text: MainWindow.undervolt_cancel_label
+            Layout.minimumWidth: 32
+            Layout.minimumHeight: 32
+            Layout.fillHeight: true
+            Accessible.name: text
+            onClicked: MainWindow.undervolt_cancel()
+        }
+        // Keeps the two buttons packed at the start of the row.
+        Item { Layout.fillWidth: true }
+    }
+}
