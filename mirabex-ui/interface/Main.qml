@@ -117,8 +117,16 @@ Window {
                 page: 11
                 sourceComponent: Component { DiagnosticsPage {} }
             }
-            PageSlot { objectName: "settings_page_slot"; page: 10 }
-            PageSlot { objectName: "about_page_slot"; page: 9 }
+            PageSlot {
+                objectName: "settings_page_slot"
+                page: 10
+                sourceComponent: Component { SettingsPage {} }
+            }
+            PageSlot {
+                objectName: "about_page_slot"
+                page: 9
+                sourceComponent: Component { AboutPage {} }
+            }
         }
 
         Rectangle {
