@@ -3,6 +3,7 @@
 //
 //   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
 //                      [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)
+//   and the options of the Diagnostics, Settings and About pages' values (fixture_diagnostics.h)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,6 +25,7 @@
 #endif
 
 #include "fixture_data.h"
+#include "fixture_diagnostics.h"
 #include "qt/shell_window.h"
 #include "qt/tray_icon.h"
 #include "texts/ui_texts.h"
@@ -134,6 +136,7 @@ double cpu_seconds() {
 int main(int argc, char** argv) {
     QElapsedTimer since_main;
     since_main.start();
+    const qt::DiagnosticsFixtureOptions diagnostics = qt::take_diagnostics_fixture_options(argc, argv);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const qint64 application_ns = since_main.nsecsElapsed();
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
                    "[--page N] [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)\n",
                    stderr);
+        std::fprintf(stderr, "       %s\n", qt::kDiagnosticsFixtureUsage);
         return 2;
     }
 
@@ -156,6 +160,7 @@ int main(int argc, char** argv) {
     qt::fill_shell_texts(shell->globals(), texts);
     qt::MainWindow& window = shell->contract();
     qt::fill_fixture_values(window, texts, options.data);
+    qt::fill_diagnostics_fixture(window, texts, diagnostics);
     window.setProperty("page_index", options.page);
     window.setProperty("notice_acknowledged", !options.notice);
     window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
