@@ -3,9 +3,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -32,13 +34,19 @@ protected:
     qt::MainWindow& contract() const { return shell->contract(); }
     QQuickWindow* window() const { return shell->window(); }
 
-    // Lets bindings, loaders, layouts (polished before the next frame) and deferred deletions run.
+    // Lets bindings, loaders, layouts (polished before the next frame) and deferred deletions run;
+    // waits for every window's pending polish however loaded the machine is.
     static void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QTest::qWait(20);
+        for (QWindow* top : QGuiApplication::topLevelWindows()) {
+            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
+                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
+            }
+        }
     }
 
     // By object name, through the visual tree (repeated entries have no QObject parent there).

@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -65,13 +67,19 @@ protected:
         return item;
     }
 
-    // Lets bindings, positioners (polished before the next frame) and deferred deletions run.
+    // Lets bindings, positioners (polished before the next frame) and deferred deletions run;
+    // waits for the window's pending polish however loaded the machine is.
     static void settle() {
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QTest::qWait(20);
+        for (QWindow* top : QGuiApplication::topLevelWindows()) {
+            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
+                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
+            }
+        }
     }
 
     // By object name in the visual tree below `root` (the root itself included).
