@@ -67,7 +67,8 @@ public:
     virtual void on_undervolt_apply(std::function<void()> handler) = 0;
     virtual void on_undervolt_confirm(std::function<void()> handler) = 0;
     virtual void on_undervolt_cancel(std::function<void()> handler) = 0;
-    // The user asked to close the window (the title bar's close button).
+    // The user asked to close the window (the title bar's close button). The window stays as
+    // it is: the handler hides it or ends the event loop itself.
     virtual void on_close_requested(std::function<void()> handler) = 0;
 
     // Shows the window, restores it when minimised, brings it to the front.
