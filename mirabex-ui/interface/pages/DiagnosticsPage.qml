@@ -177,13 +177,12 @@ Item {
                             Layout.fillWidth: true
                             spacing: 12
 
-                            Button {
+                            PushButton {
                                 objectName: "reset_all_button"
                                 text: MainWindow.reset_all_label
                                 Layout.minimumWidth: 32
                                 Layout.minimumHeight: 32
                                 Layout.fillHeight: true
-                                Accessible.name: text
                                 onClicked: MainWindow.reset_all()
                             }
                             PlainText {
@@ -244,13 +243,12 @@ Item {
                     Layout.fillWidth: true
                     spacing: 10
 
-                    Button {
+                    PushButton {
                         objectName: "copy_diagnostics_button"
                         text: MainWindow.copy_diagnostics_label
                         Layout.minimumWidth: 32
                         Layout.minimumHeight: 32
                         Layout.fillHeight: true
-                        Accessible.name: text
                         onClicked: MainWindow.copy_diagnostics()
                     }
                     PlainText {

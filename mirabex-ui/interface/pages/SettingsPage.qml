@@ -31,6 +31,18 @@ Item {
         opacity: enabled ? 1.0 : 0.45
         checked: MainWindow[preference]
         Accessible.name: text
+        // Qt 6.4 turns the box over for a screen reader's "toggle" or "press" without telling
+        // it was toggled, so nothing would be raised and the binding would be lost: the two
+        // actions go the way of a click instead.
+        Accessible.onToggleAction: activate()
+        Accessible.onPressAction: activate()
+
+        function activate() {
+            if (!enabled) return
+            toggle()
+            toggled()
+        }
+
         onToggled: {
             const state = checked
             MainWindow[preference] = state
@@ -134,13 +146,12 @@ Item {
                     Layout.fillWidth: true
                     Layout.preferredHeight: hide_button.implicitHeight
 
-                    Button {
+                    PushButton {
                         id: hide_button
                         objectName: "hide_now_button"
                         width: Math.min(implicitWidth, page.column_width)
                         height: parent.height
                         text: MainWindow.hide_now_label
-                        Accessible.name: text
                         onClicked: MainWindow.hide_now()
                     }
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -28,22 +27,20 @@ Column {
         height: Math.max(32, implicitHeight)
         spacing: 10
 
-        Button {
+        PushButton {
             objectName: "undervolt_confirm"
             text: MainWindow.undervolt_confirm_label
             Layout.minimumWidth: 32
             Layout.minimumHeight: 32
             Layout.fillHeight: true
-            Accessible.name: text
             onClicked: MainWindow.undervolt_confirm()
         }
-        Button {
+        PushButton {
             objectName: "undervolt_cancel"
             text: MainWindow.undervolt_cancel_label
             Layout.minimumWidth: 32
             Layout.minimumHeight: 32
             Layout.fillHeight: true
-            Accessible.name: text
             onClicked: MainWindow.undervolt_cancel()
         }
         // Keeps the two buttons packed at the start of the row.

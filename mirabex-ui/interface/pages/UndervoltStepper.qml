@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -14,24 +13,22 @@ RowLayout {
 
     readonly property int offset_mv: MainWindow.undervolt_offset_mv
 
-    Button {
+    PushButton {
         objectName: "undervolt_minus"
         text: MainWindow.undervolt_minus_label
         enabled: stepper.offset_mv > -100
         Layout.minimumWidth: 32
         Layout.minimumHeight: 32
         Layout.fillHeight: true
-        Accessible.name: text
         onClicked: MainWindow.undervolt_step(-10)
     }
-    Button {
+    PushButton {
         objectName: "undervolt_plus"
         text: MainWindow.undervolt_plus_label
         enabled: stepper.offset_mv < 0
         Layout.minimumWidth: 32
         Layout.minimumHeight: 32
         Layout.fillHeight: true
-        Accessible.name: text
         onClicked: MainWindow.undervolt_step(10)
     }
     PlainText {

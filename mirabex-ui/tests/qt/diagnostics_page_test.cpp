@@ -1,6 +1,8 @@
 // The Diagnostics page inside the real window: which blocks exist for which properties, the
 // undervolt controls with writes enabled, the compatibility matrix, the hardware rows, the
 // buttons and their results, and what scrolling reaches at the smallest window.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QPointer>
 
 #include <algorithm>
@@ -424,6 +426,49 @@ TEST_F(DiagnosticsPageTest, ResetAndCopyRaiseTheirCallbackOnceAndShowTheResult) 
     settle();
     EXPECT_EQ(text_of(find("copy_diagnostics_status")), QStringLiteral("Diagnostic copié dans le presse-papiers (6 lignes)."));
     EXPECT_EQ(text_of(find("reset_all_status")), QStringLiteral("Mode lecture seule : réinitialisation refusée."));
+}
+
+TEST_F(DiagnosticsPageTest, AScreenReaderPressesTheButtonsAndReadsTheResults) {
+    QAccessible::setActive(true);
+    open_diagnostics();
+    answer_undervolt();
+    int resets = 0;
+    int copies = 0;
+    contract().on_reset_all([&] {
+        ++resets;
+        contract().setProperty("reset_all_status", QStringLiteral("Réinitialisation terminée : 3 action(s) appliquée(s), 1 ignorée(s)."));
+    });
+    contract().on_copy_diagnostics([&] { ++copies; });
+    contract().setProperty("undervolt_write_enabled", true);
+    settle();
+    const auto press_action = [](QQuickItem* item) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->role(), QAccessible::Button);
+        EXPECT_EQ(button->text(QAccessible::Name), text_of(item));
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+    };
+    press_action(find("reset_all_button"));
+    EXPECT_EQ(resets, 1);
+    press_action(find("copy_diagnostics_button"));
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(resets, 1);
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(find("reset_all_status"));
+    EXPECT_EQ(status->role(), QAccessible::StaticText);
+    EXPECT_EQ(status->text(QAccessible::Name),
+              QStringLiteral("Réinitialisation terminée : 3 action(s) appliquée(s), 1 ignorée(s)."));
+
+    // At 0 mV the step up is disabled: pressing it does nothing; the step down steps once.
+    press_action(find("undervolt_plus"));
+    EXPECT_EQ(steps, 0);
+    press_action(find("undervolt_minus"));
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(last_step, -10);
+    press_action(find("undervolt_apply"));
+    EXPECT_EQ(applies, 1);
+    press_action(find("undervolt_confirm"));
+    EXPECT_EQ(confirms, 1);
 }
 
 TEST_F(DiagnosticsPageTest, TheStepperShowsTheOffsetAndDisablesTheButtonAtEachEnd) {

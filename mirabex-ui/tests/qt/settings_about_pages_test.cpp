@@ -1,6 +1,8 @@
 // The Settings and About pages inside the real window: the preference boxes and what the core
 // leaves in their properties, the hide button, About's texts and links, and what scrolling
 // reaches at the smallest window.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QFont>
 #include <QImage>
 
@@ -121,6 +123,50 @@ TEST_F(SettingsAboutTest, ReadOnlyModeDisablesTheBoxesButNotHideNow) {
         EXPECT_TRUE(find(p.box)->isEnabled()) << p.box;
         EXPECT_DOUBLE_EQ(find(p.box)->opacity(), 1.0) << p.box;
     }
+}
+
+TEST_F(SettingsAboutTest, AScreenReaderTogglesABoxAsAClickDoes) {
+    QAccessible::setActive(true);
+    open_page(kSettings);
+    std::vector<bool> raised;
+    contract().on_auto_quiet_toggled([&](bool state) { raised.push_back(state); });
+    contract().on_start_with_windows_toggled([&](bool) {
+        raised.push_back(true);
+        contract().setProperty("start_with_windows_checked", false);
+    });
+    QAccessibleInterface* quiet = QAccessible::queryAccessibleInterface(find("auto_quiet_box"));
+    ASSERT_NE(quiet, nullptr);
+    EXPECT_EQ(quiet->role(), QAccessible::CheckBox);
+    EXPECT_EQ(quiet->text(QAccessible::Name), text_of(find("auto_quiet_box")));
+    for (const QString& action : {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        quiet->actionInterface()->doAction(action);
+        settle();
+    }
+    EXPECT_EQ(raised, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(contract().property("auto_quiet_checked").toBool());
+    EXPECT_FALSE(checked(find("auto_quiet_box")));
+    // Still bound afterwards.
+    contract().setProperty("auto_quiet_checked", true);
+    settle();
+    EXPECT_TRUE(checked(find("auto_quiet_box")));
+
+    // What the core leaves shows, as after a click.
+    raised.clear();
+    QAccessible::queryAccessibleInterface(find("start_with_windows_box"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_EQ(raised.size(), 1U);
+    EXPECT_FALSE(checked(find("start_with_windows_box")));
+
+    // Disabled: nothing turns over and nothing is raised.
+    contract().setProperty("read_only", true);
+    settle();
+    raised.clear();
+    quiet->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    settle();
+    EXPECT_TRUE(raised.empty());
+    EXPECT_TRUE(checked(find("auto_quiet_box")));
 }
 
 TEST_F(SettingsAboutTest, SettingsLayoutAtBothSizes) {
