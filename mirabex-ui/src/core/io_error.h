@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "mirabex/hal/process.h"
 #include "mirabex/hal/result.h"
 
 namespace mirabex::ui {
@@ -26,6 +27,10 @@ struct IoError {
 
     friend bool operator==(const IoError&, const IoError&) = default;
 };
+
+// A program that could not be started, or was ended: the system's error of the start, else
+// the cause in words.
+IoError program_start_error(const hal::ProgramError& error, std::string_view program);
 
 template <class T>
 using IoResult = Result<T, IoError>;

@@ -1,0 +1,23 @@
+// The Downloads folder from the user's XDG user-dirs.dirs.
+#include "core/downloads.h"
+#include "core/file_system.h"
+#include "core/utf8_path.h"
+#include "linux/user_config_linux.h"
+
+namespace mirabex::ui {
+
+IoResult<std::filesystem::path> downloads_dir(const PlatformContext& context) {
+    const Environment& environment = *context.environment;
+    const auto home = non_empty_variable(environment, "HOME");
+    if (auto config = linux_port::config_home(environment)) {
+        if (auto file = read_file(*config / "user-dirs.dirs", 64 * 1024)) {
+            if (auto folder = user_dirs_download(*file, home); folder && is_folder(path_from_utf8(*folder))) {
+                return path_from_utf8(*folder);
+            }
+        }
+    }
+    if (home) return path_from_utf8(*home) / "Downloads";
+    return fail(IoError::not_found(kNoDownloadsFolder));
+}
+
+}  // namespace mirabex::ui
