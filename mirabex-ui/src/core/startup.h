@@ -14,7 +14,9 @@
 #include "core/environment.h"
 #include "core/instance_lock.h"
 #include "core/machine_access.h"
+#include "core/sampling_worker.h"
 #include "core/scheduler_port.h"
+#include "core/thermal_history.h"
 #include "core/user_session.h"
 
 namespace mirabex::ui {
@@ -33,6 +35,12 @@ struct StartupPorts {
     std::function<std::unique_ptr<InstanceLock>()> acquire_instance = [] { return acquire_instance_lock(); };
     // One line of the standard error stream, line feed included.
     std::function<void(std::string_view line)> write_error = AutoQuietTimerState::write_standard_error;
+    // How often the sampling thread reads, and the clock the thermal history starts from and
+    // stamps its samples with (the thermal timer's `now`). A replayed machine runs both faster
+    // than the wall clock, together with a scheduler whose timers run as much faster, to live
+    // through an eight-hour history in a minute.
+    std::chrono::milliseconds sampling_period = SamplingWorker::default_period;
+    std::function<ThermalHistory::Clock::time_point()> thermal_clock = [] { return ThermalHistory::Clock::now(); };
 };
 
 // The real machine, session, environment and instance lock around the toolkit's ports.
