@@ -14,6 +14,7 @@
 
 #include <mutex>
 
+#include "qt/accessible_buttons.h"
 #include "texts/ui_texts.h"
 #include "window/shell_texts.h"
 #include "window/ui_records.h"
@@ -88,6 +89,7 @@ void register_interface_types() {
     static std::once_flag once;
     std::call_once(once, [] {
         use_interface_fonts();
+        install_accessible_buttons();
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         qmlRegisterSingletonType<MainWindow>(kGlobalsModule, 1, 0, "MainWindow", [](QQmlEngine* e, QJSEngine*) {
             return engine_singleton(e, &ShellGlobals::main_window);
