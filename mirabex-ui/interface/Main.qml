@@ -103,7 +103,12 @@ Window {
             PageSlot { objectName: "monitoring_page_slot"; page: 2 }
             PageSlot { objectName: "performance_page_slot"; page: 3 }
             PageSlot { objectName: "battery_page_slot"; page: 5 }
-            PageSlot { objectName: "devices_page_slot"; page: 6 }
+            // A new Devices page at every visit, scrolled to the top.
+            PageSlot {
+                objectName: "devices_page_slot"
+                page: 6
+                sourceComponent: Component { DevicesPage {} }
+            }
             PageSlot { objectName: "thermal_page_slot"; page: 4 }
             // One list page serves BIOS, Profiles and Stability and stays while moving among them.
             Loader {

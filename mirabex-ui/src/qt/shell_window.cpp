@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "qt/accessible_buttons.h"
+#include "qt/keyboard_layout_qt.h"
 #include "texts/ui_texts.h"
 #include "window/shell_texts.h"
 #include "window/ui_records.h"
@@ -104,6 +105,8 @@ void register_interface_types() {
         qmlRegisterSingletonType<StylePalette>(kGlobalsModule, 1, 0, "StylePalette", [](QQmlEngine* e, QJSEngine*) {
             return engine_singleton(e, &ShellGlobals::palette);
         });
+        qmlRegisterSingletonType<KeyboardLayout>(kGlobalsModule, 1, 0, "KeyboardLayout",
+                                                 [](QQmlEngine*, QJSEngine*) { return new KeyboardLayout(); });
         qmlRegisterUncreatableType<RecordListModelBase>(kGlobalsModule, 1, 0, "RecordListModel",
                                                         QStringLiteral("published by the application core"));
     });
