@@ -4,6 +4,7 @@
 //   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
 //                      [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)
 //   and the options of the Diagnostics, Settings and About pages' values (fixture_diagnostics.h)
+//   and of the Devices page's values (devices_fixture.h)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "devices_fixture.h"
 #include "fixture_data.h"
 #include "fixture_diagnostics.h"
 #include "qt/shell_window.h"
@@ -140,12 +142,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     const qint64 application_ns = since_main.nsecsElapsed();
+    const qt::DevicesFixture devices = qt::take_devices_fixture_options(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
                    "[--page N] [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)\n",
                    stderr);
         std::fprintf(stderr, "       %s\n", qt::kDiagnosticsFixtureUsage);
+        std::fprintf(stderr, "       %s\n", qt::kDevicesFixtureUsage);
         return 2;
     }
 
@@ -161,6 +165,7 @@ int main(int argc, char** argv) {
     qt::MainWindow& window = shell->contract();
     qt::fill_fixture_values(window, texts, options.data);
     qt::fill_diagnostics_fixture(window, texts, diagnostics);
+    qt::fill_devices_fixture(shell->globals(), texts, devices);
     window.setProperty("page_index", options.page);
     window.setProperty("notice_acknowledged", !options.notice);
     window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
