@@ -135,12 +135,16 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
     shell->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     shell->globals_ = ShellGlobals::of(shell->engine_.get());
 
+    // Collects the messages of the load only: the list is gone once create() returns, and the
+    // engine warns again later (from pages built at run time).
     QStringList errors;
-    QObject::connect(shell->engine_.get(), &QQmlApplicationEngine::warnings, shell->engine_.get(),
-                     [&errors](const QList<QQmlError>& warnings) {
-                         for (const QQmlError& w : warnings) errors << w.toString();
-                     });
+    const QMetaObject::Connection collecting =
+        QObject::connect(shell->engine_.get(), &QQmlApplicationEngine::warnings, shell->engine_.get(),
+                         [&errors](const QList<QQmlError>& warnings) {
+                             for (const QQmlError& w : warnings) errors << w.toString();
+                         });
     shell->engine_->load(QUrl(QString::fromLatin1(kInterfaceMainUrl)));
+    QObject::disconnect(collecting);
     const QList<QObject*> roots = shell->engine_->rootObjects();
     QQuickWindow* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (window == nullptr) {

@@ -1,5 +1,7 @@
 // The window as a user meets it: layout, page switch, sidebar navigation and the notice.
 #include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlError>
 #include <QPointer>
 
 #include <vector>
@@ -88,6 +90,17 @@ TEST_F(ShellTest, OnlyTheSelectedPageExistsAndLeavingItDestroysIt) {
     contract().setProperty("page_index", 11);
     settle();
     EXPECT_NE(slot_item("diagnostics_page_slot"), nullptr);
+}
+
+// Pages are built long after the load, and a binding of theirs may warn: the warning goes
+// to the log, not into the list that only the load's messages went to.
+TEST_F(ShellTest, WarningsAfterTheLoadReachNothingOfTheLoad) {
+    open();
+    QQmlError warning;
+    warning.setDescription(QStringLiteral("a page's binding failed"));
+    for (int i = 0; i < 200; ++i) emit shell->engine().warnings({warning});
+    settle();
+    EXPECT_TRUE(window()->isVisible());
 }
 
 TEST_F(ShellTest, TheNoticeStaysAcrossPageChangesAndGoesWhenAcknowledged) {
