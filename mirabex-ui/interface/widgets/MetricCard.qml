@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Shapes
 
 // One live measurement: caption and monospace line at the top left, the value at the top right,
 // the recent readings as a curve over three grid lines, and a note at the bottom. It shows one
@@ -31,7 +30,7 @@ Rectangle {
     readonly property real heading_height: Math.max(caption_text.height + 3 + line_text.height, value_text.height)
     readonly property real chart_height: Math.max(54, height - 36 - 20 - heading_height - note_text.height)
 
-    implicitWidth: 36 + Math.max(caption_text.implicitWidth + value_text.implicitWidth, note_text.implicitWidth)
+    implicitWidth: 36 + Math.max(caption_text.implicitWidth + 8 + value_text.implicitWidth, note_text.implicitWidth)
     implicitHeight: 36 + 20 + heading_height + 54 + note_text.height
     Layout.minimumHeight: implicitHeight
 
@@ -39,54 +38,6 @@ Rectangle {
     border.width: 1
     border.color: UiTheme.border
     radius: 12
-
-    // Whether a text is SVG path data that Qt draws in full: commands with whole groups of
-    // arguments, starting with a move. Qt's reader draws the part before a fault, so anything
-    // else draws no curve at all. One pass over the characters: the text is rechecked with
-    // every new reading of every card.
-    function is_path_data(text) {
-        const arity = { M: 2, L: 2, T: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, A: 7, Z: 0 }
-        let group = -1  // arguments per group of the current command; -1 before the first
-        let count = 0
-        let i = 0
-        const n = text.length
-        while (i < n) {
-            const c = text.charCodeAt(i)
-            if (c === 32 || c === 44 || (c >= 9 && c <= 13)) {  // white space, comma
-                ++i
-            } else if ((c >= 65 && c <= 90) || (c >= 97 && c <= 122)) {
-                const next = arity[String.fromCharCode(c & ~32)]
-                if (next === undefined || (group < 0 && (c & ~32) !== 77)) return false
-                if (group > 0 ? count === 0 || count % group !== 0 : group === 0 && count !== 0) return false
-                group = next
-                count = 0
-                ++i
-            } else {
-                // A number: sign, digits with at most one point, optional exponent.
-                if (group < 0) return false
-                if (c === 43 || c === 45) ++i
-                let digits = 0
-                let point = false
-                while (i < n) {
-                    const d = text.charCodeAt(i)
-                    if (d >= 48 && d <= 57) { ++digits; ++i }
-                    else if (d === 46 && !point) { point = true; ++i }
-                    else break
-                }
-                if (digits === 0) return false
-                if (i < n && (text.charCodeAt(i) | 32) === 101) {  // e or E
-                    ++i
-                    if (i < n && (text.charCodeAt(i) === 43 || text.charCodeAt(i) === 45)) ++i
-                    let exponent = 0
-                    while (i < n && text.charCodeAt(i) >= 48 && text.charCodeAt(i) <= 57) { ++exponent; ++i }
-                    if (exponent === 0) return false
-                }
-                ++count
-            }
-        }
-        if (group < 0) return false
-        return group > 0 ? count > 0 && count % group === 0 : count === 0
-    }
 
     Item {
         id: heading
@@ -101,7 +52,8 @@ Rectangle {
         PlainText {
             id: caption_text
             objectName: "metric_caption"
-            width: Math.max(0, heading.width - value_text.width)
+            // Clear of the value by the gap the texts of a row keep between them.
+            width: Math.max(0, heading.width - value_text.width - 8)
             height: Math.ceil(implicitHeight)
             text: metric_card.field("caption")
             font.pixelSize: 10
@@ -109,6 +61,8 @@ Rectangle {
             font.letterSpacing: 2
             color: UiTheme.text_muted
             wrapMode: Text.NoWrap
+            // Cut rather than run on under the value when a narrow card leaves it no room.
+            elide: Text.ElideRight
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -166,27 +120,15 @@ Rectangle {
             }
         }
 
-        // The 1000 x 100 box stretched over the chart, less half the stroke on every side; the
-        // stroke stays 2 px wide whatever the stretch.
-        Shape {
-            id: curve_shape
+        // Half the stroke in from every side, so that the curve at 0 or 100 % is drawn whole.
+        CurvePath {
             objectName: "metric_curve"
             x: 1
             y: 1
             width: Math.max(0, chart.width - 2)
             height: Math.max(0, chart.height - 2)
-            antialiasing: true
-            readonly property bool drawn: metric_card.is_path_data(metric_card.curve)
-            visible: drawn
-
-            ShapePath {
-                strokeColor: metric_card.curve_color
-                strokeWidth: 2
-                fillColor: "transparent"
-                joinStyle: ShapePath.RoundJoin
-                scale: Qt.size(curve_shape.width / 1000, curve_shape.height / 100)
-                PathSvg { path: curve_shape.drawn ? metric_card.curve : "" }
-            }
+            path: metric_card.curve
+            color: metric_card.curve_color
         }
     }
 

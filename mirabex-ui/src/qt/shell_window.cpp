@@ -20,6 +20,10 @@
 #include "window/shell_texts.h"
 #include "window/ui_records.h"
 
+// Generated with the `Mirabex.Widgets` module, which is a static library: the linker keeps its
+// type registration (the widgets' C++ types) only when the program refers to it.
+void qml_register_types_Mirabex_Widgets();
+
 namespace mirabex::ui::qt {
 namespace {
 
@@ -89,6 +93,8 @@ ShellGlobals* ShellGlobals::of(QQmlEngine* engine) {
 void register_interface_types() {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Refers to it without calling it: the module registers itself when it is imported.
+        [[maybe_unused]] void (*volatile widgets_registration)() = &qml_register_types_Mirabex_Widgets;
         use_interface_fonts();
         install_accessible_buttons();
         QQuickStyle::setStyle(QStringLiteral("Basic"));

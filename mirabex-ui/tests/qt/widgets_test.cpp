@@ -227,9 +227,10 @@ TEST_F(WidgetTest, MetricCardGivesTheChartWhatTheTextsLeaveButNeverLessThan54) {
     EXPECT_EQ(note->y() + note->height() + 18, 260);
     EXPECT_EQ(rect_in(chart, card), QRectF(18, 18 + heading + 10, 300 - 36, chart->height()));
 
-    // The value sits at the right end of the heading; the caption column takes the rest.
+    // The value sits at the right end of the heading; the caption column takes the rest but an
+    // 8 px gap.
     EXPECT_EQ(rect_in(value, card).right(), 300 - 18);
-    EXPECT_EQ(caption->width() + value->width(), 300 - 36);
+    EXPECT_EQ(caption->width() + 8 + value->width(), 300 - 36);
     // The value is the taller: the caption and the line share the spare height.
     const double spare = (heading - caption->height() - 3 - line->height()) / 2;
     EXPECT_EQ(line->y(), caption->height() + spare + 3);
@@ -242,7 +243,9 @@ TEST_F(WidgetTest, MetricCardGivesTheChartWhatTheTextsLeaveButNeverLessThan54) {
     EXPECT_EQ(grid[2]->y(), chart->height() - 1);
 }
 
-TEST_F(WidgetTest, MetricCardCutsTheLineAndTheNoteButNotTheCaptionOrTheValue) {
+// The value keeps its whole width; the texts beside it are cut where it begins, so that nothing
+// is drawn under it.
+TEST_F(WidgetTest, MetricCardCutsTheTextsBesideTheValueButNotTheValue) {
     QQuickItem* card = load(QStringLiteral("MetricCard { width: 240; height: 180 }"));
     ASSERT_NE(card, nullptr);
     card->setProperty("card", QVariantMap{{QStringLiteral("caption"), QStringLiteral("CONSOMMATION ÉLECTRIQUE")},
@@ -252,9 +255,16 @@ TEST_F(WidgetTest, MetricCardCutsTheLineAndTheNoteButNotTheCaptionOrTheValue) {
     settle();
     EXPECT_TRUE(truncated(part(card, "metric_line")));
     EXPECT_TRUE(truncated(part(card, "metric_note")));
-    EXPECT_FALSE(truncated(part(card, "metric_caption")));
+    EXPECT_TRUE(truncated(part(card, "metric_caption")));
     EXPECT_FALSE(truncated(part(card, "metric_value")));
     EXPECT_EQ(line_count(part(card, "metric_caption")), 1);
+    EXPECT_LE(rect_in(part(card, "metric_caption"), card).right(), rect_in(part(card, "metric_value"), card).left());
+
+    // With room to spare the caption is whole.
+    card->setProperty("card", QVariantMap{{QStringLiteral("caption"), QStringLiteral("CONSOMMATION")},
+                                          {QStringLiteral("value"), QStringLiteral("7.4 W")}});
+    settle();
+    EXPECT_FALSE(truncated(part(card, "metric_caption")));
 }
 
 // A card bound to the window's power_card reads the record's fields through Qt's value type.
@@ -301,6 +311,14 @@ TEST_F(WidgetTest, MetricCardDrawsOnlyCompletePathData) {
         {"M 0 0 L 1e 5", false},
         {"M 0 0 L - 5", false},
         {"M 0 0 L 5 5 Z M 1 1", true},
+        {"M 0 0 L 1-2", true},       // a sign starts the next number
+        {"M .5 .5 L 5. 5.", true},
+        {"M 0 0 L 10 10 Z", true},
+        {"M 0 0 L . 5", false},      // a point alone is no number
+        {"M 5e 5", false},           // "e" without digits is a letter, and no command
+        {"M 1e+2 2E-1", true},
+        {"\tM\n0,0\u00a0L 1 1 ", true},
+        {"M 0 0 L 10 10 M", false},  // a move without its point
     };
     QQuickItem* card = load(QStringLiteral("MetricCard { width: 300; height: 200 }"));
     ASSERT_NE(card, nullptr);

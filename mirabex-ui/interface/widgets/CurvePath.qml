@@ -1,0 +1,28 @@
+import QtQuick
+import QtQuick.Shapes
+import Mirabex.Widgets
+
+// A curve given as path commands in a 1000 x 100 box, stretched over the whole item with a
+// stroke that stays 2 px wide whatever the stretch, so that the item's top, middle and bottom
+// keep marking 100, 50 and 0 %. Qt's reader draws the part of a path before a fault, so a text
+// that is not complete path data (PathData) draws no curve at all.
+Shape {
+    id: curve
+
+    property string path
+    property color color: "transparent"
+
+    readonly property bool drawn: PathData.is_complete(path)
+
+    visible: drawn
+    antialiasing: true
+
+    ShapePath {
+        strokeColor: curve.color
+        strokeWidth: 2
+        fillColor: "transparent"
+        joinStyle: ShapePath.BevelJoin
+        scale: Qt.size(curve.width / 1000, curve.height / 100)
+        PathSvg { path: curve.drawn ? curve.path : "" }
+    }
+}
