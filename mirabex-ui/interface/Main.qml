@@ -100,16 +100,32 @@ Window {
                 page: 0
                 sourceComponent: Component { SystemPage {} }
             }
-            PageSlot { objectName: "monitoring_page_slot"; page: 2 }
-            PageSlot { objectName: "performance_page_slot"; page: 3 }
-            PageSlot { objectName: "battery_page_slot"; page: 5 }
+            PageSlot {
+                objectName: "monitoring_page_slot"
+                page: 2
+                sourceComponent: Component { MonitoringPage {} }
+            }
+            PageSlot {
+                objectName: "performance_page_slot"
+                page: 3
+                sourceComponent: Component { PerformancePage {} }
+            }
+            PageSlot {
+                objectName: "battery_page_slot"
+                page: 5
+                sourceComponent: Component { BatteryPage {} }
+            }
             // A new Devices page at every visit, scrolled to the top.
             PageSlot {
                 objectName: "devices_page_slot"
                 page: 6
                 sourceComponent: Component { DevicesPage {} }
             }
-            PageSlot { objectName: "thermal_page_slot"; page: 4 }
+            PageSlot {
+                objectName: "thermal_page_slot"
+                page: 4
+                sourceComponent: Component { ThermalPage {} }
+            }
             // One list page serves BIOS, Profiles and Stability and stays while moving among them.
             Loader {
                 objectName: "info_list_page_slot"

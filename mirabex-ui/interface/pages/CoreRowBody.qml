@@ -1,0 +1,98 @@
+import QtQuick
+import Mirabex.Widgets
+
+// One logical processor: its name and latest load on top, its recent load as a curve coloured
+// by how busy it is, and its frequency underneath. Always 112 px high; its texts never wrap or
+// end in "…", so the card reports in `min_width` the width they need and the grid keeps every
+// card at least that wide.
+Rectangle {
+    id: body
+
+    // The CoreLoadRow to show, field by field: a delegate takes them straight from its model
+    // row, so a republished row updates only the fields that changed, without running script.
+    property string curve
+    property string frequency
+    property string label
+    property string load
+    // The latest load in percent; 0 when the latest reading is missing.
+    property real latest: 0
+
+    // Below 50 green, below 80 amber, else red; a NaN fails both tests and reads as red.
+    readonly property color load_color: latest < 50 ? UiTheme.good : latest < 80 ? UiTheme.warning : UiTheme.critical
+
+    readonly property real min_width: 24 + Math.max(name_text.width + load_text.width, frequency_text.width)
+    readonly property real header_height: Math.max(name_text.implicitHeight, load_text.implicitHeight)
+
+    implicitWidth: min_width
+    implicitHeight: 112
+    height: 112
+
+    color: UiTheme.surface
+    border.width: 1
+    border.color: UiTheme.border
+    radius: 10
+
+    // The header line: the name at the left, the load figure ending 12 px from the right edge.
+    PlainText {
+        id: name_text
+        objectName: "core_name"
+        x: 12
+        y: 12
+        width: Math.ceil(implicitWidth)
+        height: Math.ceil(body.header_height)
+        text: body.label
+        font.pixelSize: 10
+        font.weight: Font.Bold
+        font.letterSpacing: 1
+        color: UiTheme.text_muted
+        wrapMode: Text.NoWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    PlainText {
+        id: load_text
+        objectName: "core_load"
+        x: body.width - 12 - width
+        y: 12
+        width: Math.ceil(implicitWidth)
+        height: name_text.height
+        text: body.load
+        font.family: UiTheme.mono_font_family
+        font.pixelSize: 16
+        font.weight: Font.Bold
+        color: UiTheme.text_strong
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.NoWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // The curve takes whatever height the texts leave, never less than 34 px.
+    CurvePath {
+        id: curve
+        objectName: "core_curve"
+        x: 12
+        y: name_text.y + name_text.height + 6
+        width: body.width - 24
+        height: Math.max(34, body.height - 12 - name_text.height - 6 - 6 - frequency_text.height - 12)
+        path: body.curve
+        color: body.load_color
+    }
+
+    PlainText {
+        id: frequency_text
+        objectName: "core_frequency"
+        x: 12
+        y: curve.y + curve.height + 6
+        width: Math.ceil(implicitWidth)
+        height: Math.ceil(implicitHeight)
+        text: body.frequency
+        font.family: UiTheme.mono_font_family
+        font.pixelSize: 10
+        color: UiTheme.text_muted
+        wrapMode: Text.NoWrap
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}
