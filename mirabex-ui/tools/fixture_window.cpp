@@ -2,9 +2,13 @@
 // screenshot or measures start-up (first frame, resident memory, idle processor use).
 //
 //   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
-//                      [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)
+//                      [--data machine|crowded] [--scroll top|bottom] [--live SETTINGS]
+//                      (--shot FILE.png | --measure | --time-switch PAGE)
 //   and the options of the Diagnostics, Settings and About pages' values (fixture_diagnostics.h)
 //   and of the Devices page's values (devices_fixture.h)
+//
+// --live sets what the Monitoring, Performance, Thermal and Battery pages show (live_pages_fixture.h);
+// --time-switch times twenty switches from --page to PAGE.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -28,6 +32,7 @@
 #include "devices_fixture.h"
 #include "fixture_data.h"
 #include "fixture_diagnostics.h"
+#include "live_pages_fixture.h"
 #include "qt/shell_window.h"
 #include "qt/tray_icon.h"
 #include "texts/ui_texts.h"
@@ -45,6 +50,8 @@ struct Options {
     int page = 0;
     qt::FixtureData data = qt::FixtureData::machine;
     bool scroll_to_bottom = false;
+    qt::LivePagesFixture live;
+    int time_switch_to = -1;
     QString shot;
     bool measure = false;
 };
@@ -69,15 +76,19 @@ bool parse(int argc, char** argv, Options& o) {
             const std::string where = argv[++i];
             if (where != "top" && where != "bottom") return false;
             o.scroll_to_bottom = where == "bottom";
+        } else if (arg == "--live" && has_value) {
+            if (!qt::parse_live_pages_fixture(argv[++i], o.live)) return false;
         } else if (arg == "--shot" && has_value) {
             o.shot = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--time-switch" && has_value) {
+            o.time_switch_to = std::atoi(argv[++i]);
         } else if (arg == "--measure") {
             o.measure = true;
         } else {
             return false;
         }
     }
-    return o.measure || !o.shot.isEmpty();
+    return o.measure || !o.shot.isEmpty() || o.time_switch_to >= 0;
 }
 
 // Seconds since this process was started by the kernel (includes loading the libraries).
@@ -146,7 +157,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, options)) {
         std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
-                   "[--page N] [--data machine|crowded] [--scroll top|bottom] (--shot FILE.png | --measure)\n",
+                   "[--page N] [--data machine|crowded] [--scroll top|bottom] [--live SETTINGS]\n"
+                   "                          (--shot FILE.png | --measure | --time-switch PAGE)\n",
                    stderr);
         std::fprintf(stderr, "       %s\n", qt::kDiagnosticsFixtureUsage);
         std::fprintf(stderr, "       %s\n", qt::kDevicesFixtureUsage);
@@ -166,6 +178,7 @@ int main(int argc, char** argv) {
     qt::fill_fixture_values(window, texts, options.data);
     qt::fill_diagnostics_fixture(window, texts, diagnostics);
     qt::fill_devices_fixture(shell->globals(), texts, devices);
+    qt::fill_live_pages_fixture(window, texts, options.live);
     window.setProperty("page_index", options.page);
     window.setProperty("notice_acknowledged", !options.notice);
     window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
@@ -185,6 +198,13 @@ int main(int argc, char** argv) {
     QObject::connect(native, &QQuickWindow::frameSwapped, native, [&] {
         if (!first_frame) return;
         first_frame = false;
+        if (options.time_switch_to >= 0) {
+            QTimer::singleShot(300, native, [&] {
+                qt::time_page_switch(*native, window, options.time_switch_to, 20);
+                QCoreApplication::quit();
+            });
+            return;
+        }
         if (options.measure) {
             const auto ms = [](qint64 ns) { return static_cast<double>(ns) / 1e6; };
             std::printf("first frame: %.0f ms after main, %.0f ms after exec, %.0f ms of processor time\n",
