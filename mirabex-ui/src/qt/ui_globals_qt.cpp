@@ -17,13 +17,13 @@ void UiTextsGlobal::fill(const UiTexts& texts) {
     }
 }
 
-BacklightState::BacklightState(QObject* parent) : QObject(parent) {
-    // at_maximum follows both inputs; notify it only when its value really moves.
-    auto track = [this, last = at_maximum()]() mutable {
-        if (at_maximum() != last) {
-            last = at_maximum();
-            emit at_maximum_changed();
-        }
+BacklightState::BacklightState(QObject* parent) : QObject(parent), notified_at_maximum_(at_maximum()) {
+    // at_maximum follows both inputs; notify it only when its value really moves. Both inputs
+    // compare against the one value last notified.
+    const auto track = [this] {
+        if (at_maximum() == notified_at_maximum_) return;
+        notified_at_maximum_ = at_maximum();
+        emit at_maximum_changed();
     };
     connect(this, &BacklightState::level_changed, this, track);
     connect(this, &BacklightState::max_level_changed, this, track);

@@ -225,6 +225,7 @@ private:
     bool known_ = false;
     int level_ = 0;
     int max_level_ = 1;
+    bool notified_at_maximum_;
 };
 
 // The accent and scheme of the standard controls, from what the platform reports.
