@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "window/box_layout.h"
@@ -20,6 +21,8 @@ struct ShareCase {
     BoxSpacing box;
     std::vector<float> expected_sizes;
 };
+
+void PrintTo(const ShareCase& c, std::ostream* out) { *out << c.name; }
 
 class BoxLayoutShare : public ::testing::TestWithParam<ShareCase> {};
 
