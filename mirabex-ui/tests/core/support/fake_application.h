@@ -26,6 +26,8 @@ public:
     std::optional<std::string> loop_error;
     // What happens while the loop runs (posted tasks run first); without it the loop ends at once.
     std::function<void()> while_running;
+    // Called when the icon is asked for, before it is made.
+    std::function<void()> before_tray;
 
     // The components made, while they live.
     std::shared_ptr<RecordingWindow> window() const { return window_.lock(); }
@@ -59,6 +61,7 @@ public:
     }
 
     Result<std::shared_ptr<TrayPort>, std::string> create_tray_icon() override {
+        if (before_tray) before_tray();
         if (tray_error) {
             events_.add("tray failed");
             return fail(*tray_error);

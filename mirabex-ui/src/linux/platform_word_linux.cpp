@@ -1,0 +1,7 @@
+#include "core/identity_view.h"
+
+namespace mirabex::ui {
+
+std::string_view platform_word() noexcept { return "linux"; }
+
+}  // namespace mirabex::ui
