@@ -2,6 +2,7 @@
 // an exit code.
 #include "command_line.h"
 
+#include <new>
 #include <optional>
 
 #include "mirabex/hal/text.h"
@@ -61,9 +62,7 @@ int run_service_command(const std::vector<std::string>& args, const CommandActio
     return outcome ? kExitSuccess : command_error(actions, outcome.error());
 }
 
-}  // namespace
-
-int run_command_line(const std::vector<std::string>& args, const CommandActions& actions) {
+int run_command(const std::vector<std::string>& args, const CommandActions& actions) {
     if (args.empty()) {
         actions.write_stdout(std::string(usage_text()) + "\n");
         return kExitUsage;
@@ -109,6 +108,18 @@ int run_command_line(const std::vector<std::string>& args, const CommandActions&
     // A report lost on a full disk or a closed pipe is not a success.
     if (!actions.write_stdout(document)) return command_error(actions, "écriture de la sortie standard impossible");
     return kExitSuccess;
+}
+
+}  // namespace
+
+int run_command_line(const std::vector<std::string>& args, const CommandActions& actions) {
+    try {
+        return run_command(args, actions);
+    } catch (const std::bad_alloc&) {
+        // Whatever was being built is gone with the stack; a short message still fits.
+        actions.write_stderr("erreur : mémoire insuffisante\n");
+        return kExitError;
+    }
 }
 
 }  // namespace mirabex::cli

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
 
 #include "command_line.h"
 
@@ -16,6 +17,7 @@ struct Recorder {
     Status<std::string> service_outcome = Unit{};
     Status<std::string> file_outcome = Unit{};
     bool stdout_ok = true;
+    bool out_of_memory = false;
 
     CommandActions actions() {
         CommandActions a;
@@ -37,6 +39,7 @@ struct Recorder {
         };
         a.profiles_report = [this](const std::string& dir) {
             calls.push_back("profiles " + dir);
+            if (out_of_memory) throw std::bad_alloc();
             return report;
         };
         a.write_output_file = [this](const std::string& path, std::string_view bytes) {
@@ -181,6 +184,15 @@ TEST(CommandLine, ServiceFlagHandsOverWithoutReadingTheRest) {
     EXPECT_EQ(r.run({"--service", "--bogus"}), 7);
     EXPECT_EQ(r.calls, std::vector<std::string>{"dispatcher"});
     EXPECT_EQ(r.out + r.err, "");
+}
+
+// Memory running out ends the command with a message and the error status, not an abort.
+TEST(CommandLine, ExhaustedMemoryIsAnErrorWithAMessage) {
+    Recorder recorder;
+    recorder.out_of_memory = true;
+    EXPECT_EQ(recorder.run({"profiles", "--profiles", "p"}), kExitError);
+    EXPECT_EQ(recorder.err, "erreur : mémoire insuffisante\n");
+    EXPECT_EQ(recorder.out, "");
 }
 
 }  // namespace

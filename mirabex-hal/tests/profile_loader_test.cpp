@@ -107,6 +107,25 @@ TEST(LoadMachineProfiles, FolderNamedLikeAProfileFailsOnReading) {
     EXPECT_NE(loaded.error().message.find("(os error"), std::string::npos) << loaded.error().message;
 }
 
+// A profile is a few kilobytes: one past 1 MiB is refused, by name, before it is read whole.
+TEST(LoadMachineProfiles, AFileOverOneMebibyteIsRefusedByName) {
+    testing::TempDir dir;
+    const std::string profile = model_profile("a", "20A0");
+    const std::size_t limit = std::size_t{1} << 20;
+    const std::string padded = profile + "#" + std::string(limit - profile.size() - 2, 'x') + "\n";
+    ASSERT_EQ(padded.size(), limit);
+    write_file(dir.fs_path() / "a.toml", padded);
+    auto at_limit = load_machine_profiles(dir.path());
+    ASSERT_TRUE(at_limit) << at_limit.error().message;
+    EXPECT_EQ(ids(*at_limit), std::vector<std::string>{"a"});
+
+    write_file(dir.fs_path() / "a.toml", padded + "\n");
+    auto over = load_machine_profiles(dir.path());
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().kind, HalErrorKind::Invalid);
+    EXPECT_EQ(over.error().message, profile_files::join_path(dir.path(), "a.toml") + " : fichier de plus de 1 Mio, non lu");
+}
+
 TEST(ProfileFiles, JoinsWithTheSystemSeparatorUnlessOneIsThere) {
     const std::string sep = profile_files::join_path("", "").substr(0, 1);
     EXPECT_EQ(profile_files::join_path("profiles", "t14.toml"), "profiles" + sep + "t14.toml");

@@ -1,11 +1,13 @@
 // Profile folder listing and file reading on Linux.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
-#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "profiles/profile_files.h"
 
@@ -18,6 +20,17 @@ HalError system_error(int code) {
     if (code == EACCES || code == EPERM) return HalError::denied(std::move(message));
     return HalError::unavailable(std::move(message));
 }
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { ::close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+private:
+    int fd_;
+};
 
 class Dir {
 public:
@@ -51,9 +64,27 @@ HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
 }
 
 HalResult<std::string> read_file(const std::string& path) {
-    auto bytes = linux_backend::read_file_text(path, std::numeric_limits<std::size_t>::max());
-    if (!bytes) return fail(system_error(bytes.error()));
-    return std::move(*bytes);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fail(system_error(errno));
+    const Fd file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(system_error(errno));
+    if (S_ISDIR(info.st_mode)) return fail(system_error(EISDIR));  // what reading it would say
+    if (!S_ISREG(info.st_mode)) return invalid(not_a_plain_file(path));
+    if (static_cast<std::uint64_t>(info.st_size) > kProfileFileLimit) return invalid(too_large(path));
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(system_error(errno));
+        }
+        if (n == 0) return bytes;
+        // It may have grown since it was measured.
+        if (bytes.size() + static_cast<std::size_t>(n) > kProfileFileLimit) return invalid(too_large(path));
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

@@ -19,6 +19,13 @@ bool has_toml_extension(std::string_view name) {
 
 }  // namespace
 
+namespace profile_files {
+
+std::string not_a_plain_file(const std::string& path) { return path + " : pas un fichier ordinaire, non lu"; }
+std::string too_large(const std::string& path) { return path + " : fichier de plus de 1 Mio, non lu"; }
+
+}  // namespace profile_files
+
 HalResult<std::vector<MachineProfile>> load_machine_profiles(const std::string& folder) {
     auto entries = profile_files::list_folder(folder);
     if (!entries) return fail(std::move(entries).error());

@@ -1,6 +1,8 @@
 // Profile folder listing and file reading on Windows.
 #include <windows.h>
 
+#include <cstdint>
+
 #include "mirabex/hal/os_error.h"
 #include "profiles/profile_files.h"
 #include "windows/wide_windows.h"
@@ -49,18 +51,24 @@ HalResult<std::string> read_file(const std::string& path) {
     HANDLE file = CreateFileW(windows_backend::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
-    std::string bytes;
-    char chunk[16384];
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
-            const DWORD error = GetLastError();
-            CloseHandle(file);
-            return fail(system_error(error));
+    const auto read_all = [&]() -> HalResult<std::string> {
+        // A device or a pipe behind a name (CON, a named pipe) is no profile.
+        if (GetFileType(file) != FILE_TYPE_DISK) return invalid(not_a_plain_file(path));
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file, &size)) return fail(system_error(GetLastError()));
+        if (static_cast<std::uint64_t>(size.QuadPart) > kProfileFileLimit) return invalid(too_large(path));
+        std::string bytes;
+        char chunk[16384];
+        for (;;) {
+            DWORD read = 0;
+            if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) return fail(system_error(GetLastError()));
+            if (read == 0) return bytes;
+            // It may have grown since it was measured.
+            if (bytes.size() + read > kProfileFileLimit) return invalid(too_large(path));
+            bytes.append(chunk, read);
         }
-        if (read == 0) break;
-        bytes.append(chunk, read);
-    }
+    };
+    auto bytes = read_all();
     CloseHandle(file);
     return bytes;
 }
