@@ -34,15 +34,34 @@ bool write_standard_error(std::string_view text) { return write_all(STDERR_FILEN
 
 namespace {
 
-// Where a write to `path` lands: symbolic links are followed (a dangling one names the file it
-// would create). Gives up after as many links as the kernel does.
-Result<std::string, int> resolve_links(std::string path) {
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The kernel's rule for following a link (fs.protected_symlinks): in a sticky folder that all
+// may write, such as /tmp, only a link of the caller's own or of the folder's owner. Anyone can
+// plant a link there; followed by root, it would aim the report at any file.
+Status<std::string> may_follow(const std::string& link, const struct stat& link_info) {
+    struct stat folder{};
+    if (::stat(folder_of(link).c_str(), &folder) != 0) return fail(hal::last_os_error_text());
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared || link_info.st_uid == ::geteuid() || link_info.st_uid == folder.st_uid) return Unit{};
+    return fail("lien symbolique " + link + " de l'utilisateur " + text::format_unsigned(link_info.st_uid) +
+                " dans un dossier partagé : non suivi");
+}
+
+// Where a write to `path` lands: symbolic links are followed where the kernel would follow them
+// (a dangling one names the file it would create). Gives up after as many links as the kernel does.
+Result<std::string, std::string> resolve_links(std::string path) {
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info{};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        if (auto allowed = may_follow(path, info); !allowed) return fail(std::move(allowed).error());
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0) return fail(errno);
+        if (n < 0) return fail(hal::last_os_error_text());
         target.resize(static_cast<std::size_t>(n));
         if (target.empty() || target.front() != '/') {
             const std::size_t slash = path.rfind('/');
@@ -50,7 +69,7 @@ Result<std::string, int> resolve_links(std::string path) {
         }
         path = std::move(target);
     }
-    return fail(ELOOP);
+    return fail(hal::os_error_text(ELOOP));
 }
 
 // A device or a fifo is written where it is: renaming a file over it would replace the node.
@@ -67,7 +86,7 @@ Status<std::string> write_in_place(const std::string& path, std::string_view byt
 
 Status<std::string> write_file_replacing(const std::string& requested, std::string_view bytes) {
     auto resolved = resolve_links(requested);
-    if (!resolved) return fail(hal::os_error_text(resolved.error()));
+    if (!resolved) return fail(std::move(resolved).error());
     const std::string& path = *resolved;
     struct stat existing{};
     const bool exists = ::lstat(path.c_str(), &existing) == 0;

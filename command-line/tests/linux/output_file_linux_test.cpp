@@ -179,5 +179,85 @@ TEST(OutputFileLinux, ReadOnlyFolderKeepsTheOldReport) {
     EXPECT_EQ(entries, 1u);
 }
 
+// Sets fs.protected_symlinks for the test and puts the old value back.
+class ProtectedSymlinks {
+public:
+    explicit ProtectedSymlinks(const char* value) {
+        std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
+        std::ofstream("/proc/sys/fs/protected_symlinks") << value;
+    }
+    ~ProtectedSymlinks() {
+        if (!saved_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
+    }
+
+private:
+    std::string saved_;
+};
+
+// Root follows a link only where the kernel would let it (fs.protected_symlinks): in a sticky
+// folder writable by all, only a link of its own or of the folder's owner. Otherwise nothing is
+// written and the link's target keeps what it held.
+TEST(OutputFileLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
+    const ProtectedSymlinks protection("1");
+    testing::TempDir dir, profiles;
+    const fs::path secret = dir.fs_path() / "secret";
+    const fs::path shared = dir.fs_path() / "partage";  // like /tmp
+    const fs::path own = dir.fs_path() / "prive";       // a folder only root may write
+    fs::create_directory(shared);
+    fs::create_directory(own);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    struct Case {
+        const char* name;
+        fs::path link;
+        uid_t link_owner;
+        uid_t folder_owner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in the shared folder", shared / "rapport.json", 65534, 0, false},
+        {"root's own link in the shared folder", shared / "rapport.json", 0, 0, true},
+        {"the link of the shared folder's owner", shared / "rapport.json", 1000, 1000, true},
+        {"another user's link in root's folder", own / "rapport.json", 65534, 0, true},
+    };
+    const std::string report = run_program({"profiles", "--profiles", profiles.path()}).standard_output;
+    ASSERT_NE(report, "");
+    for (const Case& c : cases) {
+        std::ofstream(secret, std::ios::binary) << "secret";
+        ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+        fs::remove(c.link);
+        fs::create_symlink(secret, c.link);
+        ASSERT_EQ(::lchown(c.link.c_str(), c.link_owner, c.link_owner), 0);
+
+        // The kernel's own answer to a plain write, for the record.
+        const int fd = ::open(c.link.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(fd >= 0, c.followed) << c.name << ": the kernel's rule";
+        if (fd >= 0) ::close(fd);
+
+        const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", c.link.string()});
+        EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
+        if (c.followed) {
+            EXPECT_EQ(run.exit_code, 0) << c.name << ": " << run.standard_error;
+            EXPECT_EQ(read_whole_file(secret), report) << c.name;
+        } else {
+            EXPECT_EQ(run.exit_code, 1) << c.name;
+            EXPECT_EQ(run.standard_error, "erreur : écriture de " + c.link.string() + " : lien symbolique " +
+                                              c.link.string() +
+                                              " de l'utilisateur 65534 dans un dossier partagé : non suivi\n")
+                << c.name;
+            EXPECT_EQ(read_whole_file(secret), "secret") << c.name;
+        }
+    }
+    // A chain is checked link by link: root's link elsewhere leading to the planted one.
+    std::ofstream(secret, std::ios::binary) << "secret";
+    fs::create_symlink(shared / "rapport.json", own / "chaine.json");
+    ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+    ASSERT_EQ(::lchown((shared / "rapport.json").c_str(), 65534, 65534), 0);
+    const ProgramRun chained = run_program({"profiles", "--profiles", profiles.path(), "--out", (own / "chaine.json").string()});
+    EXPECT_EQ(chained.exit_code, 1);
+    EXPECT_EQ(read_whole_file(secret), "secret");
+}
+
 }  // namespace
 }  // namespace mirabex::cli
