@@ -15,6 +15,7 @@
 #include "linux/roots_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/program_trust.h"
 #include "mirabex/hal/text.h"
 #include "service_names.h"
 
@@ -147,7 +148,8 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
         return fail("ouverture du service refusée (" + hal::last_os_error_text() + ")");
     }
     if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
-    if (auto disabled = run_systemctl(setup, {"disable", unit_file_name()}); !disabled) {
+    // --now stops the running service too: removed but running, it would go on serving as root.
+    if (auto disabled = run_systemctl(setup, {"disable", "--now", unit_file_name()}); !disabled) {
         return fail("suppression du service refusée (" + disabled.error() + ")");
     }
     if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
@@ -164,6 +166,10 @@ namespace mirabex::cli {
 Status<std::string> install_service(const LineWriter& out) {
     const std::string executable = linux_service::running_executable_path();
     if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
+    // systemd will start this file as root at every boot: whoever could change it would run as root.
+    if (auto fault = hal::unprotected_program_place(executable, hal::ProgramPlace::File)) {
+        return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
+    }
     return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
 }
 

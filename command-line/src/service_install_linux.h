@@ -13,8 +13,8 @@ struct SystemdSetup {
     std::vector<std::string> program_folders;  // where systemctl is looked up; empty: the standard folders
 };
 
-// /etc/systemd/system (under MIRABEX_LINUX_ROOT when it is set) and the standard lookup, which
-// tries the program's own folder first.
+// /etc/systemd/system (under MIRABEX_LINUX_ROOT when it is set) and the process's own lookup:
+// for root the system folders only, otherwise the program's own folder first.
 SystemdSetup system_systemd_setup();
 
 // The resolved absolute path of the running program; empty (errno set) when it cannot be read.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "backlight/transport.h"
 #include "mirabex/hal/backlight.h"
@@ -142,20 +143,18 @@ struct ScriptFixture {
     }
     // The fixed name right in the temporary folder, where someone else could plant it.
     std::string planted_path() const { return backlight_detail::join_path(temp.path(), script_name()); }
-#ifdef _WIN32
-    std::string script_path() const { return planted_path(); }
-#else
-    // The path sh was given: the fixed name in a fresh folder one below the temporary folder.
+    // The path the shell was given: the fixed name in a fresh folder one below the temporary folder.
     std::string script_path() const {
         const std::string recorded = record();
-        const std::string path = recorded.substr(0, recorded.find('\n'));
+        const auto file_flag = recorded.find("-File\n");
+        const std::size_t start = file_flag == std::string::npos ? 0 : file_flag + 6;
+        const std::string path = recorded.substr(start, recorded.find('\n', start) - start);
         const auto folder = backlight_detail::parent_folder(path);
         EXPECT_TRUE(folder && backlight_detail::parent_folder(*folder) == temp.path()) << path;
         EXPECT_EQ(path.rfind(backlight_detail::join_path(temp.path(), "mirabex-"), 0), 0u) << path;
         EXPECT_EQ(backlight_detail::join_path(folder.value_or(""), script_name()), path);
         return path;
     }
-#endif
     std::string expected_record(const char* mode, const char* level) const {
         std::string lines;
         for (const auto& a : backlight_detail::script_arguments(script_path(), mode, level, *options.framework_folder)) {
@@ -226,32 +225,49 @@ TEST(BacklightScript, FailuresLeaveNoScriptBehind) {
     }
 }
 
+// A temporary folder may be shared (/tmp, C:\Windows\Temp): someone who takes the script's
+// name there first neither blocks the call nor gets their file run or removed.
 TEST(BacklightScript, APlantedFileIsNeitherRunNorRemoved) {
     ScriptFixture fixture(kReply, "0");
     { std::ofstream(fixture.planted_path(), std::ios::binary) << "planted"; }
     const auto result = read_keyboard_backlight(fixture.options);
-#ifdef _WIN32
-    // The account's own temporary folder: the file is created exclusively, so the call fails.
-    ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.error().kind, HalErrorKind::Unavailable);
-    EXPECT_EQ(result.error().message.rfind("script de rétroéclairage non créé : ", 0), 0u) << result.error().message;
-    EXPECT_EQ(fixture.record(), "");
-#else
-    // A shared temporary folder: the call writes in its own folder and is not blocked.
     ASSERT_TRUE(result.ok()) << result.error().message;
     EXPECT_EQ(fixture.record(), fixture.expected_record("read", "0"));
     EXPECT_EQ(files_in(fixture.temp), 1u);
-#endif
     EXPECT_EQ(testing::read_whole_file(fixture.planted_path()), "planted");
 }
 
+// Each call has a folder of its own, so two calls at once (two threads of the service) never
+// meet; the shell's own temporary files go there too (Windows: TEMP and TMP).
+TEST(BacklightScript, EachCallHasAFolderOfItsOwn) {
+    ScriptFixture fixture(kReply, "0");
+    fixture.env.set("MIRABEX_FAKE_ENV_RECORD", (fixture.work.fs_path() / "env.txt").string());
+    std::vector<std::string> folders;
+    for (int call = 0; call < 2; ++call) {
+        ASSERT_TRUE(read_keyboard_backlight(fixture.options).ok());
+        const std::string folder = backlight_detail::parent_folder(fixture.script_path()).value_or("");
+        folders.push_back(folder);
+        const std::string env = testing::read_whole_file(fixture.work.fs_path() / "env.txt");
+#ifdef _WIN32
+        EXPECT_EQ(env, "TEMP=" + folder + "\nTMP=" + folder + "\n");
+#else
+        EXPECT_NE(env.find("TEMP="), std::string::npos) << env;  // left as the caller's
+#endif
+    }
+    EXPECT_NE(folders[0], folders[1]);
+    EXPECT_EQ(files_in(fixture.temp), 0u);
+}
+
+// Beside the executable by default. The tests' build folder has no framework folder, and a
+// privileged caller (root, wine's elevated user) is given only one that exists and is protected.
 TEST(BacklightScript, FrameworkFolderIsBesideTheExecutable) {
     ScriptFixture fixture(kReply, "0");
     fixture.options.framework_folder.reset();
     ASSERT_TRUE(read_keyboard_backlight(fixture.options).ok());
     const auto self = backlight_detail::executable_path();
     ASSERT_TRUE(self.has_value());
-    const std::string expected = backlight_detail::join_path(*backlight_detail::parent_folder(*self), "framework");
+    const std::string expected =
+        running_privileged() ? "" : backlight_detail::join_path(*backlight_detail::parent_folder(*self), "framework");
     EXPECT_NE(fixture.record().find("-FrameworkDir\n" + expected + "\n--- script\n"), std::string::npos) << fixture.record();
 }
 

@@ -1,16 +1,21 @@
 // External programs: quoting, lookup order, captured output, exit codes and the time bound.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "mirabex/hal/process.h"
+#include "support/process_probe.h"
+#include "support/scoped_env.h"
+#include "support/stop_signal.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
 namespace mirabex::hal {
 namespace {
 
+using namespace std::chrono_literals;
 
 const std::vector<std::string> kTestPrograms = testing::test_programs_lookup();
 
@@ -78,12 +83,26 @@ TEST(ProgramLookup, TakesTheFirstFolderInOrderAndSkipsWhatCannotRun) {
     EXPECT_EQ(find_program("", {second.path()}), std::nullopt);
 }
 
-TEST(ProgramLookup, StandardFoldersAreAbsoluteAndStartWithTheExecutablesOwn) {
-    const auto folders = program_search_folders();
-    ASSERT_GE(folders.size(), 2u);
-    const auto own = std::filesystem::path(folders.front());
-    EXPECT_TRUE(std::filesystem::exists(own / program_name("mirabex-hal-tests"))) << folders.front();
-    for (const auto& folder : folders) EXPECT_TRUE(std::filesystem::path(folder).is_absolute()) << folder;
+TEST(ProgramLookup, StandardFoldersStartWithTheExecutablesOwnPrivilegedOnesAreFixed) {
+    const auto standard = program_search_folders(ProgramLookup::Standard);
+    const auto privileged = program_search_folders(ProgramLookup::Privileged);
+    ASSERT_GE(standard.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(standard.front()) / program_name("mirabex-hal-tests")))
+        << standard.front();
+    for (const auto& folder : standard) EXPECT_TRUE(std::filesystem::path(folder).is_absolute()) << folder;
+
+    // Nothing a user may have written: not the executable's folder, not PATH.
+    testing::ScopedEnv env;
+#ifdef _WIN32
+    env.set("PATH", "C:\\Users\\Public\\bin");
+    const std::string system = standard.at(1);
+    EXPECT_EQ(privileged, (std::vector<std::string>{system, standard.at(2), system + "\\WindowsPowerShell\\v1.0"}));
+#else
+    env.set("PATH", "/home/user/bin:/usr/bin");
+    EXPECT_EQ(program_search_folders(ProgramLookup::Privileged),
+              (std::vector<std::string>{"/usr/sbin", "/usr/bin", "/sbin", "/bin"}));
+#endif
+    EXPECT_EQ(program_search_folders(), program_search_folders(process_program_lookup()));
 }
 
 TEST(RunProgram, PassesEveryArgumentWhole) {
@@ -125,6 +144,61 @@ TEST(RunProgram, StopsAProgramThatNeverEndsAtTheBound) {
     auto status = run_program_status(program_name("child_forever"), {}, options);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().kind, ProgramError::Kind::TimedOut);
+}
+
+std::uint32_t left_pid(const std::string& line) {
+    EXPECT_EQ(line.rfind("left ", 0), 0u) << line;
+    return static_cast<std::uint32_t>(std::strtoul(line.c_str() + 5, nullptr, 10));
+}
+
+// The program exits while a process it started sleeps on with its output open: the run ends
+// with the program (not at the bound) and takes what the program left running with it.
+TEST(RunProgram, EndsWithTheProgramAndWhatItLeftRunning) {
+    const ProgramOptions options{.timeout = 60s, .folders = kTestPrograms};
+    auto captured = run_program_captured(program_name("child_leaves_child"), {}, options);
+    ASSERT_TRUE(captured.ok()) << captured.error().text;
+    EXPECT_EQ(captured->exit_code, 0u);
+    EXPECT_TRUE(testing::process_ends_within(left_pid(captured->standard_output), 10s));
+
+    testing::TempDir dir;
+    const std::string record = (dir.fs_path() / "left.txt").string();
+    auto status = run_program_status(program_name("child_leaves_child"), {record}, options);
+    ASSERT_TRUE(status.ok()) << status.error().text;
+    EXPECT_EQ(*status, 0u);
+    EXPECT_TRUE(testing::process_ends_within(left_pid(testing::read_whole_file(record)), 10s));
+}
+
+TEST(RunProgram, AStopSignalEndsTheRunAtOnce) {
+    testing::TestStopSignal stop;
+    ProgramOptions options{.timeout = 60s, .folders = kTestPrograms};
+    options.stop = stop.signal();
+    auto unfired = run_program_captured(program_name("child_args"), {"x"}, options);
+    ASSERT_TRUE(unfired.ok()) << unfired.error().text;
+    EXPECT_EQ(unfired->standard_output, "1:x");
+
+    stop.fire();
+    auto captured = run_program_captured(program_name("child_forever"), {}, options);
+    ASSERT_FALSE(captured.ok());
+    EXPECT_EQ(captured.error().kind, ProgramError::Kind::Cancelled);
+    auto status = run_program_status(program_name("child_forever"), {}, options);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().kind, ProgramError::Kind::Cancelled);
+}
+
+TEST(RunProgram, GivesTheProgramTheVariablesAsked) {
+    testing::ScopedEnv env;
+    env.set("MIRABEX_KEPT", "kept").set("MIRABEX_ADDED", std::nullopt);
+#ifdef _WIN32
+    env.set("mirabex_replaced", "old");  // the same variable: Windows names have no case
+#else
+    env.set("MIRABEX_REPLACED", "old");
+#endif
+    ProgramOptions options{.folders = kTestPrograms};
+    options.environment = {{"MIRABEX_REPLACED", "new"}, {"MIRABEX_ADDED", "added"}};
+    auto run = run_program_captured(program_name("child_env"), {"MIRABEX_KEPT", "MIRABEX_REPLACED", "MIRABEX_ADDED"},
+                                    options);
+    ASSERT_TRUE(run.ok()) << run.error().text;
+    EXPECT_EQ(run->standard_output, "MIRABEX_KEPT=kept\nMIRABEX_REPLACED=new\nMIRABEX_ADDED=added\n");
 }
 
 TEST(RunProgram, AMissingProgramIsALaunchErrorWithTheSystemText) {

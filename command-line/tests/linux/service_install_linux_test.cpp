@@ -1,6 +1,9 @@
 // `service install` and `service uninstall` on Linux against a unit folder in a temporary root
 // and a fake systemctl that records its arguments and fails on demand.
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "mirabex/hal/os_error.h"
@@ -59,7 +63,8 @@ protected:
                    "#!/bin/sh\n"
                    "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
                    "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
-        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
@@ -103,7 +108,7 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
     EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName,
-                                                           "disable " + kUnitName, "daemon-reload"}));
+                                                           "disable --now " + kUnitName, "daemon-reload"}));
 
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
@@ -170,41 +175,118 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
     }
 }
 
-// The real program, copied into a folder with spaces and started through a symbolic link: the
-// unit names the copy's resolved path, and systemctl is the fake beside it (the program's own
-// folder comes first in the lookup).
+struct ProgramRun {
+    int exit_code = -1;
+    std::string standard_output, standard_error;
+};
+
+std::string drain(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// `program` with `arguments` as `uid` (the caller's own when nullopt), MIRABEX_LINUX_ROOT set.
+ProgramRun run_as(std::optional<uid_t> uid, const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& root) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(126);
+        ::setenv("MIRABEX_LINUX_ROOT", root.c_str(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    ProgramRun run;
+    run.standard_error = drain(err[0]);
+    run.standard_output = drain(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The real program, copied into root's folder with spaces and started through a symbolic link.
+// Run by a login user (uid 1000) who may write the unit folder: an unprivileged run keeps the
+// lookup that starts beside the program, so the fake systemctl there is the one it runs. The unit
+// names the copy's resolved path. (Root would take systemctl from the system folders only.)
 TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
     const fs::path copy = bin_ / "mirabex";
     fs::copy_file(MIRABEX_PROGRAM, copy);
     fs::create_symlink(copy, root_.fs_path() / "lien");
-    testing::ScopedEnv env;
-    env.set("MIRABEX_LINUX_ROOT", root_.path());
-    hal::ProgramOptions options;
-    options.folders = {root_.path()};
+    write_text(root_.fs_path() / "systemctl.log", "");
+    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    const std::string link = (root_.fs_path() / "lien").string();
 
-    auto installed = hal::run_program_captured("lien", {"service", "install"}, options);
-    ASSERT_TRUE(installed);
-    EXPECT_EQ(installed->exit_code, 0u) << installed->standard_error;
-    EXPECT_EQ(installed->standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
-                                          "démarrez-le avec : systemctl start MirabexHal\n");
+    ProgramRun installed = run_as(1000, link, {"service", "install"}, root_.path());
+    EXPECT_EQ(installed.exit_code, 0) << installed.standard_error;
+    EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
+                                         "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
     EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
 
     fail_on("disable");
-    auto refused = hal::run_program_captured("lien", {"service", "uninstall"}, options);
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->exit_code, 1u);
-    EXPECT_EQ(refused->standard_output, "");
-    EXPECT_EQ(refused->standard_error,
+    ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.standard_output, "");
+    EXPECT_EQ(refused.standard_error,
               "erreur : suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: "
               "Access denied)\n");
 
     fs::remove(root_.fs_path() / "fail-disable");
-    auto removed = hal::run_program_captured("lien", {"service", "uninstall"}, options);
-    ASSERT_TRUE(removed);
-    EXPECT_EQ(removed->exit_code, 0u) << removed->standard_error;
-    EXPECT_EQ(removed->standard_output, "service MirabexHal désinstallé\n");
+    ProgramRun removed = run_as(1000, link, {"service", "uninstall"}, root_.path());
+    EXPECT_EQ(removed.exit_code, 0) << removed.standard_error;
+    EXPECT_EQ(removed.standard_output, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
+}
+
+// A program that someone besides root could change is not registered to run as root: neither
+// the unit nor systemctl is touched.
+TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and of another user";
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        mode_t file_mode;
+        uid_t file_owner;
+        std::string fault;  // after the part of the path
+    };
+    const fs::path folder = root_.fs_path() / "partagé";
+    const fs::path copy = folder / "mirabex";
+    const Case cases[] = {
+        {"folder writable by all", 0777, 0755, 0, folder.string() + " est modifiable par tous"},
+        {"sticky folder writable by all", 01777, 0755, 0, folder.string() + " est modifiable par tous"},
+        {"folder writable by its group", 0775, 0755, 0, folder.string() + " est modifiable par le groupe 0"},
+        {"program writable by its group", 0755, 0775, 0, copy.string() + " est modifiable par le groupe 0"},
+        {"program of another user", 0755, 0755, 1000, copy.string() + " appartient à l'utilisateur 1000"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::copy_file(MIRABEX_PROGRAM, copy);
+        ASSERT_EQ(::chown(copy.c_str(), c.file_owner, 0), 0);
+        ASSERT_EQ(::chmod(copy.c_str(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        ProgramRun run = run_as(std::nullopt, copy.string(), {"service", "install"}, root_.path());
+        EXPECT_EQ(run.exit_code, 1) << c.name;
+        EXPECT_EQ(run.standard_output, "") << c.name;
+        EXPECT_EQ(run.standard_error, "erreur : exécutable non protégé : " + c.fault +
+                                          " ; installez mirabex dans un dossier que seul root peut modifier\n")
+            << c.name;
+        EXPECT_FALSE(fs::exists(unit_path())) << c.name;
+        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{}) << c.name;
+    }
 }
 
 }  // namespace

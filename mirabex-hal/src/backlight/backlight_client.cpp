@@ -1,6 +1,7 @@
 // The backlight exchange: the service when it answers the connection, else the script.
 #include "backlight/transport.h"
 #include "mirabex/hal/keyboard_json.h"
+#include "mirabex/hal/program_trust.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::hal {
@@ -37,13 +38,23 @@ private:
 
 std::string framework_folder_for(const BacklightOptions& options) {
     if (options.framework_folder) return *options.framework_folder;
-    const auto self = executable_path();
-    if (!self) return {};
-    const auto parent = parent_folder(*self);
-    return parent ? join_path(*parent, "framework") : std::string();
+    return framework_folder_beside(executable_path(), running_privileged());
 }
 
 }  // namespace
+
+namespace backlight_detail {
+
+std::string framework_folder_beside(const std::optional<std::string>& executable, bool privileged) {
+    if (!executable) return {};
+    const auto parent = parent_folder(*executable);
+    if (!parent) return {};
+    std::string folder = join_path(*parent, "framework");
+    if (privileged && unprotected_program_place(folder, ProgramPlace::Folder)) return {};
+    return folder;
+}
+
+}  // namespace backlight_detail
 
 std::string keyboard_request_line(std::string_view mode, std::uint8_t level) {
     if (mode == "write") {
@@ -67,16 +78,22 @@ HalResult<KeyboardStatus> keyboard_backlight_via_script(std::string_view mode, s
     ScriptFile script(path);
 
     const std::string run_mode = mode == "write" ? "write" : "read";
+    ProgramOptions shell = options.script;
+    for (auto& setting : script_environment(folder.path())) shell.environment.push_back(std::move(setting));
     auto run = run_program_captured(
         script_shell(), script_arguments(script.path(), run_mode, text::format_unsigned(level), framework_folder_for(options)),
-        options.script);
+        shell);
     if (!run) {
-        if (run.error().kind == ProgramError::Kind::TimedOut) {
-            return unavailable(std::string(script_shell_label()) + " sans réponse après " +
-                               text::format_integer(std::chrono::duration_cast<std::chrono::seconds>(options.script.timeout).count()) +
-                               " s : script de rétroéclairage arrêté");
+        switch (run.error().kind) {
+            case ProgramError::Kind::TimedOut:
+                return unavailable(std::string(script_shell_label()) + " sans réponse après " +
+                                   text::format_integer(std::chrono::duration_cast<std::chrono::seconds>(shell.timeout).count()) +
+                                   " s : script de rétroéclairage arrêté");
+            case ProgramError::Kind::Cancelled:
+                return unavailable("script de rétroéclairage interrompu : arrêt demandé");
+            default:
+                return unavailable(std::string(script_shell_label()) + " indisponible : " + run.error().text);
         }
-        return unavailable(std::string(script_shell_label()) + " indisponible : " + run.error().text);
     }
     if (run->exit_code != 0) return unavailable("commande de rétroéclairage en échec");
     return interpret_keyboard_reply(text::decode_utf8_lossy(run->standard_output), mode);

@@ -28,11 +28,18 @@ std::uint32_t current_process_id();
 // is left alone) and writes `content`; the error is the system's text.
 Result<Unit, std::string> create_script_file(const std::string& path, std::string_view content);
 void remove_script_file(const std::string& path);
-// The folder one call writes its script in, below the temporary folder `base`: on Linux a
-// fresh folder only its owner can enter (a shared /tmp lets anyone take a fixed name first), on
-// Windows `base` itself (the account's own folder). The error is the system's text.
+// The folder one call writes its script in: a fresh folder with a name no one can guess below the
+// temporary folder `base`, which only its owner (and on Windows SYSTEM and the administrators)
+// can enter. A shared temporary folder (/tmp, C:\Windows\Temp) lets anyone take a fixed name
+// first. The error is the system's text.
 Result<std::string, std::string> create_script_folder(const std::string& base);
-void remove_script_folder(const std::string& folder);  // only what create_script_folder made
+void remove_script_folder(const std::string& folder);  // with whatever the run left in it
+// Variables that point the shell's own temporary files into the call's folder.
+std::vector<std::pair<std::string, std::string>> script_environment(const std::string& folder);
+
+// The framework folder beside `executable` (nullopt: not known). A privileged caller gets it only
+// when it exists and passes the program place check: it would run the tools found there.
+std::string framework_folder_beside(const std::optional<std::string>& executable, bool privileged);
 
 std::string_view script_text();
 std::string_view script_extension();

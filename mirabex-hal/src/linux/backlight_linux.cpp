@@ -194,7 +194,10 @@ Result<std::string, std::string> create_script_folder(const std::string& base) {
     return folder;
 }
 
+// sh and the script leave nothing in the folder but the script itself.
 void remove_script_folder(const std::string& folder) { ::rmdir(folder.c_str()); }
+
+std::vector<std::pair<std::string, std::string>> script_environment(const std::string&) { return {}; }
 
 std::string_view script_text() { return embedded::keyboard_backlight_sh(); }
 std::string_view script_extension() { return ".sh"; }

@@ -1,17 +1,20 @@
 // External programs on Linux: posix_spawn in its own process group, output drained with poll,
-// the whole group killed at the time bound.
+// the whole group ended when the program ends, at the time bound or on the caller's stop.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
+#include <cstring>
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
@@ -22,6 +25,16 @@ namespace mirabex::hal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr std::array<const char*, 4> kSystemFolders = {"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+constexpr const char* kSystemPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+// Once the program has ended, what is still in its pipes is read for this long at most: a
+// process that escaped its group could otherwise hold them open for ever.
+constexpr milliseconds kAfterExitGrace{250};
+// Without a process descriptor (kernels before 5.3) the end of the program is looked for this often.
+constexpr milliseconds kExitCheckInterval{20};
 
 class Fd {
 public:
@@ -68,30 +81,111 @@ ProgramError output_too_large() {
     return {ProgramError::Kind::OutputTooLarge, 0, "sortie de plus de 16 Mio, arrêté"};
 }
 
+// A descriptor that turns readable when the program ends; -1 before Linux 5.3. (glibc 2.36
+// declares pidfd_open without C linkage, hence the system call.)
+int open_exit_descriptor(pid_t pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// True once the program has ended; it stays a zombie (not reaped), so that its process id, and
+// with it the group id, cannot be given to anyone else before the group is killed.
+bool has_ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Reaps the ended (or killed) program.
+Result<std::uint32_t, ProgramError> reap(pid_t pid) {
+    int status = 0;
+    for (;;) {
+        if (::waitpid(pid, &status, 0) == pid) return exit_code_of(status);
+        if (errno != EINTR) return fail(launch_error(errno));
+    }
+}
+
 // Kills the program's whole group and reaps the program.
 void end_group(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    (void)reap(pid);
 }
 
-// Waits for `pid` until `deadline`; kills its process group at the bound.
-Result<std::uint32_t, ProgramError> wait_until(pid_t pid, Clock::time_point deadline) {
-    auto pause = std::chrono::microseconds(200);
+// The program's captured streams, while they are open.
+struct Streams {
+    std::array<int, 2> fds{-1, -1};
+    std::array<std::string*, 2> sinks{nullptr, nullptr};
+    int open = 0;
+    bool overflowed = false;
+
+    void read_ready(const pollfd* entries) {
+        char buffer[65536];
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i] < 0 || entries[i].revents == 0) continue;
+            const ssize_t n = ::read(fds[i], buffer, sizeof buffer);
+            if (n > 0) {
+                if (sinks[i]->size() + static_cast<std::size_t>(n) > kProgramOutputLimit) {
+                    overflowed = true;
+                    return;
+                }
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                fds[i] = -1;
+                --open;
+            }
+        }
+    }
+};
+
+// Waits for the program, reading its streams when there are any, until it ends, the bound
+// passes or the stop signal fires. When it ends, its group goes with it, then what is left in
+// the pipes is read for a short grace time.
+Result<std::uint32_t, ProgramError> supervise(pid_t pid, Clock::time_point deadline, std::optional<StopSignal> stop,
+                                              Streams* streams) {
+    Fd exit_fd(open_exit_descriptor(pid));
+    bool ended = false;
     for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) return exit_code_of(status);
-        if (done < 0 && errno != EINTR) return fail(launch_error(errno));
-        if (Clock::now() >= deadline) {
+        if (!ended && has_ended(pid)) {
+            ended = true;
+            ::kill(-pid, SIGKILL);
+            deadline = std::min(deadline, Clock::now() + kAfterExitGrace);
+        }
+        const bool reading = streams != nullptr && streams->open > 0;
+        if (ended && !reading) break;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            if (ended) break;  // the grace is over: what did not come is left
             end_group(pid);
             return fail(ProgramError{ProgramError::Kind::TimedOut, 0, {}});
         }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+
+        // Entries: the two streams, the program's end, the caller's stop.
+        std::array<pollfd, 4> entries{};
+        for (std::size_t i = 0; i < 2; ++i) {
+            entries[i] = {reading ? streams->fds[i] : -1, POLLIN, 0};
+        }
+        entries[2] = {ended ? -1 : exit_fd.get(), POLLIN, 0};
+        entries[3] = {ended || !stop ? -1 : static_cast<int>(*stop), POLLIN, 0};
+        milliseconds wait = std::min(left, milliseconds(60000));
+        if (!ended && exit_fd.get() < 0) wait = std::min(wait, kExitCheckInterval);
+        const int ready = ::poll(entries.data(), entries.size(), static_cast<int>(wait.count()) + 1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            end_group(pid);
+            return fail(launch_error(errno));
+        }
+        if (entries[3].revents != 0) {
+            end_group(pid);
+            return fail(ProgramError{ProgramError::Kind::Cancelled, 0, {}});
+        }
+        if (reading) {
+            streams->read_ready(entries.data());
+            if (streams->overflowed) {
+                end_group(pid);
+                return fail(output_too_large());
+            }
+        }
     }
+    return reap(pid);
 }
 
 struct SpawnPlan {
@@ -100,8 +194,32 @@ struct SpawnPlan {
     int stderr_fd = -1;
 };
 
+// The caller's environment with `options.environment` set on top, and the system PATH when the
+// program comes from the privileged lookup.
+std::vector<std::string> child_environment(const ProgramOptions& options, bool system_path) {
+    std::vector<std::string> settings;
+    for (const auto& [name, value] : options.environment) settings.push_back(name + "=" + value);
+    if (system_path && std::none_of(options.environment.begin(), options.environment.end(),
+                                    [](const auto& setting) { return setting.first == "PATH"; })) {
+        settings.emplace_back(kSystemPath);
+    }
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const std::string& setting) {
+            return setting.size() > name.size() && setting.compare(0, name.size(), name) == 0 &&
+                   setting[name.size()] == '=';
+        });
+        if (!replaced) entries.emplace_back(text);
+    }
+    entries.insert(entries.end(), settings.begin(), settings.end());
+    return entries;
+}
+
 Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
                                   const ProgramOptions& options, const SpawnPlan& plan) {
+    const bool privileged = options.folders.empty() && process_program_lookup() == ProgramLookup::Privileged;
     const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
     const auto path = find_program(program, folders);
     if (!path) return fail(launch_error(ENOENT));
@@ -114,6 +232,15 @@ Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<st
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    const bool own_environment = privileged || !options.environment.empty();
+    std::vector<std::string> environment_text;
+    std::vector<char*> environment;
+    if (own_environment) {
+        environment_text = child_environment(options, privileged);
+        for (auto& e : environment_text) environment.push_back(e.data());
+        environment.push_back(nullptr);
+    }
+
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -121,7 +248,7 @@ Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<st
     if (plan.stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, plan.stdin_fd, 0);
     if (plan.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, plan.stdout_fd, 1);
     if (plan.stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, plan.stderr_fd, 2);
-    // Its own group, so that the bound ends whatever the program started too.
+    // Its own group, so that ending it ends whatever the program started too.
     posix_spawnattr_setpgroup(&attributes, 0);
     sigset_t defaults;
     sigemptyset(&defaults);
@@ -130,7 +257,8 @@ Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<st
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, path->c_str(), &actions, &attributes, argv.data(), environ);
+    const int rc = ::posix_spawn(&pid, path->c_str(), &actions, &attributes, argv.data(),
+                                 own_environment ? environment.data() : environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) return fail(launch_error(rc));
@@ -139,10 +267,16 @@ Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<st
 
 }  // namespace
 
-std::vector<std::string> program_search_folders() {
+bool running_privileged() { return ::geteuid() == 0 || ::geteuid() != ::getuid(); }
+
+std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     std::vector<std::string> folders;
+    if (lookup == ProgramLookup::Privileged) {
+        folders.assign(kSystemFolders.begin(), kSystemFolders.end());
+        return folders;
+    }
     if (auto own = executable_folder(); !own.empty()) folders.push_back(std::move(own));
-    for (const char* system : {"/usr/sbin", "/usr/bin", "/sbin", "/bin"}) folders.emplace_back(system);
+    folders.insert(folders.end(), kSystemFolders.begin(), kSystemFolders.end());
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);
         while (!rest.empty()) {
@@ -190,40 +324,11 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
     err_write.reset();
 
     ProgramOutput output;
-    pollfd fds[2] = {{out_read.get(), POLLIN, 0}, {err_read.get(), POLLIN, 0}};
-    std::string* sinks[2] = {&output.standard_output, &output.standard_error};
-    int open_streams = 2;
-    bool overflowed = false;
-    char buffer[65536];
-    while (open_streams > 0 && !overflowed) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        const int ready = ::poll(fds, 2, static_cast<int>(std::min<long long>(left, 1000)));
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                if (sinks[i]->size() + static_cast<std::size_t>(n) > kProgramOutputLimit) {
-                    overflowed = true;
-                    break;
-                }
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-                fds[i].fd = -1;
-                --open_streams;
-            }
-        }
-    }
-    if (overflowed) {
-        end_group(*pid);
-        return fail(output_too_large());
-    }
-    // Streams still open at the bound leave the deadline passed, so the wait ends the group.
-    auto code = wait_until(*pid, open_streams > 0 ? Clock::now() : deadline);
+    Streams streams;
+    streams.fds = {out_read.get(), err_read.get()};
+    streams.sinks = {&output.standard_output, &output.standard_error};
+    streams.open = 2;
+    auto code = supervise(*pid, deadline, options.stop, &streams);
     if (!code) return fail(std::move(code).error());
     output.exit_code = *code;
     return output;
@@ -235,7 +340,7 @@ Result<std::uint32_t, ProgramError> run_program_status(std::string_view program,
     const auto deadline = Clock::now() + options.timeout;
     auto pid = spawn(program, arguments, options, {});
     if (!pid) return fail(std::move(pid).error());
-    return wait_until(*pid, deadline);
+    return supervise(*pid, deadline, options.stop, nullptr);
 }
 
 }  // namespace mirabex::hal

@@ -1,8 +1,11 @@
 // The backlight client on Windows: the service's named pipe (its server must be the
 // MirabexHal service or LocalSystem), else the PowerShell script.
 #include <windows.h>
+#include <bcrypt.h>
+#include <sddl.h>
 
 #include <chrono>
+#include <vector>
 
 #include "backlight/transport.h"
 #include "mirabex/hal/native.h"
@@ -234,8 +237,107 @@ Result<Unit, std::string> create_script_file(const std::string& path, std::strin
 
 void remove_script_file(const std::string& path) { DeleteFileW(widen(path).c_str()); }
 
-Result<std::string, std::string> create_script_folder(const std::string& base) { return base; }
-void remove_script_folder(const std::string&) {}
+namespace {
+
+// SYSTEM, the administrators and the caller's own account, on the folder and on everything
+// created in it; nothing inherited from the temporary folder above, which may let every user in.
+Result<std::wstring, std::string> private_folder_sddl() {
+    HANDLE raw_token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return fail(last_os_error_text());
+    Handle token(raw_token);
+    DWORD size = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> buffer(size);
+    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
+        return fail(last_os_error_text());
+    }
+    PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    if (!IsWellKnownSid(user, WinLocalSystemSid)) {
+        LPWSTR text = nullptr;
+        if (!ConvertSidToStringSidW(user, &text)) return fail(last_os_error_text());
+        sddl += L"(A;OICI;FA;;;" + std::wstring(text) + L")";
+        LocalFree(text);
+    }
+    return sddl;
+}
+
+// Hexadecimal digits from the system's cryptographic generator: a name no one can take first.
+Result<std::string, std::string> random_hex(std::size_t digits) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::vector<unsigned char> bytes((digits + 1) / 2);
+    const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
+                                            BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status != 0) return fail(text::format_status_hex(static_cast<std::uint32_t>(status)));
+    std::string out;
+    for (const unsigned char byte : bytes) {
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+    }
+    out.resize(digits);
+    return out;
+}
+
+// Removes `folder` and what it holds; links inside are removed, never followed.
+void remove_tree(const std::wstring& folder) {
+    WIN32_FIND_DATAW data{};
+    HANDLE find = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring_view name(data.cFileName);
+            if (name == L"." || name == L"..") continue;
+            const std::wstring path = folder + L"\\" + std::wstring(name);
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                RemoveDirectoryW(path.c_str());
+            } else {
+                remove_tree(path);
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+Result<std::string, std::string> create_script_folder(const std::string& base) {
+    auto sddl = private_folder_sddl();
+    if (!sddl) return fail(sddl.error());
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl->c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+        return fail(last_os_error_text());
+    }
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
+    std::string folder;
+    DWORD error = ERROR_SUCCESS;
+    // A name someone took first is not ours: try another one.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto name = random_hex(16);
+        if (!name) {
+            LocalFree(descriptor);
+            return fail(name.error());
+        }
+        folder = join_path(base, "mirabex-" + *name);
+        if (CreateDirectoryW(widen(folder).c_str(), &security)) {
+            error = ERROR_SUCCESS;
+            break;
+        }
+        error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) break;
+    }
+    LocalFree(descriptor);
+    if (error != ERROR_SUCCESS) return fail(os_error_text(static_cast<int>(error)));
+    return folder;
+}
+
+void remove_script_folder(const std::string& folder) { remove_tree(widen(folder)); }
+
+std::vector<std::pair<std::string, std::string>> script_environment(const std::string& folder) {
+    return {{"TEMP", folder}, {"TMP", folder}};
+}
 
 std::string_view script_text() { return embedded::keyboard_backlight_ps1(); }
 std::string_view script_extension() { return ".ps1"; }

@@ -1,9 +1,12 @@
 // External programs on Windows: CreateProcessW without a console window, inside a Job object
-// that ends the program and whatever it started at the time bound; both output pipes are
-// drained by their own thread so that a program filling one of them never blocks.
-#include <windows.h>
+// that ends the program and whatever it started when it ends, at the time bound or on the
+// caller's stop; both output pipes are drained by their own thread so that a program filling
+// one of them never blocks.
+#include "windows/process_windows.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <thread>
 
 #include "mirabex/hal/os_error.h"
@@ -11,6 +14,9 @@
 #include "windows/wide_windows.h"
 
 namespace mirabex::hal {
+
+windows_backend::UpdateThreadAttribute windows_backend::update_thread_attribute = UpdateProcThreadAttribute;
+
 namespace {
 
 using windows_backend::narrow;
@@ -99,6 +105,36 @@ struct Child {
     Handle job;
 };
 
+bool same_name(std::wstring_view a, std::wstring_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towupper(x) == std::towupper(y);
+           });
+}
+
+// The environment block for a child given `settings`: the caller's variables with those set on
+// top (names compared without case, as Windows does). Empty when there is nothing to change.
+std::wstring child_environment(const std::vector<std::pair<std::string, std::string>>& settings) {
+    if (settings.empty()) return {};
+    std::vector<std::wstring> wide_settings;
+    for (const auto& [name, value] : settings) wide_settings.push_back(widen(name) + L"=" + widen(value));
+    std::wstring block;
+    if (LPWCH current = GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = current; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            const std::wstring_view text(entry);
+            // Entries such as "=C:=C:\dir" start with their separator, which belongs to the name.
+            const std::wstring_view name = text.substr(0, text.find(L'=', 1));
+            const bool replaced = std::any_of(settings.begin(), settings.end(), [&](const auto& setting) {
+                return same_name(widen(setting.first), name);
+            });
+            if (!replaced) block.append(text).push_back(L'\0');
+        }
+        FreeEnvironmentStringsW(current);
+    }
+    for (const auto& setting : wide_settings) block.append(setting).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
 // Starts the program suspended, puts it into a kill-on-close job, then lets it run. Only the
 // three standard handles are inherited.
 Result<Child, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
@@ -117,30 +153,40 @@ Result<Child, ProgramError> spawn(std::string_view program, const std::vector<st
     HANDLE list[3] = {std_handles[0].get(), std_handles[1].get(), std_handles[2].get()};
     const std::size_t list_count = 3;
 
+    // Without the list the child would inherit every inheritable handle of this process (a
+    // service's pipe among them): no list, no child.
     SIZE_T attribute_size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &attribute_size);
+    if (attribute_size == 0) return fail(launch_error(GetLastError()));
     std::vector<unsigned char> attribute_storage(attribute_size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attribute_storage.data());
-    bool have_list = attribute_size > 0 && InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size) &&
-                     UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
-                                               list_count * sizeof(HANDLE), nullptr, nullptr);
+    if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attribute_size)) return fail(launch_error(GetLastError()));
+    if (!windows_backend::update_thread_attribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, list,
+                                                  list_count * sizeof(HANDLE), nullptr, nullptr)) {
+        const DWORD error = GetLastError();
+        DeleteProcThreadAttributeList(attributes);
+        return fail(launch_error(error != ERROR_SUCCESS ? error : ERROR_INVALID_PARAMETER));
+    }
 
     STARTUPINFOEXW startup{};
-    startup.StartupInfo.cb = have_list ? sizeof(STARTUPINFOEXW) : sizeof(STARTUPINFOW);
+    startup.StartupInfo.cb = sizeof(STARTUPINFOEXW);
     startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     startup.StartupInfo.hStdInput = list[0];
     startup.StartupInfo.hStdOutput = list[1];
     startup.StartupInfo.hStdError = list[2];
-    if (have_list) startup.lpAttributeList = attributes;
+    startup.lpAttributeList = attributes;
 
     std::wstring application = widen(*path);
     std::wstring command_line = widen(build_command_line(program, arguments));
+    std::wstring environment = child_environment(options.environment);
     PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const BOOL created = CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                                        nullptr, nullptr, &startup.StartupInfo, &info);
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
+                        (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
+    const BOOL created =
+        CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
+                       environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &info);
     const DWORD create_error = GetLastError();
-    if (have_list) DeleteProcThreadAttributeList(attributes);
+    DeleteProcThreadAttributeList(attributes);
     if (!created) return fail(launch_error(create_error));
 
     Child child;
@@ -163,20 +209,32 @@ Result<Child, ProgramError> spawn(std::string_view program, const std::vector<st
     return child;
 }
 
-// Waits for the program until the bound or until `overflow` (when given) is set; then the job
-// is ended.
+// Waits for the program until the bound, until `overflow` (when given) is set or until the
+// caller's stop fires; in those three cases the job is ended.
 Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clock::time_point deadline,
-                                           HANDLE overflow = nullptr) {
+                                           std::optional<StopSignal> stop, HANDLE overflow = nullptr) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     const DWORD wait = left.count() <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left.count(), INFINITE - 1));
-    const HANDLE events[2] = {child.process.get(), overflow};
-    const DWORD rc = WaitForMultipleObjects(overflow != nullptr ? 2 : 1, events, FALSE, wait);
+    HANDLE events[3] = {child.process.get()};
+    DWORD count = 1;
+    DWORD overflow_index = MAXDWORD, stop_index = MAXDWORD;
+    if (overflow != nullptr) {
+        overflow_index = count;
+        events[count++] = overflow;
+    }
+    if (stop) {
+        stop_index = count;
+        events[count++] = reinterpret_cast<HANDLE>(*stop);
+    }
+    const DWORD rc = WaitForMultipleObjects(count, events, FALSE, wait);
     if (rc != WAIT_OBJECT_0) {
         TerminateJobObject(child.job.get(), 1);
         TerminateProcess(child.process.get(), 1);
         WaitForSingleObject(child.process.get(), 5000);
         child.job.reset();
-        if (rc == WAIT_OBJECT_0 + 1) return fail(output_too_large());
+        const auto woken_by = [rc](DWORD index) { return index != MAXDWORD && rc == WAIT_OBJECT_0 + index; };
+        if (woken_by(overflow_index)) return fail(output_too_large());
+        if (woken_by(stop_index)) return fail(ProgramError{ProgramError::Kind::Cancelled, 0, {}});
         return fail(ProgramError{ProgramError::Kind::TimedOut, 0, {}});
     }
     DWORD code = 0;
@@ -186,26 +244,56 @@ Result<std::uint32_t, ProgramError> finish(Child& child, std::chrono::steady_clo
     return static_cast<std::uint32_t>(code);
 }
 
-// Reads until the pipe closes; past the limit it stops reading and sets `overflow`.
+// Reads until the pipe breaks; past the limit it stops reading and sets `overflow`.
 void drain(HANDLE pipe, std::string& sink, HANDLE overflow) {
     char buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-        if (sink.size() + n > kProgramOutputLimit) {
-            SetEvent(overflow);
-            return;
-        }
-        sink.append(buffer, n);
+    const auto read = [&]() -> std::optional<std::string_view> {
+        DWORD n = 0;
+        if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr)) return std::nullopt;
+        return std::string_view(buffer, n);
+    };
+    if (!windows_backend::drain_stream(read, sink, kProgramOutputLimit)) SetEvent(overflow);
+}
+
+// An elevated administrator, LocalSystem, LocalService or NetworkService.
+bool token_is_privileged(HANDLE token) {
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) && elevation.TokenIsElevated) {
+        return true;
     }
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size == 0) return true;  // unknown: take the safe side
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return true;
+    PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    return IsWellKnownSid(user, WinLocalSystemSid) || IsWellKnownSid(user, WinLocalServiceSid) ||
+           IsWellKnownSid(user, WinNetworkServiceSid);
 }
 
 }  // namespace
 
-std::vector<std::string> program_search_folders() {
+bool running_privileged() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
+    const bool privileged = token_is_privileged(token);
+    CloseHandle(token);
+    return privileged;
+}
+
+std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     std::vector<std::string> folders;
+    const auto system = system_string(GetSystemDirectoryW);
+    const auto windows = system_string(GetWindowsDirectoryW);
+    if (lookup == ProgramLookup::Privileged) {
+        if (!system.empty()) folders.push_back(narrow(system));
+        if (!windows.empty()) folders.push_back(narrow(windows));
+        if (!system.empty()) folders.push_back(narrow(system + L"\\WindowsPowerShell\\v1.0"));
+        return folders;
+    }
     if (auto own = folder_of(module_path()); !own.empty()) folders.push_back(narrow(own));
-    if (auto system = system_string(GetSystemDirectoryW); !system.empty()) folders.push_back(narrow(system));
-    if (auto windows = system_string(GetWindowsDirectoryW); !windows.empty()) folders.push_back(narrow(windows));
+    if (!system.empty()) folders.push_back(narrow(system));
+    if (!windows.empty()) folders.push_back(narrow(windows));
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
     if (size > 0) {
         std::wstring path(size, L'\0');
@@ -259,7 +347,7 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
     ProgramOutput output;
     std::thread error_reader(drain, err_read.get(), std::ref(output.standard_error), overflow.get());
     std::thread output_reader(drain, out_read.get(), std::ref(output.standard_output), overflow.get());
-    auto code = finish(*child, deadline, overflow.get());
+    auto code = finish(*child, deadline, options.stop, overflow.get());
     output_reader.join();
     error_reader.join();
     if (!code) return fail(std::move(code).error());
@@ -276,7 +364,7 @@ Result<std::uint32_t, ProgramError> run_program_status(std::string_view program,
     auto child = spawn(program, arguments, options, GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
                        GetStdHandle(STD_ERROR_HANDLE));
     if (!child) return fail(std::move(child).error());
-    return finish(*child, deadline);
+    return finish(*child, deadline, options.stop);
 }
 
 }  // namespace mirabex::hal

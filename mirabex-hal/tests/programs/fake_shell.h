@@ -2,7 +2,8 @@
 // by MIRABEX_FAKE_RECORD its arguments, one per line, then a line "--- script" and the content
 // of the file that follows "-File" (powershell) or is its first argument (sh); it prints
 // MIRABEX_FAKE_REPLY on standard output and exits with MIRABEX_FAKE_EXIT (0 by default);
-// with MIRABEX_FAKE_HANG set it never ends.
+// with MIRABEX_FAKE_HANG set it never ends. With MIRABEX_FAKE_ENV_RECORD it writes "TEMP=..."
+// and "TMP=..." lines to that file.
 #pragma once
 
 #include <cstdio>
@@ -38,6 +39,15 @@ inline int fake_shell_main(int argc, char** argv, bool script_after_file_flag) {
                 std::size_t n = 0;
                 while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) std::fwrite(buffer, 1, n, out);
                 std::fclose(in);
+            }
+            std::fclose(out);
+        }
+    }
+    if (const char* record = std::getenv("MIRABEX_FAKE_ENV_RECORD")) {
+        if (std::FILE* out = std::fopen(record, "wb")) {
+            for (const char* name : {"TEMP", "TMP"}) {
+                const char* value = std::getenv(name);
+                std::fprintf(out, "%s=%s\n", name, value != nullptr ? value : "");
             }
             std::fclose(out);
         }

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <optional>
+
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"
+#include "support/test_paths.h"
+#include "windows/process_windows.h"
 
 namespace mirabex::hal {
 namespace {
@@ -26,6 +31,72 @@ TEST(CommandLineQuoting, RoundTripsThroughCommandLineToArgvW) {
         EXPECT_EQ(text::utf16_to_utf8(reinterpret_cast<const char16_t*>(parsed[i + 1])), arguments[i]) << i;
     }
     LocalFree(parsed);
+}
+
+// Wine drops a child's zero-byte writes, so the reading rule is checked against recorded reads:
+// a zero-byte success goes on reading, only a failed read (the broken pipe) ends the stream.
+TEST(ChildOutput, ReadsPastZeroByteReadsUntilThePipeBreaks) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::string>> reads;  // nullopt: the read failed
+        std::size_t limit;
+        bool within_limit;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"zero-byte read in the middle", {"abc", "", "", "def", std::nullopt}, 100, true, "abcdef"},
+        {"zero-byte read first", {"", "abc", std::nullopt}, 100, true, "abc"},
+        {"broken pipe at once", {std::nullopt}, 100, true, ""},
+        {"exactly the limit", {"abc", "de", std::nullopt}, 5, true, "abcde"},
+        {"past the limit", {"abc", "def", "never read"}, 5, false, "abc"},
+    };
+    for (const Case& c : cases) {
+        std::deque<std::optional<std::string>> pending(c.reads.begin(), c.reads.end());
+        std::size_t reads = 0;
+        std::string current;
+        const auto read = [&]() -> std::optional<std::string_view> {
+            ++reads;
+            if (pending.empty()) {
+                ADD_FAILURE() << c.name << ": read after the end";
+                return std::nullopt;
+            }
+            auto next = pending.front();
+            pending.pop_front();
+            if (!next) return std::nullopt;
+            current = *next;
+            return std::string_view(current);
+        };
+        std::string sink;
+        EXPECT_EQ(windows_backend::drain_stream(read, sink, c.limit), c.within_limit) << c.name;
+        EXPECT_EQ(sink, c.kept) << c.name;
+        if (c.within_limit) {
+            EXPECT_EQ(reads, c.reads.size()) << c.name;
+        }
+    }
+}
+
+BOOL WINAPI refuse_attribute(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T, PVOID, PSIZE_T) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+}
+
+// A child that cannot be limited to its three standard handles would inherit every inheritable
+// handle of the caller: it is not started at all.
+TEST(ChildHandles, NoHandleListNoChild) {
+    const auto saved = windows_backend::update_thread_attribute;
+    windows_backend::update_thread_attribute = refuse_attribute;
+    auto run = run_program_captured("child_args.exe", {"x"}, {.folders = testing::test_programs_lookup()});
+    auto status = run_program_status("child_args.exe", {"x"}, {.folders = testing::test_programs_lookup()});
+    windows_backend::update_thread_attribute = saved;
+    ASSERT_FALSE(run.ok()) << run->standard_output;
+    EXPECT_EQ(run.error().kind, ProgramError::Kind::Launch);
+    EXPECT_EQ(run.error().code, ERROR_NOT_SUPPORTED);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().code, ERROR_NOT_SUPPORTED);
+
+    auto normal = run_program_captured("child_args.exe", {"x"}, {.folders = testing::test_programs_lookup()});
+    ASSERT_TRUE(normal.ok()) << normal.error().text;
+    EXPECT_EQ(normal->standard_output, "1:x");
 }
 
 }  // namespace

@@ -23,8 +23,14 @@ inline constexpr std::string_view kBacklightSocketName = "hal.sock";
 // The most a request or a reply line may hold, line feed included.
 inline constexpr std::size_t kBacklightLineLimit = 4096;
 
-inline constexpr std::chrono::seconds kBacklightExchangeTimeout{10};
-inline constexpr std::chrono::seconds kBacklightScriptTimeout{60};
+// The script's bound, in the service as in the caller's own fallback, and the client's bound on
+// a whole exchange with the service. The service's work (reading the request, the script, the
+// reply) must end before its client gives up, or a write that happened would be reported as
+// failed: the margin covers everything the service does besides the script.
+inline constexpr std::chrono::seconds kBacklightScriptTimeout{20};
+inline constexpr std::chrono::seconds kBacklightExchangeTimeout{25};
+inline constexpr std::chrono::seconds kBacklightServiceMargin{5};
+static_assert(kBacklightScriptTimeout + kBacklightServiceMargin <= kBacklightExchangeTimeout);
 
 // Where this platform's service listens: the pipe name, or the socket path below the run root.
 std::string backlight_service_endpoint();
@@ -40,9 +46,12 @@ struct BacklightOptions {
     // service or LocalSystem (Windows), or run as root (Linux).
     std::optional<std::uint32_t> trusted_server_pid;
     std::chrono::milliseconds exchange_timeout{kBacklightExchangeTimeout};
-    ProgramOptions script{.timeout = kBacklightScriptTimeout};  // the shell's lookup and bound
+    // The shell's lookup and bound; its stop signal ends a running script at once.
+    ProgramOptions script{.timeout = kBacklightScriptTimeout};
     std::string temp_folder;                     // empty: the system's temporary folder
-    std::optional<std::string> framework_folder;  // nullopt: "framework" beside the executable
+    // nullopt: "framework" beside the executable; when running privileged, only a folder that
+    // exists and that only the system and administrators can change (else none).
+    std::optional<std::string> framework_folder;
 };
 
 // One request in `mode` ("write" or anything else, which reads): the service when it can be

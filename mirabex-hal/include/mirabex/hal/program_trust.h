@@ -1,0 +1,22 @@
+// Whether a place that privileged code takes programs from is out of ordinary users' reach.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace mirabex::hal {
+
+enum class ProgramPlace : std::uint8_t {
+    File,    // a program, started from where it lies
+    Folder,  // a folder whose programs are started
+};
+
+// nullopt when only the system and administrators (root on Linux) can change what `path` holds:
+// the file or folder itself, the folder programs are taken from (the file's own folder, or the
+// folder itself), and every folder above, which must not let anyone else rename or replace what
+// lies on the path. Otherwise the French reason, naming the part of the path at fault and who
+// else may change it. A link on the path is a fault: where it leads can change.
+std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place);
+
+}  // namespace mirabex::hal
