@@ -2,7 +2,9 @@
 #include "pipe_request.h"
 
 #include <algorithm>
+#include <cstdint>
 
+#include "mirabex/hal/backlight.h"
 #include "mirabex/hal/text.h"
 #include "request_reader.h"
 
@@ -14,28 +16,60 @@ namespace {
 // in the single 4096-byte read of the client.
 constexpr std::size_t kEchoedNameLimit = 256;
 
-void append_json_string(std::string& out, std::string_view value) {
+// The most a reply may hold, its line feed included: the client reads one line of at most this.
+constexpr std::size_t kReplyLimit = hal::kBacklightLineLimit;
+constexpr std::string_view kCutMark = "…";
+
+// One character of `value` at `pos` as JSON string content; the invalid byte is kept as it is
+// (callers pass valid UTF-8).
+std::string_view escaped_at(std::string_view value, std::size_t& pos, char (&scratch)[7]) {
     static constexpr char hex[] = "0123456789abcdef";
+    const char c = value[pos];
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+        case '"': ++pos; return "\\\"";
+        case '\\': ++pos; return "\\\\";
+        case '\b': ++pos; return "\\b";
+        case '\f': ++pos; return "\\f";
+        case '\n': ++pos; return "\\n";
+        case '\r': ++pos; return "\\r";
+        case '\t': ++pos; return "\\t";
+        default: break;
+    }
+    if (byte < 0x20) {
+        ++pos;
+        scratch[0] = '\\';
+        scratch[1] = 'u';
+        scratch[2] = '0';
+        scratch[3] = '0';
+        scratch[4] = hex[byte >> 4];
+        scratch[5] = hex[byte & 0xF];
+        return std::string_view(scratch, 6);
+    }
+    const std::size_t length = std::max<std::size_t>(text::utf8_sequence_length(value, pos), 1);
+    const std::string_view character = value.substr(pos, length);
+    pos += length;
+    return character;
+}
+
+// `value` as a JSON string of at most `room` bytes, quotes included: when it does not fit, it is
+// cut after a whole character (and a whole escape) and ends with "…".
+void append_json_string(std::string& out, std::string_view value, std::size_t room = SIZE_MAX) {
     out += '"';
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (byte < 0x20) {
-                    out += "\\u00";
-                    out += hex[byte >> 4];
-                    out += hex[byte & 0xF];
-                } else {
-                    out += c;
-                }
+    const std::size_t start = out.size();
+    std::size_t pos = 0;
+    char scratch[7];
+    std::size_t kept_size = 0;  // the content up to the last character that leaves room for the mark
+    while (pos < value.size()) {
+        const std::string_view piece = escaped_at(value, pos, scratch);
+        if (out.size() - start + piece.size() + 2 > room) {
+            out.resize(start + kept_size);
+            out += kCutMark;
+            out += '"';
+            return;
         }
+        out += piece;
+        if (out.size() - start + kCutMark.size() + 2 <= room) kept_size = out.size() - start;
     }
     out += '"';
 }
@@ -49,10 +83,13 @@ std::string reply(bool ok, bool known, unsigned level, unsigned max_level, std::
     out += R"(,"max_level":)";
     out += text::format_unsigned(max_level);
     out += R"(,"reason":)";
-    append_json_string(out, reason);
-    out += R"(,"source":)";
-    append_json_string(out, source);
-    out += '}';
+    std::string tail = R"(,"source":)";
+    append_json_string(tail, source);
+    tail += '}';
+    // Whatever the reason holds, the line (with its line feed) fits in the client's one read.
+    const std::size_t fixed = out.size() + tail.size() + 1;
+    append_json_string(out, reason, kReplyLimit > fixed ? kReplyLimit - fixed : 2 + kCutMark.size());
+    out += tail;
     return out;
 }
 

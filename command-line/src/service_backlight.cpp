@@ -2,15 +2,23 @@
 // service's rights; trying the service's own pipe first would only find it busy.
 #include "service_backlight.h"
 
-#include "mirabex/hal/backlight.h"
-
 namespace mirabex::cli {
 
-BacklightActions service_backlight_actions() {
+BacklightActions service_backlight_actions(const hal::ProgramOptions& script) {
+    hal::BacklightOptions options;
+    options.script = script;
     return {
-        [] { return hal::keyboard_backlight_via_script("read", 0); },
-        [](std::uint8_t level) { return hal::keyboard_backlight_via_script("write", hal::clamp_backlight_level(level)); },
+        [options] { return hal::keyboard_backlight_via_script("read", 0, options); },
+        [options](std::uint8_t level) {
+            return hal::keyboard_backlight_via_script("write", hal::clamp_backlight_level(level), options);
+        },
     };
+}
+
+hal::ProgramOptions service_script_options(hal::StopSignal stop) {
+    hal::ProgramOptions script{.timeout = hal::kBacklightScriptTimeout};
+    script.stop = stop;
+    return script;
 }
 
 }  // namespace mirabex::cli

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <string>
@@ -33,19 +34,16 @@ std::atomic<bool> stop_requested{false};
 std::atomic<HANDLE> stop_event{nullptr};
 
 SERVICE_STATUS_HANDLE status_handle = nullptr;
-
-void report_status(DWORD state, DWORD exit_code = NO_ERROR) {
-    SERVICE_STATUS status{};
-    status.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
-    status.dwCurrentState = state;
-    status.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP : 0;
-    status.dwWin32ExitCode = exit_code;
-    SetServiceStatus(status_handle, &status);
-}
+ServiceStatusReporter status_reporter([](const SERVICE_STATUS& status) {
+    SERVICE_STATUS copy = status;
+    SetServiceStatus(status_handle, &copy);
+});
 
 DWORD WINAPI service_control_handler(DWORD control, DWORD, LPVOID, LPVOID) {
     switch (control) {
         case SERVICE_CONTROL_STOP:
+            // Said before the loop can end, so that stopped always comes after it.
+            status_reporter.stop_pending();
             stop_requested.exchange(true);
             if (HANDLE event = stop_event.load()) SetEvent(event);
             return NO_ERROR;
@@ -92,14 +90,27 @@ Io finish_io(HANDLE pipe, OVERLAPPED& overlapped, BOOL started, HANDLE stop, DWO
 }
 
 void serve_connection(HANDLE pipe, HANDLE io_event, HANDLE stop, const BacklightActions& backlight) {
+    // The request is one line: everything up to its line feed or the limit, however many reads it
+    // takes, within the client bound.
     std::string request(kRequestLimit, '\0');
-    OVERLAPPED read{};
-    read.hEvent = io_event;
-    ResetEvent(io_event);
+    std::size_t received = 0;
+    std::size_t line_end = std::string::npos;
     DWORD count = 0;
-    BOOL started = ReadFile(pipe, request.data(), static_cast<DWORD>(request.size()), nullptr, &read);
-    if (finish_io(pipe, read, started, stop, kClientBoundMs, count) != Io::Done) return;
-    request.resize(count);  // everything the one read brought is the request
+    BOOL started = FALSE;
+    const ULONGLONG read_deadline = GetTickCount64() + kClientBoundMs;
+    while (received < request.size() && line_end == std::string::npos) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= read_deadline) return;
+        OVERLAPPED read{};
+        read.hEvent = io_event;
+        ResetEvent(io_event);
+        started = ReadFile(pipe, request.data() + received, static_cast<DWORD>(request.size() - received), nullptr, &read);
+        if (finish_io(pipe, read, started, stop, static_cast<DWORD>(read_deadline - now), count) != Io::Done) return;
+        line_end = std::string_view(request).substr(received, count).find('\n');
+        if (line_end != std::string::npos) line_end += received;
+        received += count;
+    }
+    request.resize(line_end != std::string::npos ? line_end + 1 : received);
 
     const std::string line = handle_pipe_request(request, backlight) + "\n";
     OVERLAPPED write{};
@@ -123,26 +134,36 @@ void serve_connection(HANDLE pipe, HANDLE io_event, HANDLE stop, const Backlight
     }
 }
 
+// The loop's own failures (an unexpected connection error) end it with their code.
 DWORD run_pipe_loop(HANDLE pipe, HANDLE connect_event, HANDLE io_event, HANDLE stop) {
-    const BacklightActions backlight = service_backlight_actions();
+    // A stop request also ends a script that is running for a client.
+    const BacklightActions backlight =
+        service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop)));
     while (!stop_requested.load()) {
         ResetEvent(connect_event);
         OVERLAPPED overlapped{};
         overlapped.hEvent = connect_event;
         const BOOL connected = ConnectNamedPipe(pipe, &overlapped);
-        const DWORD code = GetLastError();
-        if (!connected && code == ERROR_IO_PENDING) {
+        const DWORD code = connected ? ERROR_SUCCESS : GetLastError();
+        ConnectStep step = connect_step(connected, code);
+        DWORD failure = code;
+        if (step == ConnectStep::Wait) {
             const std::array<HANDLE, 2> waits{connect_event, stop};
+            DWORD ignored = 0;
             if (WaitForMultipleObjects(2, waits.data(), FALSE, INFINITE) != WAIT_OBJECT_0) {
-                DWORD ignored = 0;
                 CancelIoEx(pipe, &overlapped);
                 GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
                 break;
             }
-        } else if (connected && code != ERROR_PIPE_CONNECTED) {
-            break;
+            step = ConnectStep::Serve;
+            if (!GetOverlappedResult(pipe, &overlapped, &ignored, FALSE)) {
+                failure = GetLastError();
+                step = connect_step(FALSE, failure);
+                if (step == ConnectStep::Wait) step = ConnectStep::Fail;
+            }
         }
-        serve_connection(pipe, io_event, stop, backlight);
+        if (step == ConnectStep::Fail) return failure;
+        if (step == ConnectStep::Serve) serve_connection(pipe, io_event, stop, backlight);
         DisconnectNamedPipe(pipe);
     }
     return NO_ERROR;
@@ -167,6 +188,8 @@ DWORD serve_pipe() {
     const DWORD created = GetLastError();
     LocalFree(descriptor);
     if (!pipe) return created ? created : ERROR_INVALID_HANDLE;
+    // Running means a client can connect now.
+    status_reporter.running();
     return run_pipe_loop(pipe.get(), connect_event.get(), io_event.get(), stop);
 }
 
@@ -174,10 +197,9 @@ void WINAPI service_main(DWORD, LPWSTR*) {
     const std::wstring name = widen(kServiceName);
     status_handle = RegisterServiceCtrlHandlerExW(name.c_str(), service_control_handler, nullptr);
     if (!status_handle) return;
-    report_status(SERVICE_START_PENDING);
-    report_status(SERVICE_RUNNING);
+    status_reporter.start_pending();
     // A service that could not serve says why in its exit code instead of claiming success.
-    report_status(SERVICE_STOPPED, serve_pipe());
+    status_reporter.stopped(serve_pipe());
 }
 
 }  // namespace

@@ -1,5 +1,10 @@
-// The Windows service's pipe security.
+// The Windows service's pipe security, its status reports and its connection steps.
 #pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
 
 namespace mirabex::cli {
 
@@ -7,5 +12,40 @@ namespace mirabex::cli {
 // FILE_CREATE_PIPE_INSTANCE (0x4), so they cannot serve the name themselves. Nobody else,
 // anonymous users included.
 inline constexpr wchar_t kPipeSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12019b;;;IU)";
+
+// How long a stop may take once asked: a running script is ended at once, then the reply and the
+// bounded wait for the client to take it (5 s).
+inline constexpr DWORD kStopWaitHintMs = 10000;
+
+// What the service tells the service manager, in an order the manager can rely on: start
+// pending, running, stop pending, stopped. Stop is accepted from the start; once a stop began
+// the service never claims to run again, and nothing follows stopped. The service thread and the
+// control handler both report, hence the lock.
+class ServiceStatusReporter {
+public:
+    using Sink = std::function<void(const SERVICE_STATUS&)>;
+    explicit ServiceStatusReporter(Sink sink) : sink_(std::move(sink)) {}
+
+    void start_pending();
+    void running();       // once the pipe exists
+    void stop_pending();  // from the control handler, with the wait hint
+    void stopped(DWORD exit_code);
+
+private:
+    void report(DWORD state, DWORD accepted, DWORD exit_code, DWORD check_point, DWORD wait_hint);
+
+    std::mutex mutex_;
+    DWORD state_ = 0;
+    Sink sink_;
+};
+
+// What to do after ConnectNamedPipe: TRUE means connected, whatever GetLastError holds then.
+enum class ConnectStep {
+    Serve,  // a client is connected
+    Wait,   // the connection is pending: wait for it or for a stop
+    Skip,   // the client came and went already (ERROR_NO_DATA): disconnect, take the next one
+    Fail,   // anything else: the service stops with that code rather than spin on it
+};
+ConnectStep connect_step(BOOL connected, DWORD error);
 
 }  // namespace mirabex::cli

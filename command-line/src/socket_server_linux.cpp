@@ -99,19 +99,26 @@ bool peer_is_root_or_login_user(int client) {
 
 void serve_client(int client, int stop_fd, const BacklightActions& backlight) {
     if (!peer_is_root_or_login_user(client)) return;  // closed unserved
+    // The request is one line: everything up to its line feed, the limit or the end of what the
+    // client sends, however many reads it takes.
     std::array<char, kRequestLimit> buffer{};
+    std::size_t received = 0;
     const auto read_deadline = Clock::now() + kClientBound;
-    ssize_t received = 0;
-    for (;;) {
-        received = ::recv(client, buffer.data(), buffer.size(), 0);
-        if (received > 0) break;
-        if (received == 0) return;  // gone without a request
+    while (received < buffer.size() && std::memchr(buffer.data(), '\n', received) == nullptr) {
+        const ssize_t n = ::recv(client, buffer.data() + received, buffer.size() - received, 0);
+        if (n > 0) {
+            received += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) break;  // the client has said all it will
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) return;
         if (wait_for_client(client, POLLIN, read_deadline, stop_fd) != Wait::Ready) return;
     }
-    // Everything the one read brought is the request, as on the Windows pipe.
-    std::string line = handle_pipe_request(std::string_view(buffer.data(), static_cast<std::size_t>(received)), backlight);
+    if (received == 0) return;  // gone without a request
+    std::string_view request(buffer.data(), received);
+    if (const auto line_end = request.find('\n'); line_end != std::string_view::npos) request = request.substr(0, line_end + 1);
+    std::string line = handle_pipe_request(request, backlight);
     line += '\n';
     std::string_view pending = line;
     const auto write_deadline = Clock::now() + kClientBound;
@@ -200,7 +207,8 @@ int run_service_dispatcher() {
     auto opened = open_listener(folder, path);
     if (!opened) return refuse_start(opened.error());
     Fd listener(*opened);
-    const BacklightActions backlight = service_backlight_actions();
+    // A stop request also ends a script that is running for a client.
+    const BacklightActions backlight = service_backlight_actions(service_script_options(stop_read.get()));
 
     while (!stop_requested.load()) {
         std::array<pollfd, 2> fds{{{listener.get(), POLLIN, 0}, {stop_read.get(), POLLIN, 0}}};

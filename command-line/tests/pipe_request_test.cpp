@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "mirabex/hal/keyboard_json.h"
+#include "mirabex/hal/text.h"
 #include "pipe_request.h"
 
 namespace mirabex::cli {
@@ -155,6 +157,53 @@ TEST(PipeRequest, LongRequestsAreCutAndRepliesStayWithinOneRead) {
     const std::string reply = handle_pipe_request(long_name, backlight.actions());
     EXPECT_LT(reply.size(), 4095u);
     EXPECT_EQ(reply, error_line("opération inconnue : " + std::string(256, 'e') + "…"));
+}
+
+// A reason of any length (the backlight script's own, passed on) still leaves a reply that the
+// client reads whole in its one 4096-byte line: it is cut on a character boundary, after
+// escaping, and marked with an ellipsis.
+TEST(PipeReplies, ALongReasonIsCutToFitTheClientsLine) {
+    const std::string suffix = "\",\"source\":\"\"}";
+    struct Case {
+        const char* name;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"ASCII", std::string(5000, 'a')},
+        {"two-byte characters", [] {
+             std::string text;
+             for (int i = 0; i < 3000; ++i) text += "é";
+             return text;
+         }()},
+        {"four-byte characters", [] {
+             std::string text;
+             for (int i = 0; i < 1500; ++i) text += "\xF0\x9F\x94\x86";
+             return text;
+         }()},
+        {"escaped controls", std::string(2000, '\x01')},
+        {"quotes", std::string(3000, '"')},
+    };
+    for (const Case& c : cases) {
+        const std::string line = error_reply(c.reason) + "\n";
+        EXPECT_LE(line.size(), 4096u) << c.name;
+        EXPECT_GE(line.size(), 4096u - 6) << c.name << ": cut no shorter than needed";
+        EXPECT_TRUE(text::is_valid_utf8(line)) << c.name;
+        ASSERT_GT(line.size(), suffix.size() + 4) << c.name;
+        EXPECT_EQ(line.substr(line.size() - suffix.size() - 1), suffix + "\n") << c.name;
+        EXPECT_EQ(line.substr(line.size() - suffix.size() - 4, 3), "…") << c.name;
+        // Whole escapes only: the reply reads back as JSON with the reason's beginning.
+        FakeBacklight backlight;
+        backlight.outcome = hal::unavailable(c.reason);
+        const std::string served = handle_pipe_request(R"({"op":"keyboard_read"})", backlight.actions()) + "\n";
+        EXPECT_LE(served.size(), 4096u) << c.name;
+        auto read = hal::interpret_keyboard_reply(served, "read");
+        ASSERT_FALSE(read.ok()) << c.name;
+        EXPECT_EQ(read.error().message.rfind("ressource non disponible : " + c.reason.substr(0, 64), 0), 0u)
+            << c.name << ": " << read.error().message.substr(0, 100);
+    }
+    // What fits is left whole.
+    const std::string fits(4096 - error_reply("").size() - 1, 'a');
+    EXPECT_EQ(error_reply(fits), error_line(fits));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Linux service end to end: `mirabex --service` as root with its socket in a temporary
 // run root, driven by raw clients.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <grp.h>
 #include <sys/socket.h>
@@ -16,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <thread>
@@ -31,6 +34,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 const std::string kUnknown = error_reply("opération inconnue : nope") + "\n";
+
+std::string read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // Connects without waiting, as the library's client does: nullopt when the service is busy.
 std::optional<int> connect_to(const std::string& path) {
@@ -111,6 +119,9 @@ class ServiceLinux : public ::testing::Test {
 protected:
     // Runs before the service starts, to lay out its run root.
     virtual void prepare_run_root() {}
+    // The program started as the service, and what its process is given besides the run root.
+    virtual std::string program() const { return MIRABEX_PROGRAM; }
+    virtual void prepare_service_process() const {}
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
@@ -120,11 +131,13 @@ protected:
         for (const std::string& folder : {root_.path(), root_.path() + "/run"}) ::chmod(folder.c_str(), 0755);
         prepare_run_root();
         pid_ = ::fork();
+        const std::string path = program();
         if (pid_ == 0) {
             ::setenv("MIRABEX_LINUX_ROOT", root_.path().c_str(), 1);
+            prepare_service_process();
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
-            ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+            ::execl(path.c_str(), path.c_str(), "--service", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (int i = 0; i < 200 && !std::filesystem::exists(socket_path_); ++i) std::this_thread::sleep_for(10ms);
@@ -193,7 +206,7 @@ TEST_F(ServiceLinux, SilentClientIsDroppedAndTheNextOneServed) {
     ASSERT_TRUE(silent.has_value());
     std::this_thread::sleep_for(100ms);  // let the service take it
     const auto start = Clock::now();
-    const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}");
+    const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(reply, kUnknown);
     EXPECT_GE(waited, 4.0) << "served only once the silent client was dropped";
@@ -218,12 +231,13 @@ TEST_F(ServiceLinux, HostileBytesNeverStopIt) {
     }
     for (const std::string& request : requests) {
         if (request.empty()) continue;
-        const auto reply = request_once(socket_path_, request);
+        // One line each (the service waits for the line feed); a line feed inside ends it early.
+        const auto reply = request_once(socket_path_, request + "\n");
         ASSERT_TRUE(reply.has_value());
         ASSERT_TRUE(well_formed(*reply)) << *reply;
         EXPECT_EQ(reply->rfind("{\"applied\":false", 0), 0u);
     }
-    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}\n"), kUnknown);
     EXPECT_EQ(stop(), 0);
 }
 
@@ -242,7 +256,7 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
     // The second one's probe took the single slot for a moment: busy until it has been dropped.
     std::optional<std::string> reply;
     for (int i = 0; i < 200 && !reply; ++i) {
-        reply = request_once(socket_path_, "{\"op\":\"nope\"}");
+        reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
         if (!reply) std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(reply, kUnknown);
@@ -258,8 +272,63 @@ TEST_F(ServiceLinux, ServesRootAndLoginUsersOnly) {
         {65534, false},                          // nobody
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(request_as(c.uid, socket_path_, "{\"op\":\"nope\"}"), c.served ? kUnknown : "") << "uid " << c.uid;
+        EXPECT_EQ(request_as(c.uid, socket_path_, "{\"op\":\"nope\"}\n"), c.served ? kUnknown : "") << "uid " << c.uid;
     }
+    EXPECT_EQ(stop(), 0);
+}
+
+// The client's line may come in pieces: the service waits for its line feed instead of taking
+// the first piece for the whole request.
+TEST_F(ServiceLinux, RequestInSeveralWritesIsReadToItsLineFeed) {
+    const auto client = connect_to(socket_path_);
+    ASSERT_TRUE(client.has_value());
+    const std::string request = "{\"op\":\"nope\"}\n";
+    ASSERT_EQ(::send(*client, request.data(), 6, MSG_NOSIGNAL), 6);
+    // No reply may come to half a request; this waits only for one that should not come.
+    pollfd entry{*client, POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 300), 0) << "answered before the line feed";
+    ASSERT_EQ(::send(*client, request.data() + 6, request.size() - 6, MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size() - 6));
+    EXPECT_EQ(read_reply(*client), kUnknown);
+    ::close(*client);
+
+    // Bytes after the line feed are not part of the request.
+    EXPECT_EQ(request_once(socket_path_, request + "{\"op\":\"keyboard_read\"}\n"), kUnknown);
+    EXPECT_EQ(stop(), 0);
+}
+
+// The service as root, started from a folder where someone planted an `sh`, with a PATH that
+// offers the script's tools from another such folder: the backlight script runs with the
+// system's shell and tools, never with those.
+class ServiceLinuxPlanted : public ServiceLinux {
+protected:
+    void prepare_run_root() override {
+        const std::filesystem::path bin = planted_.fs_path() / "bin";
+        const std::filesystem::path tools = planted_.fs_path() / "tools";
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(tools);
+        std::filesystem::copy_file(MIRABEX_PROGRAM, bin / "mirabex");
+        for (const auto& [folder, name] : {std::pair{bin, "sh"}, std::pair{tools, "tr"}}) {
+            const std::filesystem::path fake = folder / name;
+            std::ofstream(fake) << "#!/bin/sh\necho \"$0\" >> '" << ran_.string() << "'\n";
+            ::chmod(fake.c_str(), 0755);
+        }
+    }
+    std::string program() const override { return (planted_.fs_path() / "bin" / "mirabex").string(); }
+    void prepare_service_process() const override {
+        const std::string path = (planted_.fs_path() / "tools").string() + ":" + ::getenv("PATH");
+        ::setenv("PATH", path.c_str(), 1);
+    }
+
+    testing::TempDir planted_;
+    std::filesystem::path ran_ = planted_.fs_path() / "ran.txt";
+};
+
+TEST_F(ServiceLinuxPlanted, RunsTheScriptWithTheSystemsShellAndTools) {
+    // The run root has no keyboard LED: the system's sh and tools say so.
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n"),
+              error_reply("ressource non disponible : aucune interface de retroeclairage clavier detectee") + "\n");
+    EXPECT_FALSE(std::filesystem::exists(ran_)) << read_whole_file(ran_);
     EXPECT_EQ(stop(), 0);
 }
 
@@ -277,7 +346,7 @@ TEST_F(ServiceLinuxClosedFolder, OpensTheFolderToClients) {
     struct stat info{};
     ASSERT_EQ(::stat((root_.path() + "/run/mirabex").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
-    EXPECT_EQ(request_as(1000, socket_path_, "{\"op\":\"nope\"}"), kUnknown);
+    EXPECT_EQ(request_as(1000, socket_path_, "{\"op\":\"nope\"}\n"), kUnknown);
     EXPECT_EQ(stop(), 0);
 }
 
