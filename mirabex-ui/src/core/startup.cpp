@@ -238,9 +238,9 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
     metrics_state.reset();
 
     // 23 to 26. The thermal history, the sampling thread, the chart, the first verdicts.
-    auto history = std::make_shared<ThermalHistory>(ThermalHistory::Clock::now());
-    auto [worker, receiver] =
-        SamplingWorker::start(SamplingSources{machine.sampling_provider, machine.read_cpu_temperature});
+    auto history = std::make_shared<ThermalHistory>(ports.thermal_clock());
+    auto [worker, receiver] = SamplingWorker::start(
+        SamplingSources{machine.sampling_provider, machine.read_cpu_temperature}, ports.sampling_period);
     window->set_thermal_chart(thermal_chart_rows(*history, texts));
     evaluate_and_publish_health(*window, *machine.provider, options.english, *history, readings.report.battery);
     auto thermal_state = std::make_shared<ThermalTimerState>(ThermalTimerState{
@@ -252,6 +252,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         .english = options.english,
         .battery = readings.report.battery,
         .provider = machine.provider,
+        .now = ports.thermal_clock,
     });
     std::unique_ptr<RepeatingTimer> thermal_timer = scheduler.start_repeating(
         kThermalInterval, [state = thermal_state] { UiController::on_thermal_timer(*state); });
