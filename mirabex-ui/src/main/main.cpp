@@ -1,53 +1,31 @@
-// mirabex-ui: until the application core is wired in, the shell window with the French
-// texts and the notice, and the notification-area icon.
+// mirabex-ui: the Qt adapter around the application core's start-up, run and teardown.
 #include <QApplication>
-#include <QQuickWindow>
 
-#include <cstdio>
+#include <memory>
 
-#include "qt/shell_window.h"
-#include "qt/tray_icon.h"
-#include "texts/ui_texts.h"
-#include "window/shell_texts.h"
+#include "core/environment.h"
+#include "core/startup.h"
+#include "qt/application_adapter.h"
+#include "qt/clipboard_adapter.h"
+#include "qt/scheduler_adapter.h"
+#include "qt/termination_requests.h"
 
 using namespace mirabex::ui;
 
 int main(int argc, char** argv) {
+    // A QApplication, not a QGuiApplication: the notification-area icon's menu is a widget.
     QApplication app(argc, argv);
+    // Closing the window is the core's decision (hide to the notification area, or quit).
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Mirabex"));
 
-    auto created = qt::ShellWindow::create();
-    if (!created) {
-        std::fprintf(stderr, "mirabex-ui : %s\n", created.error().toUtf8().constData());
-        return 1;
-    }
-    std::unique_ptr<qt::ShellWindow> shell = std::move(created).value();
-    const UiTexts& texts = UiTexts::french();
-    qt::fill_shell_texts(shell->globals(), texts);
+    qt::ApplicationAdapter application;
+    qt::SchedulerAdapter scheduler;
+    // SIGTERM and the like end the event loop as the icon's Quit does, and the teardown runs.
+    qt::quit_on_termination_requests([&application] { application.quit(); });
 
-    qt::MainWindow& window = shell->contract();
-    window.on_notice_continue([&window] { window.setProperty("notice_acknowledged", true); });
-
-    qt::TrayIcon tray;
-    for (int plan = 0; plan < 3; ++plan) {
-        tray.set_plan_label(plan, QString::fromStdString(std::string(texts[kPlanLabelEntries[plan]])));
-    }
-    tray.set_tooltip(QStringLiteral("Mirabex"));
-    QQuickWindow* native = shell->window();
-    tray.on_open([native] {
-        native->show();
-        native->raise();
-        native->requestActivate();
-    });
-    tray.on_quit([&tray] {
-        tray.set_visible(false);
-        QCoreApplication::quit();
-    });
-    tray.set_visible(true);
-    shell->on_close_requested([&tray] {
-        tray.set_visible(false);
-        QCoreApplication::quit();
-    });
-    return shell->run();
+    // The core reads the command line itself, in UTF-8 whatever the system's code page; the
+    // toolkit's own options (-platform ...) are not its and it passes over them.
+    const std::vector<std::string> arguments = process_arguments();
+    return run_mirabex_ui(arguments, native_startup_ports(application, scheduler, std::make_shared<qt::ClipboardAdapter>()));
 }

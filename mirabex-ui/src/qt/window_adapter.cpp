@@ -101,7 +101,9 @@ QMetaProperty declared_property(const QObject& object, std::string_view name) {
 
 }  // namespace
 
-WindowAdapter::WindowAdapter(std::unique_ptr<ShellWindow> shell) : shell_(std::move(shell)) {}
+WindowAdapter::WindowAdapter(std::unique_ptr<ShellWindow> shell)
+    : shell_(std::move(shell)),
+      external_show_(std::make_unique<ExternalShowWatch>(shell_->window(), [this] { show_and_raise(); })) {}
 
 // The window goes with the QML tree and every handler the core registered.
 WindowAdapter::~WindowAdapter() = default;

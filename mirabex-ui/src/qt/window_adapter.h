@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/window_port.h"
+#include "qt/external_show.h"
 #include "qt/shell_window.h"
 
 namespace mirabex::ui::qt {
@@ -61,6 +62,8 @@ public:
 private:
     MainWindow& contract() const { return shell_->contract(); }
     std::unique_ptr<ShellWindow> shell_;
+    // A later start on Windows shows the window itself; Qt is then told through show_and_raise.
+    std::unique_ptr<ExternalShowWatch> external_show_;
 };
 
 }  // namespace mirabex::ui::qt

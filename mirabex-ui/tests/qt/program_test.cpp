@@ -1,0 +1,278 @@
+// The real program on this machine's Linux backend: its start-up through the Qt adapters in
+// this process, and its binary as a second start or as a process the system asks to stop.
+#include <QFile>
+#include <QProcess>
+#include <QQuickItem>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/startup.h"
+#include "qt/application_adapter.h"
+#include "qt/clipboard_adapter.h"
+#include "qt/record_list_model.h"
+#include "qt/scheduler_adapter.h"
+#include "qt/shell_window.h"
+#include "qt/tray_icon.h"
+#include "replay/replay_machine.h"
+#include "replay/time_lapse_scheduler.h"
+
+using namespace mirabex::ui;
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a scenario reaches of the running program.
+struct Running {
+    qt::ApplicationAdapter* application = nullptr;
+    qt::ShellWindow* shell = nullptr;
+    qt::TrayIcon* tray = nullptr;
+
+    QVariant property(const char* name) const { return shell->contract().property(name); }
+
+    QQuickItem* find(const char* name) const { return find_in(shell->window()->contentItem(), QString::fromUtf8(name)); }
+    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = find_in(child, name)) return found;
+        }
+        return nullptr;
+    }
+    void click(const char* name) const {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(shell->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+};
+
+// Steps that run one after the other on the interface thread, each `after` the previous one.
+struct Step {
+    std::chrono::milliseconds after;
+    std::function<void(Running&)> run;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    // A user of its own: home, configuration and runtime folders in the process environment, so
+    // that the program and a second start of its binary both find them.
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("mirabex-program-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(home());
+        fs::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        ::setenv("HOME", home().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+        ::unsetenv("APPDATA");
+        ::unsetenv("MIRABEX_LANG");
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    fs::path home() const { return root / "home"; }
+    fs::path runtime() const { return root / "run"; }
+    fs::path notice_marker() const { return home() / ".config" / "Mirabex" / "notice-accepted"; }
+    fs::path instance_socket() const { return runtime() / "Mirabex.SingleInstance.socket"; }
+
+    // Runs the program in this process, with the steps once its event loop runs; the last
+    // step must end it. Returns its exit status.
+    int run_program(std::vector<std::string> extra, std::vector<Step> steps) {
+        qt::ApplicationAdapter application;
+        qt::SchedulerAdapter scheduler;
+        Running running{&application};
+        application.on_tray_created([&](qt::TrayIcon& icon) { running.tray = &icon; });
+        application.on_window_created([&](qt::ShellWindow& shell) {
+            running.shell = &shell;
+            application.post([&] { play(running, steps, 0); });
+        });
+        // However a scenario goes wrong, the run ends.
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [&] {
+            ADD_FAILURE() << "the program was still running after 60 s";
+            application.quit();
+        });
+        bound.start(60s);
+
+        std::vector<std::string> arguments{"mirabex-ui", "--profiles", MIRABEX_PROFILES_DIR};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        ::testing::internal::CaptureStderr();  // no notification area offscreen
+        const int status = run_mirabex_ui(arguments, native_startup_ports(application, scheduler,
+                                                                          std::make_shared<qt::ClipboardAdapter>()));
+        errors = ::testing::internal::GetCapturedStderr();
+        return status;
+    }
+
+    static void play(Running& running, std::vector<Step>& steps, std::size_t next) {
+        if (next == steps.size()) return;
+        QTimer::singleShot(steps[next].after, running.shell->window(), [&running, &steps, next] {
+            steps[next].run(running);
+            play(running, steps, next + 1);
+        });
+    }
+
+    // The program's binary with this test's user, offscreen.
+    QProcessEnvironment program_environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+
+    fs::path root;
+    std::string errors;
+};
+
+TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) {
+    const int first = run_program({}, {
+        {300ms, [](Running& r) {
+             EXPECT_FALSE(r.property("notice_acknowledged").toBool());
+             EXPECT_NE(r.find("notice_page"), nullptr);
+             EXPECT_TRUE(r.shell->window()->isVisible());
+             r.click("notice_check");
+         }},
+        {100ms, [](Running& r) { r.click("notice_continue"); }},
+        {100ms, [this](Running& r) {
+             EXPECT_TRUE(r.property("notice_acknowledged").toBool());
+             EXPECT_EQ(r.find("notice_page"), nullptr);
+             std::ifstream marker(notice_marker());
+             std::string text;
+             std::getline(marker, text);
+             EXPECT_EQ(text, "1");
+             // Closing the window while running in the background hides it; the icon opens it.
+             r.shell->window()->close();
+         }},
+        {100ms, [](Running& r) {
+             EXPECT_FALSE(r.shell->window()->isVisible());
+             r.tray->raise_open();
+         }},
+        {100ms, [](Running& r) {
+             EXPECT_TRUE(r.shell->window()->isVisible());
+             r.tray->raise_quit();
+             EXPECT_FALSE(r.tray->visible());
+         }},
+    });
+    EXPECT_EQ(first, 0) << errors;
+
+    const int second = run_program({}, {
+        {200ms, [](Running& r) {
+             EXPECT_TRUE(r.property("notice_acknowledged").toBool());
+             EXPECT_EQ(r.find("notice_page"), nullptr);
+             r.tray->raise_quit();
+         }},
+    });
+    EXPECT_EQ(second, 0) << errors;
+}
+
+// The machine's own readings reach the window every second.
+TEST_F(ProgramTest, TheLiveMetricsMoveWhileItRuns) {
+    QString first_curve;
+    const int status = run_program({}, {
+        {1500ms, [&](Running& r) {
+             const auto* curves = qobject_cast<qt::RecordListModelBase*>(r.property("metric_curves").value<QAbstractItemModel*>());
+             ASSERT_NE(curves, nullptr);
+             ASSERT_GE(curves->count(), 4);
+             first_curve = curves->get(0).value(QStringLiteral("curve")).toString();
+             EXPECT_GT(r.property("logical_core_count").toInt(), 0);
+         }},
+        {2200ms, [&](Running& r) {
+             const auto* curves = qobject_cast<qt::RecordListModelBase*>(r.property("metric_curves").value<QAbstractItemModel*>());
+             EXPECT_NE(curves->get(0).value(QStringLiteral("curve")).toString(), first_curve);
+             const auto* cores = qobject_cast<qt::RecordListModelBase*>(r.property("core_rows").value<QAbstractItemModel*>());
+             EXPECT_EQ(cores->count(), r.property("logical_core_count").toInt());
+             r.application->quit();
+         }},
+    });
+    EXPECT_EQ(status, 0) << errors;
+}
+
+// The launcher's time-lapse: a replayed machine whose clock, sampling thread and timers all run
+// a thousand times faster fills the thermal history as hours would, one point a minute.
+TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
+    qt::ApplicationAdapter application;
+    qt::SchedulerAdapter real_timers;
+    replay::TimeLapseScheduler timers(real_timers, 1000.0);
+    auto data = replay::load_replay_folder(fs::path(MIRABEX_MACHINES_DIR) / "thinkpad-x1-nano");
+    ASSERT_TRUE(data.ok()) << data.error();
+    const auto clock = std::make_shared<replay::ReplayClock>(1000.0);
+    StartupPorts ports = native_startup_ports(application, timers, std::make_shared<qt::ClipboardAdapter>());
+    ports.machine = replay::replay_machine_access(std::move(data).value(), clock);
+    ports.sampling_period = timers.scaled(SamplingWorker::default_period);
+    ports.thermal_clock = [clock] { return clock->now(); };
+
+    std::size_t points = 0;
+    application.on_window_created([&](qt::ShellWindow& shell) {
+        QTimer::singleShot(3s, shell.window(), [&] {
+            const auto* chart = qobject_cast<qt::RecordListModelBase*>(
+                shell.contract().property("thermal_chart").value<QAbstractItemModel*>());
+            const QString curve = chart->get(0).value(QStringLiteral("curve")).toString();
+            for (const QString& token : curve.split(QLatin1Char(' '))) points += token == "L" || token == "M";
+            application.quit();
+        });
+    });
+    ::testing::internal::CaptureStderr();
+    const std::vector<std::string> arguments{"mirabex-ui", "--profiles", MIRABEX_PROFILES_DIR};
+    EXPECT_EQ(run_mirabex_ui(arguments, std::move(ports)), 0);
+    ::testing::internal::GetCapturedStderr();
+    // Three seconds are fifty minutes of the machine's time: far more than the one point that
+    // three real seconds would give, whatever the load of the machine running the test.
+    EXPECT_GE(points, 20U);
+}
+
+TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
+    QProcess second;
+    second.setProcessEnvironment(program_environment());
+    const int status = run_program({"--background"}, {
+        {300ms, [&](Running& r) {
+             EXPECT_FALSE(r.shell->window()->isVisible());
+             EXPECT_EQ(r.property("page_index").toInt(), 2);
+             second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
+         }},
+        // The loop goes on meanwhile: the request comes over the socket and is posted to it.
+        {3000ms, [&](Running& r) {
+             EXPECT_EQ(second.state(), QProcess::NotRunning);
+             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+             EXPECT_TRUE(r.shell->window()->isVisible());
+             r.tray->raise_quit();
+         }},
+    });
+    EXPECT_EQ(status, 0) << errors;
+}
+
+TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
+    QProcess program;
+    program.setProcessEnvironment(program_environment());
+    program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Running once it listens for a later start; a second more to be well inside its loop.
+    for (int i = 0; i < 200 && !fs::exists(instance_socket()); ++i) QTest::qWait(100);
+    ASSERT_TRUE(fs::exists(instance_socket()));
+    QTest::qWait(1000);
+    ASSERT_EQ(program.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
+    // The teardown ran to its last step: the lock was released and its socket removed.
+    EXPECT_FALSE(fs::exists(instance_socket()));
+}
+
+}  // namespace
