@@ -1,5 +1,7 @@
-// Test-only launcher: opens the shell window with fixture values, then either writes a
-// screenshot or measures start-up (first frame, resident memory, idle processor use).
+// Test-only launcher. Fixture mode: opens the shell window with fixture values, then either
+// writes a screenshot or measures start-up (first frame, resident memory, idle processor use).
+// Program mode (--machine): runs the real program on this machine or on a replayed one, with
+// the options of program_mode.cpp's usage text.
 //
 //   mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] [--page N]
 //                      [--data machine|crowded] [--scroll top|bottom] [--live SETTINGS]
@@ -16,29 +18,27 @@
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
-
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 
 #include "devices_fixture.h"
 #include "fixture_data.h"
 #include "fixture_diagnostics.h"
+#include "launcher_support.h"
 #include "live_pages_fixture.h"
+#include "program_mode.h"
 #include "qt/shell_window.h"
 #include "qt/tray_icon.h"
 #include "texts/ui_texts.h"
 #include "window/shell_texts.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::qt::cpu_seconds;
+using mirabex::ui::qt::resident_kib;
+using mirabex::ui::qt::scroll_to_bottom;
+using mirabex::ui::qt::seconds_since_exec;
 
 namespace {
 
@@ -91,62 +91,10 @@ bool parse(int argc, char** argv, Options& o) {
     return o.measure || !o.shot.isEmpty() || o.time_switch_to >= 0;
 }
 
-// Seconds since this process was started by the kernel (includes loading the libraries).
-double seconds_since_exec() {
-#if defined(__linux__)
-    std::ifstream stat("/proc/self/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = content.rfind(')');
-    std::istringstream fields(content.substr(close + 2));
-    std::string field;
-    unsigned long long start_ticks = 0;
-    for (int n = 3; fields >> field; ++n) {
-        if (n == 22) {
-            start_ticks = std::stoull(field);
-            break;
-        }
-    }
-    double uptime = 0;
-    std::ifstream("/proc/uptime") >> uptime;
-    return uptime - static_cast<double>(start_ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-#else
-    return -1;
-#endif
-}
-
-// Scrolls every scrolling area of the window to its end, to look at what a user reaches there.
-void scroll_to_bottom(QQuickItem* item) {
-    if (item->inherits("QQuickFlickable")) {
-        const qreal end = item->property("contentHeight").toReal() - item->height();
-        item->setProperty("contentY", std::max<qreal>(0, end));
-    }
-    for (QQuickItem* child : item->childItems()) scroll_to_bottom(child);
-}
-
-long resident_kib() {
-#if defined(__linux__)
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-#endif
-    return -1;
-}
-
-double cpu_seconds() {
-#if defined(__linux__)
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-#else
-    return -1;
-#endif
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv);
     QElapsedTimer since_main;
     since_main.start();
     const qt::DiagnosticsFixtureOptions diagnostics = qt::take_diagnostics_fixture_options(argc, argv);
@@ -162,6 +110,7 @@ int main(int argc, char** argv) {
                    stderr);
         std::fprintf(stderr, "       %s\n", qt::kDiagnosticsFixtureUsage);
         std::fprintf(stderr, "       %s\n", qt::kDevicesFixtureUsage);
+        std::fprintf(stderr, "   or: %s\n", qt::kProgramModeUsage);
         return 2;
     }
 

@@ -1,0 +1,16 @@
+// Test-only: the launcher's mode that runs the real program (its start-up, timers and handlers)
+// on this machine or on a replayed one, and looks at the window it makes.
+#pragma once
+
+namespace mirabex::ui::qt {
+
+// The options of this mode, for the launcher's usage text.
+extern const char* const kProgramModeUsage;
+
+// Whether the command line asks for this mode (it names a machine).
+bool program_mode_requested(int argc, char** argv);
+
+// Runs the mode: makes its own QApplication. Returns the process's exit status (2: usage).
+int run_program_mode(int argc, char** argv);
+
+}  // namespace mirabex::ui::qt
