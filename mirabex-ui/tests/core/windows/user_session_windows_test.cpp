@@ -13,6 +13,7 @@
 #include "core/utf8_path.h"
 #include "mirabex/hal/process.h"
 #include "support/fake_environment.h"
+#include "support/run_value_lock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -144,6 +145,7 @@ Result<hal::ProgramOutput, hal::ProgramError> real_reg(const std::vector<std::st
 }
 
 TEST(RealReg, RunValueOnOffAndOffAgain) {
+    const testing_programs::RunValueLock lock;
     const PlatformContext context;
     ASSERT_TRUE(set_run_key(kExe, false, context).ok());
     EXPECT_FALSE(run_key_present(context));
