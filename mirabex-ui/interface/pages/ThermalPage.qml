@@ -36,7 +36,8 @@ ScrollingPage {
     }
 
     // A plain rounded button: its label, and a click raises `clicked`; no look of its own for
-    // hover, press or focus.
+    // hover, press or focus. Assistive technologies see one push button named by its label,
+    // whose press action is a click, as with the standard buttons elsewhere.
     component HistoryButton: Rectangle {
         id: button
         property alias label: label_text.text
@@ -48,6 +49,12 @@ ScrollingPage {
         border.color: UiTheme.border
         radius: 8
 
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        // What Qt calls on a button-role item for the press action when it has no handler of
+        // its own; a handler would list the action twice.
+        function accessiblePressAction() { button.clicked() }
+
         PlainText {
             id: label_text
             objectName: button.objectName + "_label"
@@ -58,8 +65,8 @@ ScrollingPage {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
             wrapMode: Text.NoWrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            // Told through the button itself.
+            Accessible.ignored: true
         }
         MouseArea {
             anchors.fill: parent

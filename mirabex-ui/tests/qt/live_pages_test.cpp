@@ -1,6 +1,7 @@
 // The Monitoring, Performance, Thermal and Battery pages inside the real window: how their
 // blocks are placed and sized from the window, what each shows of the window's properties and
 // models, the colours chosen by level and load, and what scrolling reaches.
+#include <QAccessible>
 #include <QColor>
 #include <QPointer>
 #include <QSignalSpy>
@@ -529,6 +530,27 @@ TEST_F(LivePageTest, TheHistoryButtonsRaiseTheirCallbacksOnEveryClickAlsoInReadO
     show_page(4);
     EXPECT_EQ(find("export_csv_button_label")->property("text").toString(), QStringLiteral("Exporter en CSV"));
     EXPECT_EQ(find("reset_history_button_label")->property("text").toString(), QStringLiteral("Réinitialiser"));
+
+    // A screen reader finds each as one push button named by its label, and presses it.
+    QAccessibleInterface* export_button = QAccessible::queryAccessibleInterface(find("export_csv_button"));
+    QAccessibleInterface* reset_button = QAccessible::queryAccessibleInterface(find("reset_history_button"));
+    ASSERT_NE(export_button, nullptr);
+    ASSERT_NE(reset_button, nullptr);
+    const struct {
+        QAccessibleInterface* iface;
+        QString name;
+    } buttons[] = {{export_button, QStringLiteral("Exporter en CSV")}, {reset_button, QStringLiteral("Réinitialiser")}};
+    for (const auto& b : buttons) {
+        EXPECT_EQ(b.iface->role(), QAccessible::Button);
+        EXPECT_EQ(b.iface->text(QAccessible::Name), b.name);
+        EXPECT_EQ(b.iface->childCount(), 0) << "the label is told through the button";
+        ASSERT_NE(b.iface->actionInterface(), nullptr);
+        EXPECT_EQ(b.iface->actionInterface()->actionNames().count(QAccessibleActionInterface::pressAction()), 1);
+    }
+    const auto press = [](QAccessibleInterface* iface) {
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+
     for (const bool read_only : {false, true}) {
         SCOPED_TRACE(read_only ? "read-only" : "read-write");
         contract().setProperty("read_only", read_only);
@@ -539,6 +561,11 @@ TEST_F(LivePageTest, TheHistoryButtonsRaiseTheirCallbacksOnEveryClickAlsoInReadO
         click(find("reset_history_button"));
         EXPECT_EQ(exports, 2);
         EXPECT_EQ(resets, 1);
+        press(export_button);
+        press(reset_button);
+        press(reset_button);
+        EXPECT_EQ(exports, 3);
+        EXPECT_EQ(resets, 3);
     }
 }
 
