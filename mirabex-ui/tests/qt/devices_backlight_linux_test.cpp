@@ -1,0 +1,168 @@
+// The level button on a keyboard LED of a fixture tree, end to end: the page, the core's
+// handlers, the program's own provider, then either the console program's service over its
+// Unix socket or, with no service, the backlight script run by the program itself.
+#if defined(__linux__)
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QColor>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/machine_access.h"
+#include "support/core_wired_window.h"
+
+using namespace mirabex::ui;
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class BacklightOnFixtureLedTest : public mirabex::ui::testing::CoreWiredWindow {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        const std::filesystem::path base(root.path().toStdString());
+        led = base / "sys/class/leds/tpacpi::kbd_backlight";
+        std::filesystem::create_directories(led);
+        std::ofstream(led / "brightness") << "0\n";
+        std::ofstream(led / "max_brightness") << "2\n";
+        // A capslock LED beside it, which the script must leave alone.
+        std::filesystem::create_directories(base / "sys/class/leds/input3::capslock");
+        std::ofstream(base / "sys/class/leds/input3::capslock/brightness") << "1\n";
+        std::ofstream(base / "sys/class/leds/input3::capslock/max_brightness") << "1\n";
+        std::filesystem::create_directories(base / "run");
+        for (const std::filesystem::path& folder : {base, base / "run"}) ::chmod(folder.c_str(), 0755);
+        socket_path = base / "run/mirabex/hal.sock";
+        ::setenv("MIRABEX_LINUX_ROOT", root.path().toLocal8Bit().constData(), 1);
+    }
+
+    void TearDown() override {
+        CoreWiredWindow::TearDown();
+        if (service > 0) {
+            ::kill(service, SIGTERM);
+            ::waitpid(service, nullptr, 0);
+        }
+        ::unsetenv("MIRABEX_LINUX_ROOT");
+        if (saved_tmpdir) {
+            ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
+        } else {
+            ::unsetenv("TMPDIR");
+        }
+    }
+
+    void start_service() {
+        service = ::fork();
+        if (service == 0) {
+            ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(service, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket_path); }, 10000));
+    }
+
+    // From here on the program's own fallback cannot run: the script has no temporary folder
+    // to go into, so whatever reaches the LED came through the service.
+    void forbid_own_script() {
+        if (const char* tmp = std::getenv("TMPDIR")) saved_tmpdir = tmp;
+        ::setenv("TMPDIR", (root.path() + "/no-such-folder").toLocal8Bit().constData(), 1);
+    }
+
+    void open_program_window() {
+        machine = native_machine_access(environment);
+        open(machine.provider);
+        texts = &UiTexts::french();
+    }
+
+    std::string t(std::size_t entry) const { return std::string((*texts)[entry]); }
+
+    // Waits for the answer of the exchange the last click started.
+    bool wait_for_answer() {
+        return wait_until([&] { return text_of("backlight_status") != t(150); }, 60000);
+    }
+
+    // Clicks the level button through off, low, high and off, and checks the LED and the page
+    // at each step.
+    void cycle_levels() {
+        open_devices_page();
+        ASSERT_TRUE(wait_for_answer());
+        EXPECT_EQ(text_of("backlight_state_word"), t(133));
+        EXPECT_EQ(text_of("backlight_interface_line"), "Interface · ThinkPad PM");
+        const struct {
+            const char* file;
+            std::size_t word, action;
+            QColor key;
+        } steps[] = {
+            {"1\n", 134, 142, QColor("#3a2c14")},
+            {"2\n", 135, 143, QColor("#ffb020")},
+            {"0\n", 133, 141, QColor(255, 255, 255, 0x1c)},
+        };
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.file);
+            click("backlight_level_button");
+            EXPECT_EQ(text_of("backlight_state_word"), t(139));
+            ASSERT_TRUE(wait_for_answer());
+            EXPECT_EQ(read_file(led / "brightness"), s.file);
+            EXPECT_EQ(text_of("backlight_state_word"), t(s.word));
+            EXPECT_EQ(text_of("backlight_level_button"), t(s.action));
+            EXPECT_EQ(text_of("backlight_status"), t(146)) << "read back after the write";
+            EXPECT_EQ(part("key_cap")->property("color").value<QColor>().rgba(), s.key.rgba());
+        }
+        EXPECT_EQ(read_file(root.path().toStdString() + "/sys/class/leds/input3::capslock/brightness"), "1\n");
+        EXPECT_EQ(journal(), (std::vector<std::string>{"utilisateur\trétroéclairage\tniveau 1\tok",
+                                                       "utilisateur\trétroéclairage\tniveau 2\tok",
+                                                       "utilisateur\trétroéclairage\tniveau 0\tok"}));
+        EXPECT_TRUE(error_lines.empty()) << error_lines.front();
+    }
+
+    QTemporaryDir root;
+    std::filesystem::path led;
+    std::filesystem::path socket_path;
+    pid_t service = -1;
+    std::optional<std::string> saved_tmpdir;
+    MachineAccess machine;
+    const UiTexts* texts = &UiTexts::french();
+};
+
+TEST_F(BacklightOnFixtureLedTest, LevelButtonCyclesTheLedThroughTheService) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root, and its clients trust only root";
+    start_service();
+    forbid_own_script();
+    open_program_window();
+    cycle_levels();
+}
+
+TEST_F(BacklightOnFixtureLedTest, LevelButtonCyclesTheLedThroughTheScriptWithoutService) {
+    open_program_window();
+    cycle_levels();
+    EXPECT_FALSE(std::filesystem::exists(socket_path));
+}
+
+// No keyboard LED at all (this machine): the page says so, and the level stays disabled.
+TEST_F(BacklightOnFixtureLedTest, WithoutAKeyboardLedThePageShowsItUnavailable) {
+    std::filesystem::remove_all(led);
+    open_program_window();
+    open_devices_page();
+    ASSERT_TRUE(wait_for_answer());
+    EXPECT_EQ(text_of("backlight_state_word"), t(140));
+    EXPECT_EQ(text_of("backlight_status"), t(149));
+    EXPECT_FALSE(part("backlight_level_button")->isEnabled());
+    ASSERT_EQ(error_lines.size(), 1U);
+    EXPECT_EQ(error_lines[0].rfind("rétroéclairage clavier indisponible : ", 0), 0U) << error_lines[0];
+}
+
+}  // namespace
+
+#endif
