@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
+#include <QMouseEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,6 +42,7 @@ const char* const kProgramModeUsage =
     "mirabex-ui-fixture --machine native|NAME|FOLDER [--lang fr|en] [--size WxH] [--page N]\n"
     "                   [--notice shown|acknowledged] [--read-only] [--scroll top|bottom] [--speed K]\n"
     "                   [--after S] [--shot FILE.png] [--dump FILE.json] [--measure] [--home DIR]\n"
+    "                   [--press NAME]...\n"
     "  runs the real program (start-up, timers, handlers) on a machine:\n"
     "  --machine native       this machine, through the platform's own backend\n"
     "  --machine NAME|FOLDER  a replayed machine: a folder of captured data, or one of the shipped\n"
@@ -59,6 +62,9 @@ const char* const kProgramModeUsage =
     "                         memory, the processor time and the samples taken, then quits\n"
     "  --home DIR             the user folder of the run (configuration, Downloads, autostart);\n"
     "                         default: a new temporary folder, removed at the end\n"
+    "  --press NAME           clicks the centre of the item with that object name, as the mouse\n"
+    "                         does (repeatable: the k-th click comes k seconds of the machine's\n"
+    "                         time after the program runs; --after must leave time for them)\n"
     "  without --shot, --dump or --measure the program runs until its icon's Quit or SIGTERM";
 
 namespace {
@@ -78,6 +84,7 @@ struct ProgramOptions {
     QString dump;
     bool measure = false;
     QString home;
+    std::vector<QString> presses;
 
     bool ends_by_itself() const { return measure || !shot.isEmpty() || !dump.isEmpty(); }
 };
@@ -123,6 +130,8 @@ bool parse(int argc, char** argv, ProgramOptions& o) {
             o.measure = true;
         } else if (arg == "--home" && has_value) {
             o.home = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--press" && has_value) {
+            o.presses.push_back(QString::fromLocal8Bit(argv[++i]));
         } else {
             return false;
         }
@@ -205,6 +214,28 @@ private:
     std::shared_ptr<hal::HardwareProvider> inner_;
     std::atomic<long> reports_{0};
 };
+
+QQuickItem* find_named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = find_named(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// A left click at the centre of the named item, delivered to the window as the mouse's own.
+bool click_named(QQuickWindow* window, const QString& name) {
+    QQuickItem* item = find_named(window->contentItem(), name);
+    if (item == nullptr) return false;
+    const QPointF scene = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    const QPointF global = window->mapToGlobal(scene);
+    QMouseEvent press(QEvent::MouseButtonPress, scene, scene, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, scene, scene, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+    return true;
+}
 
 // A shipped machine by name, else the folder as given.
 std::filesystem::path machine_folder(const std::string& machine) {
@@ -316,6 +347,14 @@ int run_program_mode(int argc, char** argv) {
             if (options.page && shell != nullptr) {
                 shell->contract().setProperty("page_index", *options.page);
                 shell->contract().page_selected(*options.page);
+            }
+            for (std::size_t k = 0; k < options.presses.size(); ++k) {
+                const auto at = std::chrono::milliseconds(static_cast<long long>(1000.0 * static_cast<double>(k + 1) / options.speed));
+                QTimer::singleShot(at, shell->window(), [&, name = options.presses[k]] {
+                    if (click_named(shell->window(), name)) return;
+                    std::fprintf(stderr, "aucun élément nommé %s à cliquer\n", name.toUtf8().constData());
+                    status = 1;
+                });
             }
             if (!options.ends_by_itself()) return;
             const auto after = std::chrono::milliseconds(static_cast<long long>(options.after_s * 1000.0 / options.speed));

@@ -9,6 +9,10 @@
 #include <unistd.h>
 
 #include <QColor>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <filesystem>
 #include <fstream>
@@ -161,6 +165,56 @@ TEST_F(BacklightOnFixtureLedTest, WithoutAKeyboardLedThePageShowsItUnavailable) 
     EXPECT_FALSE(part("backlight_level_button")->isEnabled());
     ASSERT_EQ(error_lines.size(), 1U);
     EXPECT_EQ(error_lines[0].rfind("rétroéclairage clavier indisponible : ", 0), 0U) << error_lines[0];
+}
+
+// The same through the real program (its start-up, its own provider and journal), started by
+// the test launcher on this machine with the fixture tree standing for /: two clicks on the
+// level button, a second apart, then what the window holds two seconds of margin later.
+TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsOwnScript) {
+    for (const bool with_service : {true, false}) {
+        SCOPED_TRACE(with_service ? "service" : "script");
+        if (with_service && ::geteuid() != 0) continue;
+        std::ofstream(led / "brightness") << "0\n";
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("MIRABEX_LINUX_ROOT", root.path());
+        if (with_service) {
+            start_service();
+            // As above: only the service can have reached the LED.
+            environment.insert("TMPDIR", root.path() + "/no-such-folder");
+        }
+        const QString dump = home.filePath("window.json");
+        QProcess launcher;
+        launcher.setProcessEnvironment(environment);
+        launcher.start(MIRABEX_UI_FIXTURE, {"--machine", "native", "--notice", "acknowledged", "--page", "6",
+                                            "--press", "backlight_level_button", "--press", "backlight_level_button",
+                                            "--after", "5", "--home", home.path(), "--dump", dump});
+        ASSERT_TRUE(launcher.waitForFinished(60000));
+        EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
+
+        EXPECT_EQ(read_file(led / "brightness"), "2\n");
+        QFile file(dump);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonObject window = QJsonDocument::fromJson(file.readAll()).object().value("main_window").toObject();
+        EXPECT_TRUE(window.value("backlight_available").toBool());
+        EXPECT_EQ(window.value("backlight_level").toInt(), 2);
+        EXPECT_EQ(window.value("backlight_level_text").toString().toStdString(), "Fort");
+        EXPECT_EQ(window.value("backlight_action_text").toString().toStdString(), "Éteindre");
+        EXPECT_EQ(window.value("backlight_source").toString().toStdString(), "ThinkPad PM");
+        EXPECT_EQ(window.value("backlight_status").toString().toStdString(), t(146));
+
+        std::vector<std::string> lines;
+        std::ifstream in(home.path().toStdString() + "/.config/Mirabex/journal.log");
+        for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find('\t') + 1));
+        EXPECT_EQ(lines, (std::vector<std::string>{"utilisateur\trétroéclairage\tniveau 1\tok",
+                                                   "utilisateur\trétroéclairage\tniveau 2\tok"}));
+        if (service > 0) {
+            ::kill(service, SIGTERM);
+            ::waitpid(service, nullptr, 0);
+            service = -1;
+        }
+    }
 }
 
 }  // namespace
