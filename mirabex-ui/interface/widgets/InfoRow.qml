@@ -36,23 +36,24 @@ Item {
         font.pixelSize: 12
         color: UiTheme.text_muted
         verticalAlignment: Text.AlignVCenter
-        // One line, never "…": a longer caption is cut at its column's edge rather than drawn
-        // over the value.
+        // One line; a longer caption (an event's time and source, a long field name) ends in
+        // "…" at its column's edge, so that it reads as cut rather than ending in half a letter.
         wrapMode: Text.NoWrap
-        clip: true
+        elide: Text.ElideRight
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
 
-    // The value and the note are centred as a pair; the note keeps its place when it is
-    // hidden, so a value without a source sits where it would sit above one.
+    // The value and its note are centred as a pair; a value without a source is centred on its
+    // own, on the caption's line, instead of keeping the place it would have above a note.
     Item {
         id: value_column
         x: 144
         width: Math.max(0, row.width - 144)
         height: row.height
 
-        readonly property real content_height: value_text.height + 2 + note_text.height
+        readonly property real content_height:
+            value_text.height + (row.has_note ? 2 + note_text.height : 0)
 
         PlainText {
             id: value_text

@@ -1,6 +1,7 @@
 // The shared components of the pages, each on its own: sizes, positions, colours, wrapping and
 // elision as the pages rely on them. Text sizes come from the fonts, so the checks are
 // relations between measured heights, never glyph widths.
+#include <QAccessible>
 #include <QEasingCurve>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -110,21 +111,28 @@ TEST_F(WidgetTest, InfoRowHeightFollowsTheSource) {
         const QRectF divider = rect_in(part(row, "info_row_divider"), row);
         EXPECT_EQ(divider, QRectF(0, c.height - 1, 400, 1));
 
-        // Caption 132 px at the left over the full height; the value and the note, centred as
-        // a pair, in the column from 144 px.
-        const QRectF caption = rect_in(part(row, "info_row_label"), row);
+        // Caption 132 px at the left over the full height, centred; in the column from 144 px
+        // the value and the note are centred as a pair, and a value without a note is centred
+        // alone, on the caption's line.
+        QQuickItem* caption_text = part(row, "info_row_label");
+        const QRectF caption = rect_in(caption_text, row);
         EXPECT_EQ(caption, QRectF(0, 0, 132, c.height));
+        EXPECT_EQ(caption_text->property("verticalAlignment").toInt(), Qt::AlignVCenter);
         QQuickItem* value = part(row, "info_row_value");
         const QRectF value_box = rect_in(value, row);
         const QRectF note_box = rect_in(note, row);
         EXPECT_EQ(value_box.x(), 144);
         EXPECT_EQ(value_box.width(), 400 - 144);
         EXPECT_EQ(note_box.y(), value_box.bottom() + 2);
-        EXPECT_DOUBLE_EQ(value_box.top() + note_box.bottom(), c.height);
+        if (c.height == 48) {
+            EXPECT_DOUBLE_EQ(value_box.top() + note_box.bottom(), c.height);
+        } else {
+            EXPECT_DOUBLE_EQ(value_box.center().y(), c.height / 2);
+        }
     }
 }
 
-TEST_F(WidgetTest, InfoRowCutsLongValuesAndNotesButNeverTheCaption) {
+TEST_F(WidgetTest, InfoRowCutsLongTextsOnOneLineWithAnEllipsis) {
     QQuickItem* row = load(QStringLiteral("InfoRow { width: 320 }"));
     ASSERT_NE(row, nullptr);
     row->setProperty("label", QStringLiteral("Version BIOS la plus récente publiée"));
@@ -139,9 +147,18 @@ TEST_F(WidgetTest, InfoRowCutsLongValuesAndNotesButNeverTheCaption) {
     EXPECT_EQ(line_count(value), 1);
     EXPECT_TRUE(truncated(note));
     EXPECT_EQ(line_count(note), 1);
+    // A caption wider than its column ends in "…" rather than half a letter; a screen reader
+    // still gets all of it.
     EXPECT_GT(num(caption, "implicitWidth"), 132);
-    EXPECT_FALSE(truncated(caption));
+    EXPECT_TRUE(truncated(caption));
     EXPECT_EQ(line_count(caption), 1);
+    EXPECT_EQ(caption->width(), 132);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(caption);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Version BIOS la plus récente publiée"));
+    row->setProperty("label", QStringLiteral("Fabricant"));
+    settle();
+    EXPECT_FALSE(truncated(caption));
     EXPECT_EQ(value->property("font").value<QFont>().family(), QStringLiteral("Consolas"));
 }
 
