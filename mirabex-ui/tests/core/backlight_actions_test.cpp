@@ -2,6 +2,8 @@
 // failure, the pending texts before each exchange, and the read-only refusal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/controller_fixture.h"
 
 namespace mirabex::ui {
@@ -118,6 +120,38 @@ TEST_F(BacklightActions, LevelButtonShowsThePendingTextsBeforeTheWrite) {
     EXPECT_EQ(window->text("backlight_level_text"), "Fort");
     EXPECT_EQ(window->text("backlight_action_text"), "Éteindre");
     EXPECT_EQ(journal(), (std::vector<std::string>{"utilisateur\trétroéclairage\tniveau 2\tok"}));
+}
+
+// The exchange blocks the interface thread: whatever it shows then is what was painted
+// before. Each way to an exchange must have put up the pending texts by that time.
+TEST_F(BacklightActions, EveryExchangeRunsWithThePendingTextsOnScreen) {
+    const struct {
+        const char* name;
+        std::function<void(const UiContext&)> press;
+        const char* operation;
+        std::chrono::milliseconds delay;
+    } ways[] = {
+        {"level button", UiController::on_backlight_level, "keyboard_write", 20ms},
+        {"refresh button", UiController::on_backlight_refresh, "keyboard_read", 30ms},
+        {"first Devices page visit", [](const UiContext& c) { UiController::on_page_selected(c, 6); }, "keyboard_read",
+         30ms},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        show_state(true, 1, 2);
+        provider->clear_calls();
+        provider->keyboard.push_back(status(true, 2, 2));
+        std::vector<std::string> on_screen;
+        provider->on_call = [&](std::string_view operation) {
+            on_screen = {std::string(operation), window->text("backlight_level_text"), window->text("backlight_status")};
+        };
+        way.press(*context);
+        EXPECT_EQ(scheduler.pending_delays(), (std::vector<std::chrono::milliseconds>{way.delay}));
+        scheduler.run_pending();
+        EXPECT_EQ(on_screen, (std::vector<std::string>{way.operation, "Lecture…", "Détection de l'interface HID/Lenovo…"}));
+        EXPECT_EQ(window->text("backlight_level_text"), "Fort");
+        provider->on_call = nullptr;
+    }
 }
 
 TEST_F(BacklightActions, LevelTwoOfTwoStepsBackToOff) {

@@ -62,6 +62,17 @@ TEST_F(PageActions, DetectionArmedBeforeTheWindowWentProbesNothing) {
     EXPECT_TRUE(scheduler.pending().empty());
 }
 
+TEST_F(PageActions, SelectionsWithoutTheWindowReadNothing) {
+    drop_window();
+    UiController::on_page_selected(*context, 6);
+    UiController::run_compatibility_detection(*context);
+    // The one probe of the run is spent: a window that came back would not read either.
+    EXPECT_TRUE(*context->backlight_probed);
+    EXPECT_TRUE(scheduler.pending().empty());
+    EXPECT_TRUE(provider->calls().empty());
+    EXPECT_EQ(probes->calls, 0);
+}
+
 TEST_F(PageActions, DevicesSelectionReadsTheBacklightOnlyTheFirstTime) {
     read_only();  // reads stay allowed
     provider->keyboard.push_back(hal::KeyboardStatus{.known = true, .level = 1, .max_level = 2});

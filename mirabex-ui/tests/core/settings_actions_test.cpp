@@ -266,11 +266,16 @@ TEST_F(SettingsActions, WindowAndIconActionsAfterTheComponentsAreGone) {
     EXPECT_EQ(UiController::on_close_requested(*context), CloseAnswer::hide);
     UiController::on_reset_all(*context);
     UiController::on_auto_quiet_toggled(*context, true);
+    UiController::on_run_in_background_toggled(*context, false);
     UiController::on_start_with_windows_toggled(*context, true);
     UiController::on_notice_continue(*context);
+    UiController::on_tray_power_plan(*context, 1);
     // The settings themselves still change; only the window's part is skipped. Reset everything
     // needs the window and did nothing.
     EXPECT_TRUE(context->preferences->auto_quiet);
+    EXPECT_FALSE(context->preferences->run_in_background);
+    // Without its icon the power plan entry does nothing either.
+    EXPECT_TRUE(plan_switches.empty());
     EXPECT_EQ(journal(), (std::vector<std::string>{"utilisateur\tdémarrage Windows\tactivation : true\tok"}));
     EXPECT_TRUE(notice_accepted(environment));
 }

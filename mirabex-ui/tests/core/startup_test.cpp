@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/identity_view.h"
 #include "core/startup.h"
 #include "support/fake_instance_lock.h"
 #include "support/fake_machine.h"
@@ -124,7 +127,19 @@ TEST_F(Startup, HoldsTheRealInstanceLockForTheWholeRunAndReleasesIt) {
 }
 
 TEST_F(Startup, RunsInOrderAndTearsDownTimersBeforeTheWindowAndTheLockLast) {
+    // Every probe has run when the window is made: nothing shows while the machine is read.
+    std::vector<std::string> read_before_window;
+    std::size_t profile_reads_before_window = 0;
+    int temperature_reads_before_window = 0;
+    application.before_window = [&] {
+        read_before_window = machine.provider->calls();
+        profile_reads_before_window = machine.profile_reads.size();
+        temperature_reads_before_window = *machine.temperature_reads;
+    };
     EXPECT_EQ(run(), 0);
+    EXPECT_EQ(read_before_window, (std::vector<std::string>{"report", "power"}));
+    EXPECT_EQ(profile_reads_before_window, 2U);
+    EXPECT_EQ(temperature_reads_before_window, 1);
     EXPECT_EQ(events.lines, (std::vector<std::string>{
                                 "instance locked", "window created",
                                 "timer started 15000", "timer started 1000", "timer started 1000",
@@ -219,6 +234,42 @@ TEST_F(Startup, AnUnreadableIdentityShowsUnknownAndWhy) {
     EXPECT_EQ(run(), 0);
     // Only the Profiles page still reads the folder.
     EXPECT_EQ(machine.profile_reads.size(), 1U);
+}
+
+// What the profile export is handed as the machine: the identity's words once it was read,
+// and none at all without an identity (not the words of a machine that matched nothing).
+TEST_F(Startup, TheExportGetsTheSummaryOfWhatStartUpRead) {
+    const struct {
+        const char* name;
+        bool identity_read;
+        bool profiles_read;
+        std::string resolution, backend;
+        nlohmann::json manufacturer, profile_id;
+    } cases[] = {
+        {"identity and profiles", true, true, "family", std::string(platform_word()), "LENOVO", "thinkpad"},
+        {"profiles folder unreadable", true, false, "none", std::string(platform_word()), "LENOVO", nullptr},
+        {"no identity", false, true, "", "", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(config());
+        machine.firmware->table = c.identity_read ? fakes::thinkpad_table()
+                                                  : hal::HalResult<std::vector<std::uint8_t>>(hal::unavailable("table SMBIOS absente"));
+        machine.profiles_error.reset();
+        if (!c.profiles_read) machine.profiles_error = hal::HalError::unavailable("dossier introuvable");
+        machine.provider->reports.clear();
+        while_running([](fakes::RecordingWindow& window, fakes::RecordingTray&) { window.export_profile(); });
+        ASSERT_EQ(run(), 0);
+
+        std::ifstream exported(config() / "exports" / "profil-1700000000.json");
+        const auto document = nlohmann::json::parse(exported, nullptr, false);
+        ASSERT_FALSE(document.is_discarded());
+        const auto& machine_object = document["machine"];
+        EXPECT_EQ(machine_object["backend"], c.backend);
+        EXPECT_EQ(machine_object["profile"]["resolution"], c.resolution);
+        EXPECT_EQ(machine_object["manufacturer"], c.manufacturer);
+        EXPECT_EQ(machine_object["profile"]["id"], c.profile_id);
+    }
 }
 
 TEST_F(Startup, ARemovedProfilesFolderShowsOnTheCard) {

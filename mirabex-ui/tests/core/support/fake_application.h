@@ -26,7 +26,8 @@ public:
     std::optional<std::string> loop_error;
     // What happens while the loop runs (posted tasks run first); without it the loop ends at once.
     std::function<void()> while_running;
-    // Called when the icon is asked for, before it is made.
+    // Called when the window, respectively the icon, is asked for, before it is made.
+    std::function<void()> before_window;
     std::function<void()> before_tray;
 
     // The components made, while they live.
@@ -46,6 +47,7 @@ public:
     }
 
     Result<std::shared_ptr<MainWindowPort>, std::string> create_main_window() override {
+        if (before_window) before_window();
         if (window_error) {
             events_.add("window failed");
             return fail(*window_error);

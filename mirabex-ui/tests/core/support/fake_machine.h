@@ -3,6 +3,7 @@
 // temperature, recorded power plan switches and fixed compatibility probes.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ struct FakeMachine {
     std::shared_ptr<FixedProbes> probes = std::make_shared<FixedProbes>();
     std::optional<hal::HalError> profiles_error;
     std::vector<std::filesystem::path> profile_reads;
+    // The CPU package temperature is asked from both threads.
+    std::shared_ptr<std::atomic<int>> temperature_reads = std::make_shared<std::atomic<int>>(0);
     std::vector<std::string> plan_switches;
     std::string catalog_text{hal::embedded_bios_catalog()};
 
@@ -53,7 +56,10 @@ struct FakeMachine {
         machine.provider = provider;
         machine.sampling_provider = sampling;
         machine.firmware = firmware;
-        machine.read_cpu_temperature = [] { return hal::HalResult<double>(hal::unavailable("pilote PawnIO absent")); };
+        machine.read_cpu_temperature = [reads = temperature_reads] {
+            ++*reads;
+            return hal::HalResult<double>(hal::unavailable("pilote PawnIO absent"));
+        };
         machine.power_plans.read_active = [] { return hal::HalResult<hal::PowerPlanGuid>(hal::PowerPlanGuid(hal::kBalancedPlan)); };
         machine.power_plans.set_active = [this](std::string_view guid) -> hal::HalResult<Unit> {
             plan_switches.emplace_back(guid);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,10 @@ public:
     Script<hal::PowerStatus> power;
     Script<hal::SystemReport> reports;
     Script<hal::KeyboardStatus> keyboard;
+
+    // Runs at each call, before the answer is given: what the caller shows while it waits.
+    // Set it only where a single thread calls.
+    std::function<void(std::string_view operation)> on_call;
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
@@ -51,6 +57,7 @@ public:
 private:
     template <typename T>
     hal::HalResult<T> next(const char* name, Script<T>& script) {
+        if (on_call) on_call(name);
         std::lock_guard lock(mutex_);
         calls_.emplace_back(name);
         if (script.empty()) return hal::unavailable(std::string(name) + " non scripté");

@@ -44,7 +44,19 @@ TEST(ClipInput, ByteOrderMarkThenUtf16LittleEndian) {
 TEST_F(ClipExe, FedTheTextAsUtf16WithItsAccentsAndStartedByFullPathWithoutConsole) {
     const std::string text = "Température CPU : 45 °C (MSR)\r\nÉtat batterie : usée à 12 %";
     ASSERT_TRUE(windows_port::copy_with_clip_exe(text, programs));
-    EXPECT_EQ(recorded(".bytes"), windows_port::clip_input_bytes(text));
+    // What clip.exe got, read back as Windows itself reads UTF-16: every accent intact.
+    const std::string bytes = recorded(".bytes");
+    ASSERT_GE(bytes.size(), 2U);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::wstring received(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / sizeof(wchar_t));
+    const int n = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, received.data(), static_cast<int>(received.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    std::string back(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, received.data(), static_cast<int>(received.size()), back.data(), n,
+                        nullptr, nullptr);
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(received.substr(0, 4), L"Temp");
+    EXPECT_EQ(received[4], L'\u00E9');
 
     const std::string command = recorded(".cmdline");
     const std::wstring command_line(reinterpret_cast<const wchar_t*>(command.data()), command.size() / sizeof(wchar_t));

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/downloads.h"
+#include "core/single_instance.h"
+#include "core/startup.h"
 #include "core/start_at_login.h"
 #include "core/user_session.h"
 #include "mirabex/hal/process.h"
 #include "support/controller_fixture.h"
+#include "support/fake_machine.h"
+#include "support/instance_holder.h"
 #include "support/run_value_lock.h"
 
 namespace mirabex::ui {
@@ -57,6 +61,43 @@ TEST_F(RealSessionSettings, StartWithWindowsWritesTheRunValueAndResetRemovesIt) 
                              "utilisateur\tréinitialisation\t2 appliquée(s), 2 ignorée(s)\tok",
                              "utilisateur\tdémarrage Windows\tactivation : false\tok",
                          }));
+    EXPECT_TRUE(error_lines.empty());
+}
+
+// The whole run on this platform's own session and instance lock: start-up asks reg.exe for
+// the Run value, holds the mutex while the loop runs, and the box changes the real value.
+TEST_F(RealSessionSettings, StartUpReadsTheRunValueAndHoldsTheMutexWhileItRuns) {
+    ASSERT_TRUE(real->set_run_key(kExe, true).ok());
+    InstanceSettings instance;
+    instance.name = testing_programs::unique_instance_name();
+    instance.window_title = "Mirabex test no such window";
+    instance.tries = 2;
+    instance.pause = std::chrono::milliseconds(1);
+    const auto later_start = [&] { return SingleInstanceGuard::acquire(instance).answer(); };
+
+    fakes::FakeMachine machine;
+    StartupPorts ports;
+    ports.application = &application;
+    ports.scheduler = &scheduler;
+    ports.clipboard = clipboard;
+    ports.machine = machine.access();
+    ports.session = real;
+    ports.environment = &environment;
+    ports.acquire_instance = [&] { return acquire_instance_lock(instance); };
+    ports.write_error = [this](std::string_view line) { error_lines.emplace_back(line); };
+    application.while_running = [&] {
+        const auto shown = application.window();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->value<bool>("start_with_windows_checked"));
+        EXPECT_EQ(later_start(), SingleInstanceGuard::Answer::AnotherInstance);
+        shown->start_with_windows_toggled(false);
+        EXPECT_FALSE(shown->value<bool>("start_with_windows_checked"));
+        EXPECT_FALSE(run_value());
+    };
+    const std::vector<std::string> arguments{"mirabex-ui"};
+    EXPECT_EQ(run_mirabex_ui(arguments, ports), 0);
+    EXPECT_EQ(later_start(), SingleInstanceGuard::Answer::FirstInstance);
+    EXPECT_EQ(journal(), (std::vector<std::string>{"utilisateur\tdémarrage Windows\tactivation : false\tok"}));
     EXPECT_TRUE(error_lines.empty());
 }
 
