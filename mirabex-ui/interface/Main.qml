@@ -91,7 +91,6 @@ Window {
                 property int page
                 anchors.fill: parent
                 active: Math.abs(MainWindow.page_index - page) < 0.000001
-                sourceComponent: Component { PagePlaceholder { title: root.page_title(page) } }
             }
 
             // A new System page at every visit, scrolled to the top.
@@ -198,11 +197,5 @@ Window {
         active: !MainWindow.notice_acknowledged
         focus: active
         sourceComponent: Component { NoticePage { focus: true } }
-    }
-
-    function page_title(page) {
-        void MainWindow.nav_items.revision
-        const row = MainWindow.nav_items.get(page)
-        return row.label === undefined ? "" : row.label
     }
 }

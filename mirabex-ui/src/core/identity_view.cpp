@@ -115,6 +115,11 @@ IdentityView read_identity_view(const UiTexts& texts, hal::FirmwareTableSource& 
     const auto identity = hal::read_machine_identity(firmware);
     if (!identity) {
         view[IdentityView::note] = fill_template("{} : {}", texts[79], hal::hal_error_display(identity.error()));
+        // The profile export still names its words: no profile applies to a machine that could
+        // not be identified, and the backend that tried is this one. Empty words would make the
+        // exported document fall outside its own schema on every machine without a readable table.
+        view.summary.resolution = "none";
+        view.summary.backend = std::string(platform);
         return view;
     }
     fill_identity(view, texts, *identity, platform);

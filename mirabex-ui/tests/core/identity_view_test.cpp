@@ -121,7 +121,9 @@ TEST(IdentityView, AnUnreadableTableLoadsNoProfile) {
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(view[IdentityView::note], "identification impossible : accès refusé : GetSystemFirmwareTable a échoué (0x5)");
     EXPECT_EQ(view[IdentityView::machine_profile], fr[77]);
-    EXPECT_EQ(view.summary.resolution, "");
+    EXPECT_EQ(view.summary.resolution, "none");
+    EXPECT_EQ(view.summary.backend, "windows");
+    EXPECT_FALSE(view.summary.manufacturer);
     EXPECT_FALSE(view.serial_number);
 }
 
