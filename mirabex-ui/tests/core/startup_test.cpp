@@ -248,7 +248,7 @@ TEST_F(Startup, TheExportGetsTheSummaryOfWhatStartUpRead) {
     } cases[] = {
         {"identity and profiles", true, true, "family", std::string(platform_word()), "LENOVO", "thinkpad"},
         {"profiles folder unreadable", true, false, "none", std::string(platform_word()), "LENOVO", nullptr},
-        {"no identity", false, true, "", "", nullptr, nullptr},
+        {"no identity", false, true, "none", std::string(platform_word()), nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
