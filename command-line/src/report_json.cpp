@@ -23,7 +23,7 @@ std::string render_detect_report(const DetectReport& report) {
     const hal::MachineIdentity& id = report.identity;
     Json out = Json::object();
     out["notice"] = kNotice;
-    out["backend"] = "windows-native";
+    out["backend"] = report.backend;
     out["manufacturer"] = text_or_null(id.manufacturer);
     out["mtm"] = text_or_null(id.mtm);
     out["display_name"] = text_or_null(id.display_name);

@@ -29,6 +29,7 @@ Result<std::string, std::string> detect_report(const std::string& profiles_dir, 
     if (!identity) return fail(hal::hal_error_display(identity.error()));
     const hal::ProfileMatch match = hal::resolve_machine_profile(*identity, *profiles);
     DetectReport report;
+    report.backend = std::string(detect_backend_name());
     report.identity = std::move(*identity);
     report.resolution = std::string(hal::profile_resolution_name(match.resolution));
     if (match.profile) report.profile_id = match.profile->id;

@@ -21,6 +21,7 @@ inline constexpr std::string_view kNotice =
     "responsabilité.";
 
 struct DetectReport {
+    std::string backend;  // the word of the build's backend: windows-native or linux-native
     hal::MachineIdentity identity;
     std::string resolution;  // exact, family, dynamic_probe or unsupported
     std::optional<std::string> profile_id;
@@ -41,6 +42,9 @@ std::vector<ProfileSummary> summarize_profiles(const std::vector<hal::MachinePro
 // Two-space pretty JSON in record order, without a final line feed.
 std::string render_detect_report(const DetectReport& report);
 std::string render_profiles_report(const std::vector<ProfileSummary>& profiles);
+
+// What `detect` says it reads the machine through: "windows-native" or "linux-native".
+std::string_view detect_backend_name() noexcept;
 
 // The report's JSON text, or the error text written after "erreur : ".
 Result<std::string, std::string> detect_report(const std::string& profiles_dir, hal::FirmwareTableSource& firmware);

@@ -65,6 +65,23 @@ version_contains = ["ThinkPad"]
 
 const std::string notice = std::string(kNotice);
 
+#ifdef _WIN32
+const std::string kBackend = "windows-native";
+#else
+const std::string kBackend = "linux-native";
+#endif
+
+// Each build names the backend it reads the machine through; the word is whatever the report
+// carries, so a Windows report rendered anywhere still says windows-native.
+TEST(DetectReport, NamesTheBackendOfTheBuild) {
+    EXPECT_EQ(detect_backend_name(), kBackend);
+    for (const char* word : {"windows-native", "linux-native"}) {
+        DetectReport report;
+        report.backend = word;
+        EXPECT_EQ(nlohmann::json::parse(render_detect_report(report))["backend"], word);
+    }
+}
+
 TEST(DetectReport, ExactMatchDocument) {
     ProfileFolder folder;
     FakeTable table = machine({{"LENOVO", "21CK0000", "ThinkPad T14 Gen 3", "PF123456", "ThinkPad T14"}});
@@ -72,7 +89,7 @@ TEST(DetectReport, ExactMatchDocument) {
     ASSERT_TRUE(report.ok()) << report.error();
     EXPECT_EQ(*report, "{\n"
                        "  \"notice\": \"" + notice + "\",\n"
-                       "  \"backend\": \"windows-native\",\n"
+                       "  \"backend\": \"" + kBackend + "\",\n"
                        "  \"manufacturer\": \"LENOVO\",\n"
                        "  \"mtm\": \"21CK\",\n"
                        "  \"display_name\": \"ThinkPad T14 Gen 3\",\n"

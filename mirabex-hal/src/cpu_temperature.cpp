@@ -6,29 +6,11 @@
 
 #include "mirabex/hal/msr.h"
 #include "records/pawnio.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
+#include "records/processor_vendor.h"
 
 namespace mirabex::hal {
 
 namespace {
-
-// The 12 vendor bytes of CPUID leaf 0: EBX, EDX, ECX.
-std::string cpu_vendor() {
-    std::string vendor(12, '\0');
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    __cpuid(0, eax, ebx, ecx, edx);
-    for (int i = 0; i < 4; ++i) {
-        vendor[i] = static_cast<char>(ebx >> (8 * i));
-        vendor[4 + i] = static_cast<char>(edx >> (8 * i));
-        vendor[8 + i] = static_cast<char>(ecx >> (8 * i));
-    }
-#endif
-    return vendor;
-}
 
 // Stands in for the driver where a write request would go: reaching any of it is a bug.
 class NoDriver final : public records::PawnIoPort {
@@ -49,7 +31,7 @@ public:
 }  // namespace
 
 HalResult<double> read_cpu_package_temperature() {
-    return records::read_package_temperature(cpu_vendor(), [](std::uint32_t core, std::uint32_t reg) {
+    return records::read_package_temperature(records::processor_vendor(), [](std::uint32_t core, std::uint32_t reg) {
         return pawnio_read_msr(core, reg);
     });
 }

@@ -171,10 +171,18 @@ std::optional<std::vector<PowerSupply>> read_power_supplies(const LinuxRoots& ro
     return supplies;
 }
 
+HalError no_system_battery() {
+    return HalError::unavailable("aucune batterie : la classe power_supply du noyau n'expose aucune batterie système");
+}
+
+HalError battery_flow_unmeasured() {
+    return HalError::unavailable("batterie sur secteur : consommation non mesurée par la classe power_supply du noyau");
+}
+
 HalResult<BatteryState> battery_state_from(const std::vector<PowerSupply>& supplies) {
     const Aggregate a = aggregate(supplies);
-    if (a.batteries == 0) return fail(records::no_battery());
-    if (a.watts <= std::numeric_limits<double>::epsilon()) return fail(records::battery_flow_unmeasured());
+    if (a.batteries == 0) return fail(no_system_battery());
+    if (a.watts <= std::numeric_limits<double>::epsilon()) return fail(battery_flow_unmeasured());
     BatteryState state;
     state.discharge_watts = a.watts;
     state.percent = percent_of(a);

@@ -39,6 +39,10 @@ PowerSupply parse_power_supply_uevent(std::string_view text);
 // Every supply under <sys>/class/power_supply; absent when the folder itself is unreadable.
 std::optional<std::vector<PowerSupply>> read_power_supplies(const LinuxRoots& roots);
 
+// What the kernel's power-supply class lacks, said the way a Linux user can check it.
+HalError no_system_battery();
+HalError battery_flow_unmeasured();
+
 HalResult<BatteryState> battery_state_from(const std::vector<PowerSupply>& supplies);
 PowerStatus power_status_from(const std::optional<std::vector<PowerSupply>>& supplies);
 

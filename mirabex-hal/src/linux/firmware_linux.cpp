@@ -8,6 +8,7 @@
 #include "linux/file_linux.h"
 #include "linux/roots_linux.h"
 #include "mirabex/hal/native.h"
+#include "mirabex/hal/os_error.h"
 #include "mirabex/hal/smbios.h"
 
 namespace mirabex::hal {
@@ -20,8 +21,14 @@ HalResult<std::vector<std::uint8_t>> read_dmi_table(const LinuxRoots& roots) {
     const std::string path = roots.sys + "/firmware/dmi/tables/DMI";
     auto bytes = read_file_bytes(path, 16 * 1024 * 1024);
     if (!bytes) {
-        if (bytes.error() == ENOENT || bytes.error() == ENOTDIR) return unavailable("table RSMB absente");
-        return denied("lecture de la table RSMB refusée");
+        const int code = bytes.error();
+        // Virtual machines without firmware tables, or kernels built without dmi-sysfs.
+        if (code == ENOENT || code == ENOTDIR) return unavailable("table SMBIOS absente : le noyau n'expose pas " + path);
+        // The kernel keeps the table to root: the identity needs `sudo mirabex detect`.
+        if (code == EACCES || code == EPERM) {
+            return denied("lecture de la table SMBIOS refusée : " + path + " n'est lisible que par root");
+        }
+        return denied("lecture de la table SMBIOS refusée : " + path + " : " + os_error_text(code));
     }
     const std::vector<std::uint8_t>& table = *bytes;
     std::uint8_t major = 0, minor = 0, revision = 0;

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "linux/roots_linux.h"
 #include "mirabex/hal/error.h"
 
 namespace mirabex::hal::linux_backend {
+
+// The first vendor_id of <proc>/cpuinfo ("GenuineIntel", "AuthenticAMD"), empty when there is none.
+std::string processor_vendor(const LinuxRoots& roots);
 
 HalResult<std::uint64_t> read_msr_device(const LinuxRoots& roots, std::uint32_t core, std::uint32_t register_number);
 

@@ -7,7 +7,12 @@
 #include "mirabex/hal/msr.h"
 #include "mirabex/hal/os_error.h"
 #include "records/pawnio.h"
+#include "records/processor_vendor.h"
 #include "windows/wide_windows.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace mirabex::hal {
 
@@ -101,6 +106,25 @@ public:
 };
 
 }  // namespace
+
+namespace records {
+
+// The 12 vendor bytes of CPUID leaf 0: EBX, EDX, ECX.
+std::string processor_vendor() {
+    std::string vendor(12, '\0');
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, eax, ebx, ecx, edx);
+    for (int i = 0; i < 4; ++i) {
+        vendor[i] = static_cast<char>(ebx >> (8 * i));
+        vendor[4 + i] = static_cast<char>(edx >> (8 * i));
+        vendor[8 + i] = static_cast<char>(ecx >> (8 * i));
+    }
+#endif
+    return vendor;
+}
+
+}  // namespace records
 
 HalResult<std::uint64_t> pawnio_read_msr(std::uint32_t core, std::uint32_t register_number) {
     WindowsPawnIoPort port;

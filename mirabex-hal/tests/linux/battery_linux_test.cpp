@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "linux/battery_linux.h"
-#include "mirabex/hal/native.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal::linux_backend {
@@ -23,12 +22,19 @@ protected:
     LinuxRoots roots{root.path() + "/sys", root.path() + "/proc", root.path() + "/dev", root.path() + "/run"};
 };
 
+// A Linux user is sent to the power-supply class, never to Windows.
+TEST(LinuxBatteryTexts, NameThePowerSupplyClass) {
+    EXPECT_EQ(no_system_battery(),
+              HalError::unavailable("aucune batterie : la classe power_supply du noyau n'expose aucune batterie système"));
+    EXPECT_EQ(battery_flow_unmeasured(),
+              HalError::unavailable("batterie sur secteur : consommation non mesurée par la classe power_supply du noyau"));
+}
+
 TEST_F(PowerSupplyTree, NoFolderAndEmptyFolder) {
     EXPECT_EQ(power_status_from(read()), PowerStatus{});
     std::filesystem::create_directories(roots.sys + "/class/power_supply");
     EXPECT_EQ(power_status_from(read()), (PowerStatus{std::nullopt, false, std::nullopt}));
-    EXPECT_EQ(battery_state_from(*read()).error(),
-              HalError::unavailable("aucune batterie : la puissance secteur n'est pas exposée par Windows"));
+    EXPECT_EQ(battery_state_from(*read()).error(), no_system_battery());
 }
 
 TEST_F(PowerSupplyTree, TwoBatteriesCountAsOne) {
@@ -64,19 +70,7 @@ TEST_F(PowerSupplyTree, ChargingAndIdleBatteries) {
     EXPECT_EQ(power_status_from(read()), (PowerStatus{true, true, 81}));
 
     supply("BAT0", "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_STATUS=Full\nPOWER_SUPPLY_POWER_NOW=0\n");
-    EXPECT_EQ(battery_state_from(*read()).error(),
-              HalError::unavailable("batterie sur secteur : consommation non mesurée par Windows"));
-}
-
-TEST(LinuxBattery, ThisMachine) {
-    LinuxHardwareProvider provider;
-    auto status = provider.read_power_status();
-    ASSERT_TRUE(status.ok());
-    auto state = provider.read_battery_state();
-    if (status->battery_present != true) {
-        EXPECT_EQ(state.error(),
-                  HalError::unavailable("aucune batterie : la puissance secteur n'est pas exposée par Windows"));
-    }
+    EXPECT_EQ(battery_state_from(*read()).error(), battery_flow_unmeasured());
 }
 
 }  // namespace

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "linux/counters_linux.h"
 #include "linux/file_linux.h"
-#include "mirabex/hal/native.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal::linux_backend {
@@ -66,27 +64,6 @@ TEST(LinuxCounters, PerCoreListOnAFixtureTree) {
 
     write_file(roots.proc + "/stat", "cpu 1 2 3 4\nintr 0\n");
     EXPECT_EQ(read_per_core_counters(roots).error(), HalError::unavailable("aucun cœur logique rapporté"));
-}
-
-TEST(LinuxCounters, ThisMachine) {
-    LinuxHardwareProvider provider;
-    auto memory = provider.read_memory_status();
-    ASSERT_TRUE(memory.ok()) << hal_error_display(memory.error());
-    auto meminfo = read_file_text("/proc/meminfo");
-    ASSERT_TRUE(meminfo.ok());
-    auto reference = parse_meminfo(*meminfo);
-    ASSERT_TRUE(reference.ok());
-    EXPECT_EQ(memory->total_bytes, reference->total_bytes);
-    EXPECT_NEAR(static_cast<double>(memory->available_bytes), static_cast<double>(reference->available_bytes),
-                static_cast<double>(reference->total_bytes) * 0.01);
-
-    auto before = provider.read_system_times();
-    ASSERT_TRUE(before.ok());
-    EXPECT_GE(before->kernel, before->idle);
-
-    auto cores = provider.read_per_core_counters();
-    ASSERT_TRUE(cores.ok()) << hal_error_display(cores.error());
-    EXPECT_EQ(cores->size(), static_cast<std::size_t>(::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace

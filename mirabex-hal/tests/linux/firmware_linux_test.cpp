@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -6,6 +7,7 @@
 #include "linux/roots_linux.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/smbios.h"
+#include "support/linux/unprivileged.h"
 #include "support/smbios_builder.h"
 #include "support/temp_dir.h"
 
@@ -20,7 +22,8 @@ TEST(LinuxFirmwareTable, ReadsTheSysfsTableOrSaysItIsAbsent) {
     testing::TempDir root;
     linux_backend::LinuxRoots roots;
     roots.sys = root.path() + "/sys";
-    EXPECT_EQ(linux_backend::read_dmi_table(roots).error(), HalError::unavailable("table RSMB absente"));
+    EXPECT_EQ(linux_backend::read_dmi_table(roots).error(),
+              HalError::unavailable("table SMBIOS absente : le noyau n'expose pas " + roots.sys + "/firmware/dmi/tables/DMI"));
 
     testing::SmbiosBuilder b;
     b.structure(1, testing::system_fields(), {"LENOVO", "20XW00A1US"}).end_of_table();
@@ -30,17 +33,13 @@ TEST(LinuxFirmwareTable, ReadsTheSysfsTableOrSaysItIsAbsent) {
     auto table = linux_backend::read_dmi_table(roots);
     ASSERT_TRUE(table.ok());
     EXPECT_EQ(*table, b.bytes());
-}
 
-TEST(LinuxFirmwareTable, ThisMachine) {
-    // This VM has no DMI table; a laptop has one that root can read.
-    LinuxFirmwareTableSource source;
-    auto table = source.read_smbios_table();
-    if (!std::filesystem::exists("/sys/firmware/dmi/tables/DMI")) {
-        EXPECT_EQ(table.error(), HalError::unavailable("table RSMB absente"));
-    } else if (table.ok()) {
-        EXPECT_TRUE(parse_smbios(*table).ok());
-    }
+    // The kernel keeps the table to root: an ordinary user is told so. No mode bit at all, so
+    // that the test's own user is refused too when it is not root.
+    const std::string path = roots.sys + "/firmware/dmi/tables/DMI";
+    ::chmod(path.c_str(), 0);
+    EXPECT_EQ(testing::run_unprivileged([&] { return hal_error_display(linux_backend::read_dmi_table(roots).error()); }),
+              "accès refusé : lecture de la table SMBIOS refusée : " + path + " n'est lisible que par root");
 }
 
 }  // namespace

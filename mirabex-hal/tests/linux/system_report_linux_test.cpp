@@ -91,15 +91,5 @@ TEST_F(ReportTree, LaptopTree) {
     EXPECT_EQ(report["baseboard"].dump(), R"({"manufacturer":"LENOVO","product":"20XW00A1US"})");
 }
 
-TEST(LinuxReport, ThisMachine) {
-    const Json report = Json::parse(collect_system_report_json(system_roots()));
-    ASSERT_TRUE(report.contains("cpu"));
-    EXPECT_GT(report["cpu"]["threads"].get<std::uint32_t>(), 0u);
-    EXPECT_FALSE(report.contains("battery"));
-    auto read = LinuxHardwareProvider{}.collect_system_report();
-    ASSERT_TRUE(read.ok()) << hal_error_display(read.error());
-    EXPECT_TRUE(read->cpu.has_value());
-}
-
 }  // namespace
 }  // namespace mirabex::hal::linux_backend

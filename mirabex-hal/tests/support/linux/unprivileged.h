@@ -1,0 +1,40 @@
+// Runs a piece of a test as an ordinary user: root may open any file, so what a user is refused
+// can only be seen from a process that has given root up.
+#pragma once
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace mirabex::testing {
+
+// `step` in a child running as nobody when the test runs as root, in this process otherwise;
+// its text, or nullopt when the child could not give root up or did not end well.
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& step) {
+    if (::geteuid() != 0) return step();
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipe_ends[0]);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        const std::string text = step();
+        (void)!::write(pipe_ends[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+}  // namespace mirabex::testing
