@@ -155,12 +155,25 @@ struct ScriptFixture {
         EXPECT_EQ(backlight_detail::join_path(folder.value_or(""), script_name()), path);
         return path;
     }
+    // The command line the platform's shell must be given (PowerShell without the user's
+    // profile, prompts or execution policy), and the script as it stands in the source tree:
+    // neither is taken from the code under test.
     std::string expected_record(const char* mode, const char* level) const {
+        const std::string path = script_path();
+#ifdef _WIN32
+        const std::vector<std::string> arguments = {"-NoProfile", "-NonInteractive", "-ExecutionPolicy", "Bypass",
+                                                    "-File", path, "-Mode", mode, "-Level", level,
+                                                    "-FrameworkDir", *options.framework_folder};
+        const char* script = "keyboard_backlight.ps1";
+#else
+        const std::vector<std::string> arguments = {path, "-Mode", mode, "-Level", level,
+                                                    "-FrameworkDir", *options.framework_folder};
+        const char* script = "keyboard_backlight.sh";
+#endif
         std::string lines;
-        for (const auto& a : backlight_detail::script_arguments(script_path(), mode, level, *options.framework_folder)) {
-            lines += a + "\n";
-        }
-        return lines + "--- script\n" + std::string(backlight_detail::script_text());
+        for (const std::string& a : arguments) lines += a + "\n";
+        return lines + "--- script\n" +
+               testing::read_whole_file(std::string(MIRABEX_SOURCE_ROOT) + "/mirabex-hal/scripts/" + script);
     }
 };
 

@@ -50,13 +50,25 @@ TEST(OsErrorText, EndsWithTheCode) {
     EXPECT_GT(text.size(), std::string(" (os error 2)").size());
 }
 
+// The provider carries nothing but its table of operations, so a fresh instance reads what an
+// earlier one did: the machine's fixed facts agree whichever instance is asked.
 TEST(Provider, InstancesAreInterchangeable) {
-    NativeHardwareProvider a, b;
-    HardwareProvider& first = a;
-    HardwareProvider& second = b;
-    const auto x = first.read_memory_status();
-    const auto y = second.read_memory_status();
-    EXPECT_EQ(x.ok(), y.ok());
+    EXPECT_EQ(sizeof(NativeHardwareProvider), sizeof(void*));
+    NativeHardwareProvider a;
+    const auto memory = a.read_memory_status();
+    const auto cores = a.read_per_core_counters();
+    const auto power = a.read_power_status();
+    ASSERT_TRUE(memory.ok() && cores.ok() && power.ok());
+
+    NativeHardwareProvider b;
+    HardwareProvider& other = b;
+    const auto memory_again = other.read_memory_status();
+    const auto cores_again = other.read_per_core_counters();
+    const auto power_again = other.read_power_status();
+    ASSERT_TRUE(memory_again.ok() && cores_again.ok() && power_again.ok());
+    EXPECT_EQ(memory_again->total_bytes, memory->total_bytes);
+    EXPECT_EQ(cores_again->size(), cores->size());
+    EXPECT_EQ(power_again->battery_present, power->battery_present);
 }
 
 }  // namespace

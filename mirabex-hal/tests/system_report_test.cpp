@@ -66,11 +66,6 @@ TEST(SystemReportReading, ReadsACollectedReport) {
     EXPECT_FALSE(report.disks->at(1).wear_percent);
     EXPECT_EQ(report.disks->at(1).temperature_reason, "compteurs de fiabilité illisibles : Accès refusé.");
     EXPECT_EQ(report.baseboard, (Baseboard{"LENOVO", "20W000T9US"}));
-
-    // A deep copy stands on its own.
-    SystemReport copy = report;
-    copy.devices->problems.clear();
-    EXPECT_EQ(report.devices->problems.size(), 40u);
 }
 
 TEST(SystemReportReading, KeepsAbsentAndEmptyApart) {

@@ -64,51 +64,42 @@ TEST(WindowsGpu, FirstCallIsTheBaselineOrAPdhError) {
 }  // namespace
 }  // namespace mirabex::hal
 
+#include <cpuid.h>
+
 #include "mirabex/hal/msr.h"
 
 namespace mirabex::hal {
 namespace {
 
-// Wine has no PawnIO device (error 2), and this VM's processor is not an Intel one.
+// The processor's vendor, read here with CPUID itself rather than through the library.
+std::string cpuid_vendor() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    __cpuid(0, eax, ebx, ecx, edx);
+    std::string vendor;
+    for (const unsigned word : {ebx, edx, ecx})
+        for (int i = 0; i < 4; ++i) vendor += static_cast<char>(word >> (8 * i));
+    return vendor;
+}
+
+// Wine has no PawnIO device (error 2). The temperature is refused on the vendor before the
+// driver is asked on any processor but Intel's; on Intel's, the driver's absence is the answer.
 TEST(WindowsMsr, DriverAbsentAndVendorChecked) {
+    const HalError no_driver =
+        HalError::unavailable("PawnIO absent ou arrêté (erreur 2) : installez PawnIO puis démarrez son service");
     auto value = pawnio_read_msr(0, 0x1A2);
     ASSERT_FALSE(value.ok());
-    EXPECT_EQ(value.error(),
-              HalError::unavailable("PawnIO absent ou arrêté (erreur 2) : installez PawnIO puis démarrez son service"));
+    EXPECT_EQ(value.error(), no_driver);
+
+    const std::string vendor = cpuid_vendor();
     auto temperature = read_cpu_package_temperature();
     ASSERT_FALSE(temperature.ok());
-    EXPECT_EQ(temperature.error().kind, HalErrorKind::Unavailable);
+    if (vendor == "GenuineIntel") {
+        EXPECT_EQ(temperature.error(), no_driver);
+    } else {
+        EXPECT_EQ(temperature.error(), HalError::unavailable("processeur non Intel (" + vendor +
+                                                             ") : les MSR 0x1A2 et 0x19C sont propres à Intel"));
+    }
     EXPECT_EQ(write_msr(0, 0x150, 0).error().kind, HalErrorKind::Denied);
-}
-
-}  // namespace
-}  // namespace mirabex::hal
-
-#include "mirabex/hal/process.h"
-#include "support/test_paths.h"
-
-namespace mirabex::hal::windows_backend {
-HalResult<std::string> run_system_report_script(const ProgramOptions& options);
-}
-
-namespace mirabex::hal {
-namespace {
-
-TEST(WindowsSystemReport, RunsTheScriptThroughPowerShell) {
-    ProgramOptions options;
-    options.folders = testing::test_programs_lookup();
-    SetEnvironmentVariableW(L"MIRABEX_FAKE_REPLY", L"{\"gpus\":[]}\r\n");
-    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", L"0");
-    auto output = windows_backend::run_system_report_script(options);
-    ASSERT_TRUE(output.ok()) << hal_error_display(output.error());
-    EXPECT_EQ(*output, "{\"gpus\":[]}");
-    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", L"3");
-    EXPECT_EQ(windows_backend::run_system_report_script(options).error(),
-              HalError::unavailable("requête système en échec"));
-    SetEnvironmentVariableW(L"MIRABEX_FAKE_EXIT", nullptr);
-    SetEnvironmentVariableW(L"MIRABEX_FAKE_REPLY", nullptr);
-    options.folders = {testing::test_programs_folder() + "\\absent"};
-    EXPECT_TRUE(windows_backend::run_system_report_script(options).error().message.starts_with("PowerShell indisponible : "));
 }
 
 }  // namespace

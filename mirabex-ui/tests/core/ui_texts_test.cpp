@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
 
 using namespace mirabex::ui;
@@ -78,22 +79,28 @@ TEST(ShellTexts, GlobalsAndWindowTextsComeFromTheirEntries) {
     for (const TextBinding& b : globals) names.insert(b.property);
     EXPECT_EQ(names.size(), 57U);
 
+    // Looked up by name, so that a renamed or dropped property fails instead of skipping its check.
+    const auto binding = [](std::span<const TextBinding> bindings, std::string_view property) -> const TextBinding* {
+        for (const TextBinding& b : bindings)
+            if (b.property == property) return &b;
+        return nullptr;
+    };
     const UiTexts& en = UiTexts::english();
-    for (const TextBinding& b : globals) {
-        if (b.property == "about_version") {
-            EXPECT_EQ(ui_texts_global_value(en, b), "Version 0.1.0");
-            EXPECT_EQ(ui_texts_global_value(UiTexts::french(), b), "Version 0.1.0");
-        } else if (b.property == "soon_text") {
-            EXPECT_EQ(ui_texts_global_value(UiTexts::french(), b), "bientôt");
-        } else if (b.property == "notice_checkbox_label") {
-            EXPECT_EQ(ui_texts_global_value(en, b), "I understand");
-        }
-    }
-    bool has_status = false;
-    for (const TextBinding& b : main_window_text_bindings()) {
-        if (b.property == "compatibility_status") has_status = UiTexts::french()[b.entry] == "Détection des interfaces en cours…";
-    }
-    EXPECT_TRUE(has_status);
+    const UiTexts& fr = UiTexts::french();
+    const TextBinding* version = binding(globals, "about_version");
+    const TextBinding* soon = binding(globals, "soon_text");
+    const TextBinding* checkbox = binding(globals, "notice_checkbox_label");
+    ASSERT_NE(version, nullptr);
+    ASSERT_NE(soon, nullptr);
+    ASSERT_NE(checkbox, nullptr);
+    EXPECT_EQ(ui_texts_global_value(en, *version), "Version 0.1.0");
+    EXPECT_EQ(ui_texts_global_value(fr, *version), "Version 0.1.0");
+    EXPECT_EQ(ui_texts_global_value(fr, *soon), "bientôt");
+    EXPECT_EQ(ui_texts_global_value(en, *checkbox), "I understand");
+
+    const TextBinding* status = binding(main_window_text_bindings(), "compatibility_status");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(fr[status->entry], "Détection des interfaces en cours…");
 }
 
 TEST(NavItems, TwelveEnabledEntriesInPageOrder) {

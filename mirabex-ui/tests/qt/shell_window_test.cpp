@@ -113,6 +113,7 @@ TEST_F(ShellTest, TheNoticeStaysAcrossPageChangesAndGoesWhenAcknowledged) {
     EXPECT_EQ(slot_item("notice_slot"), notice.data());
 
     QPointer<QQuickItem> page = slot_item("thermal_page_slot");
+    ASSERT_FALSE(page.isNull());  // else the check below would compare two nulls
     contract().setProperty("notice_acknowledged", true);
     settle();
     EXPECT_TRUE(notice.isNull());
