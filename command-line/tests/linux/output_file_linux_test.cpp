@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,14 +92,25 @@ ProgramRun run_program(const std::vector<std::string>& arguments) {
     return run;
 }
 
+// As root the device is a node of the test's own with /dev/null's numbers: a regression that
+// replaced the device by a file would replace that node, never the machine's /dev/null. An
+// ordinary user cannot replace /dev/null, so it is safe to use there.
 TEST(OutputFileLinux, DevNullStaysADevice) {
+    testing::TempDir dir;
+    const dev_t null_device = ::makedev(1, 3);
+    fs::path device = "/dev/null";
+    if (::geteuid() == 0) {
+        device = dir.fs_path() / "null";
+        ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, null_device), 0) << std::strerror(errno);
+    }
     testing::TempDir profiles;
-    const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", "/dev/null"});
+    const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", device.string()});
     EXPECT_EQ(run.exit_code, 0) << run.standard_error;
     EXPECT_EQ(run.standard_error, "");
     struct stat info{};
-    ASSERT_EQ(::lstat("/dev/null", &info), 0);
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, null_device);
 }
 
 TEST(OutputFileLinux, FifoIsWrittenInPlace) {

@@ -140,8 +140,13 @@ protected:
             ::execl(path.c_str(), path.c_str(), "--service", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        for (int i = 0; i < 200 && !std::filesystem::exists(socket_path_); ++i) std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(std::filesystem::exists(socket_path_));
+        // The socket file appears at bind, before the service listens: it is up once it answers.
+        std::optional<std::string> reply;
+        for (const auto end = Clock::now() + 20s; !reply && Clock::now() < end;) {
+            reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
+            if (!reply) std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_EQ(reply, kUnknown) << "the service never answered";
     }
     void TearDown() override {
         if (pid_ > 0) {
@@ -204,9 +209,19 @@ TEST_F(ServiceLinux, ServesSequentialAndConcurrentClientsThenStops) {
 TEST_F(ServiceLinux, SilentClientIsDroppedAndTheNextOneServed) {
     const auto silent = connect_to(socket_path_);
     ASSERT_TRUE(silent.has_value());
-    std::this_thread::sleep_for(100ms);  // let the service take it
+    // The service listens with a single pending slot, which the silent client holds until the
+    // service takes it: the next connect succeeds only then, however loaded the machine is.
+    std::optional<int> next;
+    for (const auto end = Clock::now() + 20s; !next && Clock::now() < end;) {
+        next = connect_to(socket_path_);
+        if (!next) std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(next.has_value()) << "the service never took the silent client";
     const auto start = Clock::now();
-    const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
+    const std::string request = "{\"op\":\"nope\"}\n";
+    ASSERT_EQ(::send(*next, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    const std::string reply = read_reply(*next);
+    ::close(*next);
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_EQ(reply, kUnknown);
     EXPECT_GE(waited, 4.0) << "served only once the silent client was dropped";
