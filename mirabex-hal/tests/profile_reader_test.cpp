@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "mirabex/hal/profile.h"
+#include "mirabex/hal/text.h"
 
 namespace mirabex::hal {
 namespace {
@@ -243,11 +244,25 @@ TEST(ReadMachineProfile, NonAsciiTextReadsBackExactly) {
     EXPECT_EQ(read->capabilities.at(0).id, "\"ï");
     EXPECT_EQ(read->capabilities.at(0).label, "\"ç\\");
 
-    for (const char* text : {"id = \"x\" é\n", "# é\nid = 'x'é\n", "a = \"\"\"x\"\"\"\u3042\n", "a = \"x\\é\"\n",
-                             "été = 1\n", "label =0\"Rétro\"\n", "scope = \"é\"\n"}) {
-        auto refused = read_machine_profile(text);
-        ASSERT_FALSE(refused) << text;
-        EXPECT_EQ(refused.error().find("\xF3"), std::string::npos) << refused.error();
+    // The refusal quotes the offending character whole, never a byte of it; where the reader
+    // names no character (an unknown value type), at least no broken byte shows.
+    const struct {
+        const char* text;
+        const char* shown;
+    } refusals[] = {
+        {"id = \"x\" é\n", "saw 'é'"},
+        {"# é\nid = 'x'é\n", "saw 'é'"},
+        {"a = \"\"\"x\"\"\"\u3042\n", "saw '\u3042'"},
+        {"a = \"x\\é\"\n", "'\\é'"},
+        {"été = 1\n", "saw 'é'"},
+        {"label =0\"Rétro\"\n", ""},
+        {"scope = \"é\"\n", "`é`"},
+    };
+    for (const auto& c : refusals) {
+        auto refused = read_machine_profile(c.text);
+        ASSERT_FALSE(refused) << c.text;
+        EXPECT_NE(refused.error().find(c.shown), std::string::npos) << refused.error();
+        EXPECT_TRUE(mirabex::text::is_valid_utf8(refused.error())) << refused.error();
     }
     auto variant = read_machine_profile("schema_version = 1\nid = \"p\"\ndisplay_name = \"\"\nscope = \"modèle\"\n");
     ASSERT_FALSE(variant);
