@@ -126,10 +126,23 @@ LineWriter recorder(std::string& lines) {
     return [&lines](std::string_view line) { lines += line; };
 }
 
+// These tests register, serve and delete the one MirabexHal service, and some stand in for the
+// system's PowerShell: only wine's prefix of the tests' own is theirs to change. On a real
+// Windows they would delete the installed service and replace the system's shell.
+bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 class ServiceWindows : public ::testing::Test {
 protected:
-    void SetUp() override { remove_service(); }
-    void TearDown() override { remove_service(); }
+    void SetUp() override {
+        if (!under_wine()) GTEST_SKIP() << "changes the machine's MirabexHal service: run in the tests' wine prefix";
+        remove_service();
+    }
+    void TearDown() override {
+        if (under_wine()) remove_service();
+    }
 };
 
 TEST(ServiceDispatcher, FromAConsoleIsRefused) {
@@ -202,16 +215,18 @@ TEST_F(ServiceWindows, InstallServeInterrogateStopUninstall) {
     EXPECT_EQ(reply, error_reply("niveau manquant") + "\n");
     CloseHandle(next);
 
-    // Interrogating (or any control but stop) leaves it running.
+    // Interrogating (or any control but stop) leaves it running. The handler has run by the time
+    // ControlService returns, and a stop would report stop pending from there: the state read
+    // then, and again after the service has answered one more client, is the handler's doing.
     SERVICE_STATUS status{};
     EXPECT_TRUE(ControlService(service, SERVICE_CONTROL_INTERROGATE, &status)) << GetLastError();
     ControlService(service, 200, &status);  // wine reports success whatever the handler returns
-    std::this_thread::sleep_for(200ms);
     EXPECT_EQ(service_state(service), static_cast<DWORD>(SERVICE_RUNNING));
     client = open_pipe_within(5s);
     ASSERT_NE(client, INVALID_HANDLE_VALUE);
     EXPECT_EQ(exchange(client, "[]\n"), error_reply("opération inconnue : ") + "\n");
     CloseHandle(client);
+    EXPECT_EQ(service_state(service), static_cast<DWORD>(SERVICE_RUNNING));
 
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
     EXPECT_TRUE(wait_for_state(service, SERVICE_STOPPED));
@@ -460,6 +475,7 @@ class ServiceWindowsShell : public ServiceWindows {
 protected:
     void SetUp() override {
         ServiceWindows::SetUp();
+        if (IsSkipped()) return;
         wchar_t system[MAX_PATH] = {};
         GetSystemDirectoryW(system, MAX_PATH);
         shell_folder_ = std::filesystem::path(system) / L"WindowsPowerShell" / L"v1.0";
@@ -481,6 +497,7 @@ protected:
         if (service_ != nullptr) CloseServiceHandle(service_);
         if (manager_ != nullptr) CloseServiceHandle(manager_);
         ServiceWindows::TearDown();
+        if (shell_folder_.empty()) return;  // skipped before it replaced anything
         const auto saved = shell_folder_ / L"powershell.exe.mirabex-saved";
         if (copy_over(saved, shell_folder_ / L"powershell.exe")) std::filesystem::remove(saved);
         std::filesystem::remove(record_path());
