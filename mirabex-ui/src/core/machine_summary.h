@@ -22,9 +22,8 @@ struct MachineSummary {
     std::optional<std::string> bios_release_date;
     std::optional<std::string> profile_id;
     std::optional<std::string> profile_name;  // the matched profile's display name
-    // "exact", "family", "probe" or "none" ("none" also when the profiles folder could not be
-    // read), and the platform word. Start-up leaves both empty when the identity could not be
-    // read: there is then no machine to have matched anything.
+    // "exact", "family", "probe" or "none" ("none" also when the identity or the profiles
+    // folder could not be read: nothing matched), and the platform word of this build.
     std::string resolution = "none";
     std::string backend = "windows";
     // "model" or "family": the matched profile's own scope.

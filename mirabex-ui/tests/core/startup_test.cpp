@@ -236,8 +236,9 @@ TEST_F(Startup, AnUnreadableIdentityShowsUnknownAndWhy) {
     EXPECT_EQ(machine.profile_reads.size(), 1U);
 }
 
-// What the profile export is handed as the machine: the identity's words once it was read,
-// and none at all without an identity (not the words of a machine that matched nothing).
+// What the profile export is handed as the machine: the identity and the profile start-up
+// matched, and without an identity no identity values, no profile, "none" and this build's
+// platform word.
 TEST_F(Startup, TheExportGetsTheSummaryOfWhatStartUpRead) {
     const struct {
         const char* name;
