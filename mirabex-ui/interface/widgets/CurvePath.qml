@@ -17,6 +17,13 @@ Shape {
     visible: drawn
     antialiasing: true
 
+    // The software scene graph paints a shape straight into the window, past the clip of the
+    // page's scroll view and over whatever is drawn on top of it (the footer); drawn into a
+    // layer of its own, the curve is clipped and covered like any other item. The layer
+    // reaches 2 px past the box, so that a curve along 0 % or 100 % keeps its whole stroke.
+    layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
+    layer.sourceRect: Qt.rect(-2, -2, width + 4, height + 4)
+
     ShapePath {
         strokeColor: curve.color
         strokeWidth: 2
