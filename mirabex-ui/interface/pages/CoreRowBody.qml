@@ -5,17 +5,8 @@ import Mirabex.Widgets
 // by how busy it is, and its frequency underneath. Always 112 px high; its texts never wrap or
 // end in "…", so the card reports in `min_width` the width they need and the grid keeps every
 // card at least that wide.
-Rectangle {
+CoreRowFields {
     id: body
-
-    // The CoreLoadRow to show, field by field: a delegate takes them straight from its model
-    // row, so a republished row updates only the fields that changed, without running script.
-    property string curve
-    property string frequency
-    property string label
-    property string load
-    // The latest load in percent; 0 when the latest reading is missing.
-    property real latest: 0
 
     // Below 50 green, below 80 amber, else red; a NaN fails both tests and reads as red.
     readonly property color load_color: latest < 50 ? UiTheme.good : latest < 80 ? UiTheme.warning : UiTheme.critical
@@ -27,20 +18,27 @@ Rectangle {
     implicitHeight: 112
     height: 112
 
-    color: UiTheme.surface
-    border.width: 1
-    border.color: UiTheme.border
-    radius: 10
+    // The card's fields (curve, frequency, label, load, latest) are CoreRowFields' own: a
+    // delegate takes them straight from its model row, so a republished row updates only the
+    // fields that changed, without running script.
+    Rectangle {
+        width: body.width
+        height: body.height
+        color: UiTheme.surface
+        border.width: 1
+        border.color: UiTheme.border
+        radius: 10
+    }
 
     // The header line: the name at the left, the load figure ending 12 px from the right edge.
     PlainText {
         id: name_text
         objectName: "core_name"
+        text: body.label
         x: 12
         y: 12
         width: Math.ceil(implicitWidth)
         height: Math.ceil(body.header_height)
-        text: body.label
         font.pixelSize: 10
         font.weight: Font.Bold
         font.letterSpacing: 1
@@ -53,11 +51,11 @@ Rectangle {
     PlainText {
         id: load_text
         objectName: "core_load"
+        text: body.load
         x: body.width - 12 - width
         y: 12
         width: Math.ceil(implicitWidth)
         height: name_text.height
-        text: body.load
         font.family: UiTheme.mono_font_family
         font.pixelSize: 16
         font.weight: Font.Bold
@@ -72,22 +70,22 @@ Rectangle {
     CurvePath {
         id: curve
         objectName: "core_curve"
+        path: body.curve
         x: 12
         y: name_text.y + name_text.height + 6
         width: body.width - 24
         height: Math.max(34, body.height - 12 - name_text.height - 6 - 6 - frequency_text.height - 12)
-        path: body.curve
         color: body.load_color
     }
 
     PlainText {
         id: frequency_text
         objectName: "core_frequency"
+        text: body.frequency
         x: 12
         y: curve.y + curve.height + 6
         width: Math.ceil(implicitWidth)
         height: Math.ceil(implicitHeight)
-        text: body.frequency
         font.family: UiTheme.mono_font_family
         font.pixelSize: 10
         color: UiTheme.text_muted

@@ -1,5 +1,7 @@
 #include "path_data.h"
 
+#include <cstring>
+
 namespace mirabex::ui::qt {
 namespace {
 
@@ -62,6 +64,20 @@ bool PathData::is_complete(const QString& text) {
         at = p;
     }
     return group >= 0 && whole(group, count);
+}
+
+void CurveItem::set_path(const QString& path) {
+    if (path == path_) return;
+    path_ = path;
+    drawn_ = PathData::is_complete(path_);
+    emit pathChanged();
+}
+
+void CoreRowFields::set_latest(double value) {
+    // Bitwise, so that a NaN written again is no change either.
+    if (std::memcmp(&value, &latest_, sizeof value) == 0) return;
+    latest_ = value;
+    emit latestChanged();
 }
 
 }  // namespace mirabex::ui::qt

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,6 +21,80 @@ public:
     // commas, the first a move, each command with a whole number of argument groups (none
     // for a close).
     Q_INVOKABLE static bool is_complete(const QString& text);
+};
+
+// The root of a curve: its path text and what of it is drawn, the text when it is complete
+// path data, else nothing. In C++ rather than a string property and a binding over
+// `PathData.is_complete`, so that a text that changes every second goes from the model to
+// the path reader without passing through the script engine's heap (with a few hundred
+// curves its collector was the largest cost of a page).
+class CurveItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
+    Q_PROPERTY(bool drawn READ drawn NOTIFY pathChanged)
+    Q_PROPERTY(QString drawn_path READ drawn_path NOTIFY pathChanged)
+public:
+    using QQuickItem::QQuickItem;
+
+    const QString& path() const { return path_; }
+    void set_path(const QString& path);
+    bool drawn() const { return drawn_; }
+    QString drawn_path() const { return drawn_ ? path_ : QString(); }
+
+signals:
+    void pathChanged();
+
+private:
+    QString path_;
+    bool drawn_ = false;
+};
+
+// The fields of one per-core card (a CoreLoadRow), as C++ properties for the same reason: a
+// delegate's required properties are written at every change of its row, and a page of many
+// cores changes most of them every second.
+class CoreRowFields : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString curve READ curve WRITE set_curve NOTIFY curveChanged)
+    Q_PROPERTY(QString frequency READ frequency WRITE set_frequency NOTIFY frequencyChanged)
+    Q_PROPERTY(QString label READ label WRITE set_label NOTIFY labelChanged)
+    Q_PROPERTY(QString load READ load WRITE set_load NOTIFY loadChanged)
+    // The latest load in percent; 0 when the latest reading is missing.
+    Q_PROPERTY(double latest READ latest WRITE set_latest NOTIFY latestChanged)
+public:
+    using QQuickItem::QQuickItem;
+
+    const QString& curve() const { return curve_; }
+    const QString& frequency() const { return frequency_; }
+    const QString& label() const { return label_; }
+    const QString& load() const { return load_; }
+    double latest() const { return latest_; }
+    void set_curve(const QString& value) { set(curve_, value, &CoreRowFields::curveChanged); }
+    void set_frequency(const QString& value) { set(frequency_, value, &CoreRowFields::frequencyChanged); }
+    void set_label(const QString& value) { set(label_, value, &CoreRowFields::labelChanged); }
+    void set_load(const QString& value) { set(load_, value, &CoreRowFields::loadChanged); }
+    void set_latest(double value);
+
+signals:
+    void curveChanged();
+    void frequencyChanged();
+    void labelChanged();
+    void loadChanged();
+    void latestChanged();
+
+private:
+    void set(QString& field, const QString& value, void (CoreRowFields::*changed)()) {
+        if (field == value) return;
+        field = value;
+        emit(this->*changed)();
+    }
+
+    QString curve_;
+    QString frequency_;
+    QString label_;
+    QString load_;
+    double latest_ = 0;
 };
 
 }  // namespace mirabex::ui::qt

@@ -47,17 +47,18 @@ public:
     using RecordListModelBase::RecordListModelBase;
 
     // Replaces every row. Views keep their delegates: a changed row is announced as changed,
-    // rows beyond the old count as inserted at the end, missing ones as removed from the end.
-    // Equal rows change nothing and notify nobody.
+    // with the roles of the fields that changed, rows beyond the old count as inserted at the
+    // end, missing ones as removed from the end. Equal rows change nothing and notify nobody.
     void replace(QList<Record> rows) {
         if (rows == rows_) return;
         const qsizetype old_count = rows_.size();
         const qsizetype common = std::min(old_count, rows.size());
         for (qsizetype i = 0; i < common; ++i) {
             if (rows_[i] == rows[i]) continue;
+            const QList<int> roles = changed_roles(rows_[i], rows[i]);
             rows_[i] = rows[i];
             const QModelIndex at = index(static_cast<int>(i));
-            emit dataChanged(at, at);
+            emit dataChanged(at, at, roles);
         }
         if (rows.size() > old_count) {
             beginInsertRows({}, static_cast<int>(old_count), static_cast<int>(rows.size() - 1));
@@ -103,6 +104,18 @@ public:
     }
 
 private:
+    // A delegate then updates only what these roles feed: on a page of many rows most fields
+    // stay the same from one second to the next.
+    static QList<int> changed_roles(const Record& before, const Record& after) {
+        QList<int> roles;
+        const QMetaObject& meta = Record::staticMetaObject;
+        for (int i = 0; i < meta.propertyCount(); ++i) {
+            const QMetaProperty field = meta.property(i);
+            if (field.readOnGadget(&before) != field.readOnGadget(&after)) roles.push_back(Qt::UserRole + i);
+        }
+        return roles;
+    }
+
     QList<Record> rows_;
 };
 
