@@ -26,6 +26,7 @@
 #include "core/startup.h"
 #include "core/utf8_path.h"
 #include "launcher_support.h"
+#include "live_pages_fixture.h"
 #include "qt/application_adapter.h"
 #include "qt/clipboard_adapter.h"
 #include "qt/scheduler_adapter.h"
@@ -41,8 +42,8 @@ namespace mirabex::ui::qt {
 const char* const kProgramModeUsage =
     "mirabex-ui-fixture --machine native|NAME|FOLDER [--lang fr|en] [--size WxH] [--page N]\n"
     "                   [--notice shown|acknowledged] [--read-only] [--scroll top|bottom] [--speed K]\n"
-    "                   [--after S] [--shot FILE.png] [--dump FILE.json] [--measure] [--home DIR]\n"
-    "                   [--press NAME]...\n"
+    "                   [--after S] [--shot FILE.png] [--dump FILE.json] [--measure] [--time-switch P]\n"
+    "                   [--home DIR] [--press NAME]...\n"
     "  runs the real program (start-up, timers, handlers) on a machine:\n"
     "  --machine native       this machine, through the platform's own backend\n"
     "  --machine NAME|FOLDER  a replayed machine: a folder of captured data, or one of the shipped\n"
@@ -60,12 +61,14 @@ const char* const kProgramModeUsage =
     "  --dump FILE.json       writes every window property and row list after S seconds, then quits\n"
     "  --measure              prints the time to the first frame, and after S seconds the resident\n"
     "                         memory, the processor time and the samples taken, then quits\n"
+    "  --time-switch P        after S seconds, times twenty switches from --page to page P, then quits\n"
     "  --home DIR             the user folder of the run (configuration, Downloads, autostart);\n"
     "                         default: a new temporary folder, removed at the end\n"
     "  --press NAME           clicks the centre of the item with that object name, as the mouse\n"
     "                         does (repeatable: the k-th click comes k seconds of the machine's\n"
     "                         time after the program runs; --after must leave time for them)\n"
-    "  without --shot, --dump or --measure the program runs until its icon's Quit or SIGTERM";
+    "  without --shot, --dump, --measure or --time-switch the program runs until its icon's Quit or\n"
+    "  SIGTERM";
 
 namespace {
 
@@ -83,10 +86,11 @@ struct ProgramOptions {
     QString shot;
     QString dump;
     bool measure = false;
+    std::optional<int> time_switch_to;
     QString home;
     std::vector<QString> presses;
 
-    bool ends_by_itself() const { return measure || !shot.isEmpty() || !dump.isEmpty(); }
+    bool ends_by_itself() const { return measure || time_switch_to || !shot.isEmpty() || !dump.isEmpty(); }
 };
 
 bool parse(int argc, char** argv, ProgramOptions& o) {
@@ -128,6 +132,10 @@ bool parse(int argc, char** argv, ProgramOptions& o) {
             o.dump = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--measure") {
             o.measure = true;
+        } else if (arg == "--time-switch" && has_value) {
+            double page = 0;
+            if (!number(page)) return false;
+            o.time_switch_to = static_cast<int>(page);
         } else if (arg == "--home" && has_value) {
             o.home = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--press" && has_value) {
@@ -375,6 +383,9 @@ int run_program_mode(int argc, char** argv) {
                             std::fprintf(stderr, "FAILED -> %s\n", options.dump.toUtf8().constData());
                             status = 1;
                         }
+                    }
+                    if (options.time_switch_to) {
+                        time_page_switch(*shell->window(), shell->contract(), *options.time_switch_to, 20);
                     }
                     if (options.measure) {
                         const double wall = static_cast<double>(since_loop.nsecsElapsed()) / 1e9;

@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,6 +91,8 @@ protected:
     fs::path runtime() const { return root / "run"; }
     fs::path notice_marker() const { return home() / ".config" / "Mirabex" / "notice-accepted"; }
     fs::path instance_socket() const { return runtime() / "Mirabex.SingleInstance.socket"; }
+    fs::path instance_lock() const { return runtime() / "Mirabex.SingleInstance.lock"; }
+    fs::path journal() const { return home() / ".config" / "Mirabex" / "journal.log"; }
 
     // Runs the program in this process, with the steps once its event loop runs; the last
     // step must end it. Returns its exit status.
@@ -255,6 +260,12 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
 }
 
 TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
+    // What earlier runs left in the journal: the stop must neither cut nor rewrite it.
+    const std::string earlier = "2026-12-15 09:12:44 | manuel | mode_silencieux | activé | ok\n"
+                                "2026-12-15 09:13:02 | manuel | exporter_profil | mirabex-profil.json | ok\n";
+    fs::create_directories(journal().parent_path());
+    std::ofstream(journal(), std::ios::binary) << earlier;
+
     QProcess program;
     program.setProcessEnvironment(program_environment());
     program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
@@ -273,6 +284,15 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
     EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
     // The teardown ran to its last step: the lock was released and its socket removed.
     EXPECT_FALSE(fs::exists(instance_socket()));
+    const int lock = ::open(instance_lock().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the instance lock is still held";
+    ::close(lock);
+    // The journal kept every earlier line, and whatever the run added ends with its line.
+    std::ifstream in(journal(), std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept.substr(0, earlier.size()), earlier);
+    EXPECT_EQ(kept.back(), '\n');
 }
 
 }  // namespace
