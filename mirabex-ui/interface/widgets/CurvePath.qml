@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Shapes
 import Mirabex.Widgets
 
 // A curve given as path commands in a 1000 x 100 box, stretched over the whole item with a
@@ -13,25 +12,15 @@ CurveItem {
 
     visible: drawn
 
-    Shape {
-        width: curve.width
-        height: curve.height
-        antialiasing: true
-
-        // The software scene graph paints a shape straight into the window, past the clip of the
-        // page's scroll view and over whatever is drawn on top of it (the footer); drawn into a
-        // layer of its own, the curve is clipped and covered like any other item. The layer
-        // reaches 2 px past the box, so that a curve along 0 % or 100 % keeps its whole stroke.
-        layer.enabled: GraphicsInfo.api === GraphicsInfo.Software
-        layer.sourceRect: Qt.rect(-2, -2, width + 4, height + 4)
-
-        ShapePath {
-            strokeColor: curve.color
-            strokeWidth: 2
-            fillColor: "transparent"
-            joinStyle: ShapePath.BevelJoin
-            scale: Qt.size(curve.width / 1000, curve.height / 100)
-            PathSvg { path: curve.drawn_path }
-        }
+    // Painted rather than a Shape: with the software scene graph a Shape is painted past the
+    // clip of the page's scroll view and over the footer, and a layer per curve to prevent it
+    // doubled the processor time of the pages that redraw their curves every second.
+    CurveStroke {
+        x: -2
+        y: -2
+        width: curve.width + 4
+        height: curve.height + 4
+        path: curve.drawn_path
+        color: curve.color
     }
 }

@@ -1,6 +1,11 @@
 #include "path_data.h"
 
+#include <QPainter>
+#include <QPen>
+#include <private/qquicksvgparser_p.h>
+
 #include <cstring>
+#include <optional>
 
 namespace mirabex::ui::qt {
 namespace {
@@ -71,6 +76,191 @@ void CurveItem::set_path(const QString& path) {
     path_ = path;
     drawn_ = PathData::is_complete(path_);
     emit pathChanged();
+}
+
+namespace {
+
+// Reads the numbers of path data one by one, with the same grammar as PathData.
+class NumberReader {
+public:
+    NumberReader(const QChar* at, const QChar* end) : at_(at), end_(end) {}
+
+    void skip_separators() {
+        while (at_ < end_ && (at_->unicode() == u',' || at_->isSpace())) ++at_;
+    }
+    bool at_number() {
+        skip_separators();
+        if (at_ == end_) return false;
+        const char16_t c = at_->unicode();
+        return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+    }
+    bool at_end() {
+        skip_separators();
+        return at_ == end_;
+    }
+    char16_t take_letter() { return (at_++)->unicode(); }
+    std::optional<qreal> number() {
+        if (!at_number()) return std::nullopt;
+        const QChar* p = at_;
+        if (p->unicode() == u'+' || p->unicode() == u'-') ++p;
+        while (p < end_ && p->isDigit()) ++p;
+        if (p < end_ && p->unicode() == u'.') {
+            for (++p; p < end_ && p->isDigit(); ++p) {
+            }
+        }
+        if (p < end_ && (p->unicode() | 0x20) == u'e') {
+            const QChar* q = p + 1;
+            if (q < end_ && (q->unicode() == u'+' || q->unicode() == u'-')) ++q;
+            if (q < end_ && q->isDigit()) {
+                while (q < end_ && q->isDigit()) ++q;
+                p = q;
+            }
+        }
+        bool ok = false;
+        const qreal value = QStringView(at_, p).toDouble(&ok);
+        if (!ok) return std::nullopt;
+        at_ = p;
+        return value;
+    }
+    // `count` numbers, or none when any is missing.
+    bool numbers(int count, qreal* into) {
+        for (int i = 0; i < count; ++i) {
+            auto value = number();
+            if (!value) return false;
+            into[i] = *value;
+        }
+        return true;
+    }
+
+private:
+    const QChar* at_;
+    const QChar* end_;
+};
+
+}  // namespace
+
+QPainterPath path_from_data(const QString& text) {
+    QPainterPath path;
+    NumberReader in(text.constData(), text.constData() + text.size());
+    QPointF current;
+    QPointF start;
+    QPointF control;  // the last curve's second control point, for S and T
+    char16_t previous = 0;
+    while (!in.at_end()) {
+        const char16_t letter = in.take_letter();
+        const char16_t command = letter | 0x20;
+        const bool relative = letter == command;
+        qreal v[7];
+        bool first = true;
+        // A command repeats for as long as numbers follow it; a close takes none.
+        do {
+            switch (command) {
+            case u'm':
+            case u'l': {
+                if (!in.numbers(2, v)) return path;
+                const QPointF to = (relative ? current : QPointF()) + QPointF(v[0], v[1]);
+                if (command == u'm' && first) {
+                    path.moveTo(to);
+                    start = to;
+                } else {
+                    path.lineTo(to);
+                }
+                current = to;
+                break;
+            }
+            case u'h':
+            case u'v': {
+                if (!in.numbers(1, v)) return path;
+                QPointF to = current;
+                if (command == u'h') to.setX((relative ? current.x() : 0) + v[0]);
+                else to.setY((relative ? current.y() : 0) + v[0]);
+                path.lineTo(to);
+                current = to;
+                break;
+            }
+            case u'c':
+            case u's': {
+                const int n = command == u'c' ? 6 : 4;
+                if (!in.numbers(n, v)) return path;
+                const QPointF base = relative ? current : QPointF();
+                const bool smooth = (previous | 0x20) == u'c' || (previous | 0x20) == u's';
+                const QPointF c1 = command == u'c' ? base + QPointF(v[0], v[1])
+                                   : smooth       ? 2 * current - control
+                                                  : current;
+                const QPointF c2 = base + QPointF(v[n - 4], v[n - 3]);
+                const QPointF to = base + QPointF(v[n - 2], v[n - 1]);
+                path.cubicTo(c1, c2, to);
+                control = c2;
+                current = to;
+                break;
+            }
+            case u'q':
+            case u't': {
+                const int n = command == u'q' ? 4 : 2;
+                if (!in.numbers(n, v)) return path;
+                const QPointF base = relative ? current : QPointF();
+                const bool smooth = (previous | 0x20) == u'q' || (previous | 0x20) == u't';
+                const QPointF c = command == u'q' ? base + QPointF(v[0], v[1]) : smooth ? 2 * current - control : current;
+                const QPointF to = base + QPointF(v[n - 2], v[n - 1]);
+                path.quadTo(c, to);
+                control = c;
+                current = to;
+                break;
+            }
+            case u'a': {
+                if (!in.numbers(7, v)) return path;
+                const QPointF to = (relative ? current : QPointF()) + QPointF(v[5], v[6]);
+                QQuickSvgParser::pathArc(path, v[0], v[1], v[2], v[3] != 0 ? 1 : 0, v[4] != 0 ? 1 : 0, to.x(), to.y(),
+                                         current.x(), current.y());
+                current = to;
+                break;
+            }
+            case u'z':
+                path.closeSubpath();
+                current = start;
+                break;
+            default:
+                return path;
+            }
+            previous = letter;
+            first = false;
+        } while (command != u'z' && in.at_number());
+    }
+    return path;
+}
+
+CurveStroke::CurveStroke(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+void CurveStroke::set_path(const QString& path) {
+    if (path == text_) return;
+    text_ = path;
+    shape_ = path_from_data(text_);
+    emit pathChanged();
+    update();
+}
+
+void CurveStroke::set_color(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    emit colorChanged();
+    update();
+}
+
+void CurveStroke::paint(QPainter* painter) {
+    const qreal w = width() - 2 * margin;
+    const qreal h = height() - 2 * margin;
+    if (shape_.isEmpty() || w <= 0 || h <= 0 || color_.alpha() == 0) return;
+    // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
+    const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
+    QPen pen(color_, 2);
+    pen.setJoinStyle(Qt::BevelJoin);
+    pen.setCapStyle(Qt::SquareCap);
+    painter->setRenderHint(QPainter::Antialiasing, antialiasing());
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(to_box.map(shape_));
 }
 
 void CoreRowFields::set_latest(double value) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QObject>
+#include <QColor>
+#include <QPainterPath>
 #include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -49,6 +52,42 @@ private:
     QString path_;
     bool drawn_ = false;
 };
+
+// The stroke of a curve, painted as an item of its own: Qt's software scene graph paints a
+// Shape straight into the window, past the clip of a scroll view and over what lies on top,
+// while a painted item is clipped and covered like any other. It is 2 px larger than the
+// curve's box on every side, so that a curve along 0 % or 100 % keeps its whole stroke, and
+// it paints again only when its path, colour or size change.
+class CurveStroke : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // Complete path data in the 1000 x 100 box, or empty for no curve.
+    Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
+    Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
+public:
+    static constexpr qreal margin = 2;
+
+    explicit CurveStroke(QQuickItem* parent = nullptr);
+
+    const QString& path() const { return text_; }
+    void set_path(const QString& path);
+    QColor color() const { return color_; }
+    void set_color(const QColor& color);
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void pathChanged();
+    void colorChanged();
+
+private:
+    QString text_;
+    QPainterPath shape_;
+    QColor color_ = Qt::transparent;
+};
+
+// SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.
+QPainterPath path_from_data(const QString& text);
 
 // The fields of one per-core card (a CoreLoadRow), as C++ properties for the same reason: a
 // delegate's required properties are written at every change of its row, and a page of many
