@@ -95,6 +95,7 @@ void add_cpu(Json& report, const LinuxRoots& roots, std::uint32_t logical) {
     std::uint32_t threads = 0;
     std::set<std::pair<std::string, std::string>> cores;
     std::string physical;
+    double cpuinfo_mhz = 0.0;  // the highest clock the processors report, for kernels without cpufreq
     std::string_view rest(*cpuinfo);
     while (!rest.empty()) {
         const auto end = rest.find('\n');
@@ -108,11 +109,21 @@ void add_cpu(Json& report, const LinuxRoots& roots, std::uint32_t logical) {
         else if (key == "model name" && name.empty()) name = text::decode_utf8_lossy(value);
         else if (key == "physical id") physical = std::string(value);
         else if (key == "core id") cores.emplace(physical, std::string(value));
+        else if (key == "cpu MHz") {
+            double mhz = 0.0;
+            const auto [end_of_number, error] = std::from_chars(value.data(), value.data() + value.size(), mhz);
+            if (error == std::errc{} && end_of_number != value.data() && std::isfinite(mhz) && mhz > cpuinfo_mhz)
+                cpuinfo_mhz = mhz;
+        }
     }
     if (threads == 0) threads = logical;
     std::uint32_t max_mhz = 0;
     if (auto khz = read_number<std::uint64_t>(roots.sys + "/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"))
         max_mhz = clamp_u32(*khz / 1000);
+    // Virtual machines and kernels without a frequency driver have no cpufreq folder; the clock
+    // that /proc/cpuinfo gives is then the best the machine says, rather than a 0 GHz maximum.
+    if (max_mhz == 0 && cpuinfo_mhz >= 1.0)
+        max_mhz = clamp_u32(static_cast<std::uint64_t>(std::llround(std::min(cpuinfo_mhz, 1e9))));
     report["cpu"] = Json{{"name", name},
                          {"cores", cores.empty() ? threads : static_cast<std::uint32_t>(cores.size())},
                          {"threads", threads},

@@ -91,5 +91,29 @@ TEST_F(ReportTree, LaptopTree) {
     EXPECT_EQ(report["baseboard"].dump(), R"({"manufacturer":"LENOVO","product":"20XW00A1US"})");
 }
 
+// Without a frequency driver (virtual machines) the highest clock /proc/cpuinfo gives stands in
+// for the maximum; the driver's maximum wins when there is one, and a text that is no number is
+// no clock.
+TEST_F(ReportTree, MaximumClockWithoutAFrequencyDriver) {
+    struct Case {
+        const char* cpu_mhz[2];
+        const char* driver_khz;  // nullptr: no cpufreq folder
+        std::uint32_t max_mhz;
+    };
+    const Case cases[] = {
+        {{"1995.312", "2401.7"}, nullptr, 2402},
+        {{"1995.312", "2401.7"}, "4800000\n", 4800},
+        {{"fast", ""}, nullptr, 0},
+        {{"0.4", "-5"}, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root.path() + "/sys");
+        file("proc/cpuinfo", std::string("processor\t: 0\ncpu MHz\t\t: ") + c.cpu_mhz[0] +
+                                 "\n\nprocessor\t: 1\ncpu MHz\t\t: " + c.cpu_mhz[1] + "\n");
+        if (c.driver_khz) file("sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq", c.driver_khz);
+        EXPECT_EQ(collect()["cpu"]["max_mhz"], c.max_mhz) << c.cpu_mhz[0] << " " << c.cpu_mhz[1];
+    }
+}
+
 }  // namespace
 }  // namespace mirabex::hal::linux_backend
