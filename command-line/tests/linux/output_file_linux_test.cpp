@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "platform.h"
 #include "support/temp_dir.h"
@@ -30,66 +31,15 @@ std::string read_whole_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string standard_output, standard_error;
-};
-
-std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
+using testing::ProgramRun;
 
 ProgramRun run_unprivileged(const std::vector<std::string>& arguments) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
-        std::vector<char*> argv{const_cast<char*>(MIRABEX_PROGRAM)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(MIRABEX_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ProgramRun run;
-    run.standard_error = drain(err[0]);
-    run.standard_output = drain(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const std::optional<uid_t> nobody = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+    return testing::run_program_as(nobody, MIRABEX_PROGRAM, arguments);
 }
 
 ProgramRun run_program(const std::vector<std::string>& arguments) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(MIRABEX_PROGRAM)};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(MIRABEX_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ProgramRun run;
-    run.standard_error = drain(err[0]);
-    run.standard_output = drain(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing::run_program_as(std::nullopt, MIRABEX_PROGRAM, arguments);
 }
 
 // As root the device is a node of the test's own with /dev/null's numbers: a regression that

@@ -16,6 +16,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
+#include "linux/program_run.h"
 #include "service_install_linux.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -175,45 +176,12 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
     }
 }
 
-struct ProgramRun {
-    int exit_code = -1;
-    std::string standard_output, standard_error;
-};
-
-std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
+using testing::ProgramRun;
 
 // `program` with `arguments` as `uid` (the caller's own when nullopt), MIRABEX_LINUX_ROOT set.
 ProgramRun run_as(std::optional<uid_t> uid, const std::string& program, const std::vector<std::string>& arguments,
                   const std::string& root) {
-    int out[2], err[2];
-    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], STDOUT_FILENO);
-        ::dup2(err[1], STDERR_FILENO);
-        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(126);
-        ::setenv("MIRABEX_LINUX_ROOT", root.c_str(), 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    ProgramRun run;
-    run.standard_error = drain(err[0]);
-    run.standard_output = drain(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testing::run_program_as(uid, program, arguments, {{"MIRABEX_LINUX_ROOT", root}});
 }
 
 // The real program, copied into root's folder with spaces and started through a symbolic link.

@@ -33,8 +33,8 @@ protected:
         clipboard = std::make_shared<fakes::FakeClipboard>();
     }
 
-    int run(std::vector<std::string> arguments = {}) {
-        arguments.insert(arguments.begin(), "mirabex-ui");
+    // The fakes as start-up's ports; the instance lock and the error stream are each test's own.
+    StartupPorts fake_ports() {
         StartupPorts ports;
         ports.application = &application;
         ports.scheduler = &scheduler;
@@ -42,6 +42,12 @@ protected:
         ports.machine = machine.access();
         ports.session = session;
         ports.environment = &environment;
+        return ports;
+    }
+
+    int run(std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.begin(), "mirabex-ui");
+        StartupPorts ports = fake_ports();
         ports.acquire_instance = [this] {
             return std::make_unique<fakes::FakeInstanceLock>(events, another_instance, &activation);
         };
@@ -103,13 +109,7 @@ TEST_F(Startup, HoldsTheRealInstanceLockForTheWholeRunAndReleasesIt) {
     std::filesystem::create_directories(settings.runtime_folder);
     const auto later_start = [&] { return SingleInstanceGuard::acquire(settings).answer(); };
 
-    StartupPorts ports;
-    ports.application = &application;
-    ports.scheduler = &scheduler;
-    ports.clipboard = clipboard;
-    ports.machine = machine.access();
-    ports.session = session;
-    ports.environment = &environment;
+    StartupPorts ports = fake_ports();
     ports.acquire_instance = [&] { return acquire_instance_lock(settings); };
     ports.write_error = [this](std::string_view line) { error_lines.emplace_back(line); };
     application.while_running = [&] { EXPECT_EQ(later_start(), SingleInstanceGuard::Answer::AnotherInstance); };
