@@ -160,6 +160,11 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
     }
     shell->window_ = window;
     window->setIcon(program_icon());
+    // The native window is made now, shown or not: a start in the background never shows it,
+    // and on Windows a later start finds the running instance by this top-level window and
+    // its title, so it has to exist before it is ever shown.
+    window->create();
+    if (window->handle() == nullptr) return fail(QStringLiteral("impossible de créer la fenêtre native"));
     // The page area's size is the layout's, mirrored into the contract where pages read it.
     if (auto* area = window->findChild<QQuickItem*>(QStringLiteral("page_area"))) {
         MainWindow* contract = shell->globals_->main_window();
