@@ -1,5 +1,6 @@
 // The System page and the information list page inside the real window: what they show from
 // the window's properties, how their cards size themselves, and what scrolling reaches.
+#include <QAccessible>
 #include <QPointer>
 
 #include <string>
@@ -140,13 +141,24 @@ TEST_F(PageTest, SystemPageButtonsRaiseTheirCallbackOncePerClickAndShowTheNewSta
         click(button);
         EXPECT_EQ(*c.count, 2);
         EXPECT_EQ(find(c.status)->property("text").toString(), QString::fromUtf8(c.second));
+
+        // A screen reader finds one push button named by its caption, and pressing it is a click.
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), button->property("text").toString());
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        EXPECT_EQ(iface->actionInterface()->actionNames().count(QAccessibleActionInterface::pressAction()), 1);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+        EXPECT_EQ(*c.count, 3);
     }
     EXPECT_EQ(find("export_profile_button")->property("text").toString(), QStringLiteral("Exporter le profil (JSON)"));
 
     // The outcome is the window's: it is still shown on the next visit.
     show_page(2);
     show_page(0);
-    EXPECT_EQ(find("health_report_status")->property("text").toString(), QStringLiteral("Rapport impossible : essai 2"));
+    EXPECT_EQ(find("health_report_status")->property("text").toString(), QStringLiteral("Rapport impossible : essai 3"));
 }
 
 TEST_F(PageTest, TheIdentityCardShrinksBy16PxPerEmptySource) {
