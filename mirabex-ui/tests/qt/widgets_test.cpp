@@ -704,6 +704,40 @@ TEST_F(WidgetTest, TheStandInsHoldEveryCharacterOfTheTextsAndTheMachines) {
     }
 }
 
+// What the window draws of a text: a number kept with its unit, a "·" kept with what it follows;
+// nothing else of the text changes.
+TEST_F(WidgetTest, NumbersKeepTheirUnitsWhereTheWindowDrawsThem) {
+    QQuickItem* probe = load(QStringLiteral("Item { property string given; property string shown: Typography.keep_units(given) }"));
+    ASSERT_NE(probe, nullptr);
+    const QString nb(QChar(0x00a0));
+    const struct {
+        const char* given;
+        QString shown;
+    } cases[] = {
+        {"8 Go", "8" + nb + "Go"},
+        {"512 Go · SSD", "512" + nb + "Go" + nb + "· SSD"},
+        {"2.0 To", "2.0" + nb + "To"},
+        {"charge 47 %, performance 61 %", "charge 47" + nb + "%, performance 61" + nb + "%"},
+        {"Cause probable : thermique — 95.5 °C (seuil 90 °C)",
+         "Cause probable : thermique — 95.5" + nb + "°C (seuil 90" + nb + "°C)"},
+        {"3200 MHz · 1.2 GHz", "3200" + nb + "MHz" + nb + "· 1.2" + nb + "GHz"},
+        {"48.0 Wh sur 57.0 Wh, 7.4 W", "48.0" + nb + "Wh sur 57.0" + nb + "Wh, 7.4" + nb + "W"},
+        {"toutes les 5 s pendant 12 min", "toutes les 5" + nb + "s pendant 12" + nb + "min"},
+        {"-10 mV", "-10" + nb + "mV"},
+        // A number before a word, or a unit's letters that start a word, stay apart.
+        {"toutes les 5 secondes", "toutes les 5 secondes"},
+        {"ThinkPad X1 Nano Gen 1 Intel", "ThinkPad X1 Nano Gen 1 Intel"},
+        {"2 barrette(s) · DDR4", "2 barrette(s)" + nb + "· DDR4"},
+        {"8 Gops", "8 Gops"},
+        {"Go 8", "Go 8"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        probe->setProperty("given", QString::fromUtf8(c.given));
+        EXPECT_EQ(probe->property("shown").toString().toStdString(), c.shown.toStdString()) << c.given;
+    }
+}
+
 // ---- Outside data is shown as plain text -------------------------------------------------
 
 // Counts every image that a text asks for.
