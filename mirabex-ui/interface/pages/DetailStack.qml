@@ -45,13 +45,13 @@ Item {
         y: label_text.y + label_text.height + 3
         width: stack.width
         height: Math.ceil(implicitHeight)
-        text: stack.value
+        text: Typography.keep_units(stack.value)
         font.family: UiTheme.mono_font_family
         font.pixelSize: 12
         color: UiTheme.text
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: stack.value
     }
 
     PlainText {
@@ -61,12 +61,12 @@ Item {
         width: stack.width
         height: Math.ceil(implicitHeight)
         visible: stack.has_source
-        text: stack.source
+        text: Typography.keep_units(stack.source)
         font.pixelSize: 10
         color: UiTheme.text_muted
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: stack.source
         Accessible.ignored: !visible
     }
 

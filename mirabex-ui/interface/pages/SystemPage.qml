@@ -119,12 +119,12 @@ Item {
                     Row {
                         spacing: 10
 
-                        Button {
+                        PushButton {
                             objectName: "export_profile_button"
                             text: MainWindow.export_profile_label
                             onClicked: MainWindow.export_profile()
                         }
-                        Button {
+                        PushButton {
                             objectName: "health_report_button"
                             text: MainWindow.health_report_label
                             onClicked: MainWindow.health_report()

@@ -157,36 +157,36 @@ ScrollingPage {
                 objectName: "throttle_detail"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
-                text: MainWindow.throttle_detail
+                text: Typography.keep_units(MainWindow.throttle_detail)
                 font.pixelSize: 12
                 color: UiTheme.text
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: MainWindow.throttle_detail
             }
             PlainText {
                 objectName: "throttle_cause"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
                 opacity: text !== "" ? 1 : 0
-                text: MainWindow.throttle_cause
+                text: Typography.keep_units(MainWindow.throttle_cause)
                 font.pixelSize: 12
                 color: UiTheme.text
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: MainWindow.throttle_cause
                 Accessible.ignored: text === ""
             }
             PlainText {
                 objectName: "throttle_rule"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
-                text: MainWindow.throttle_rule_text
+                text: Typography.keep_units(MainWindow.throttle_rule_text)
                 font.pixelSize: 10
                 color: UiTheme.text_muted
                 wrapMode: Text.Wrap
                 Accessible.role: Accessible.StaticText
-                Accessible.name: text
+                Accessible.name: MainWindow.throttle_rule_text
             }
         }
     }

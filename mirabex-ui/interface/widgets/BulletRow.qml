@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Mirabex.Widgets
 
 // One verdict: a bullet and a status in the colour of the level (0 green, 1 amber, anything
 // else salmon) around the label, the explanation wrapped underneath, a divider on the row's
@@ -78,12 +79,12 @@ Item {
         y: first_line.y + first_line.height + 3
         width: row.width
         height: Math.ceil(implicitHeight)
-        text: row.detail
+        text: Typography.keep_units(row.detail)
         font.pixelSize: 11
         color: UiTheme.text_muted
         wrapMode: Text.Wrap
         Accessible.role: Accessible.StaticText
-        Accessible.name: text
+        Accessible.name: row.detail
     }
 
     Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Mirabex.Widgets
 
 // One live measurement: caption and monospace line at the top left, the value at the top right,
 // the recent readings as a curve over three grid lines, and a note at the bottom. It shows one
@@ -27,6 +28,8 @@ Rectangle {
         }
     }
 
+    // Each text is one line as tall as its font's line, whatever glyphs it holds: a "—" drawn
+    // from a fallback font must not push the chart below its neighbour's.
     readonly property real heading_height: Math.max(caption_text.height + 3 + line_text.height, value_text.height)
     readonly property real chart_height: Math.max(54, height - 36 - 20 - heading_height - note_text.height)
 
@@ -54,7 +57,7 @@ Rectangle {
             objectName: "metric_caption"
             // Clear of the value by the gap the texts of a row keep between them.
             width: Math.max(0, heading.width - value_text.width - 8)
-            height: Math.ceil(implicitHeight)
+            height: Typography.line_height(font)
             text: metric_card.field("caption")
             font.pixelSize: 10
             font.weight: Font.Bold
@@ -72,7 +75,7 @@ Rectangle {
             objectName: "metric_line"
             y: caption_text.height + heading.spare + 3
             width: caption_text.width
-            height: Math.ceil(implicitHeight)
+            height: Typography.line_height(font)
             text: metric_card.field("line")
             font.family: UiTheme.mono_font_family
             font.pixelSize: 12
@@ -87,7 +90,7 @@ Rectangle {
             objectName: "metric_value"
             x: heading.width - width
             width: Math.ceil(implicitWidth)
-            height: Math.ceil(implicitHeight)
+            height: Typography.line_height(font)
             text: metric_card.field("value")
             font.family: UiTheme.mono_font_family
             font.pixelSize: 28
@@ -138,7 +141,7 @@ Rectangle {
         x: 18
         y: chart.y + chart.height + 10
         width: metric_card.width - 36
-        height: Math.ceil(implicitHeight)
+        height: Typography.line_height(font)
         text: metric_card.field("note")
         font.pixelSize: 11
         color: UiTheme.text_muted

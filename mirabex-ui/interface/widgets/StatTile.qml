@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Mirabex.Widgets
 
 // A small card with one figure: a short accent bar, the caption, the value in large monospace
 // and a one-line note. It asks for exactly the width of its widest text (a long note is cut
@@ -13,6 +14,8 @@ Rectangle {
     property string note
     property color accent: "transparent"
 
+    // Each text is one line as tall as its font's line, whatever glyphs it holds, so that tiles
+    // side by side keep their texts on the same rows.
     readonly property real natural_height: 14 + 3 + 4 + caption_text.height + 4 + value_text.height + 4 + note_text.height + 14
     readonly property real spare: Math.max(0, height - natural_height) / 3
 
@@ -50,7 +53,7 @@ Rectangle {
         x: 14
         y: 14 + 3 + 4
         width: tile.width - 28
-        height: Math.ceil(implicitHeight)
+        height: Typography.line_height(font)
         text: tile.caption
         font.pixelSize: 10
         font.weight: Font.Bold
@@ -67,7 +70,7 @@ Rectangle {
         x: 14
         y: caption_text.y + caption_text.height + tile.spare + 4
         width: tile.width - 28
-        height: Math.ceil(implicitHeight)
+        height: Typography.line_height(font)
         text: tile.value
         font.family: UiTheme.mono_font_family
         font.pixelSize: 22
@@ -84,7 +87,7 @@ Rectangle {
         x: 14
         y: value_text.y + value_text.height + tile.spare + 4
         width: tile.width - 28
-        height: Math.ceil(implicitHeight)
+        height: Typography.line_height(font)
         text: tile.note
         font.pixelSize: 11
         color: UiTheme.text_muted

@@ -53,13 +53,14 @@ private:
 // The interface is drawn in two Windows fonts, asked for by name. Where they are missing the
 // nearest fonts that the build installs stand in, so that texts take about the same room on
 // every system: Open Sans has Segoe UI's open, humanist shapes and nearly its line height, and
-// Inconsolata was drawn after Consolas. The default font of the texts that name no family is
-// Segoe UI too, as it is on Windows.
+// DejaVu Sans Mono has Consolas's line height. Both hold every character of the texts (the
+// accents, "—", "…", "«", "»", "·", "°", "≥"): a glyph that the font lacks would come from a
+// fallback font with a line of another height. The default font of the texts that name no
+// family is Segoe UI too, as it is on Windows.
 void use_interface_fonts() {
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Consolas"),
-                               {QStringLiteral("Inconsolata"), QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("DejaVu Sans Mono")});
     QFont font = QGuiApplication::font();
     font.setFamily(QStringLiteral("Segoe UI"));
     QGuiApplication::setFont(font);
@@ -160,6 +161,11 @@ Result<std::unique_ptr<ShellWindow>, QString> ShellWindow::create() {
     }
     shell->window_ = window;
     window->setIcon(program_icon());
+    // The native window is made now, shown or not: a start in the background never shows it,
+    // and on Windows a later start finds the running instance by this top-level window and
+    // its title, so it has to exist before it is ever shown.
+    window->create();
+    if (window->handle() == nullptr) return fail(QStringLiteral("impossible de créer la fenêtre native"));
     // The page area's size is the layout's, mirrored into the contract where pages read it.
     if (auto* area = window->findChild<QQuickItem*>(QStringLiteral("page_area"))) {
         MainWindow* contract = shell->globals_->main_window();

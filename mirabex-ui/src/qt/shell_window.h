@@ -68,8 +68,9 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
-    // Loads the interface; the window exists, hidden, with every property at its start value.
-    // Fails with the engine's messages when the interface cannot be loaded.
+    // Loads the interface and makes its native window, hidden, with every property at its start
+    // value. Fails with the engine's messages when the interface cannot be loaded, or when the
+    // platform gives no native window.
     static Result<std::unique_ptr<ShellWindow>, QString> create();
 
     MainWindow& contract() const { return *globals_->main_window(); }

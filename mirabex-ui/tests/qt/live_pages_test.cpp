@@ -180,6 +180,34 @@ TEST_F(LivePageTest, MonitoringWidthsFollowTheWindowAndAnOddCardStartsTheNextRow
     }
 }
 
+// A card whose value is missing ("—") sits level with its neighbour: same chart rows, and texts
+// as tall as their fonts' lines on both; the alerts show their details.
+TEST_F(LivePageTest, MonitoringCardsSideBySideLineUpWhenAValueIsMissing) {
+    open_at(860, 560);
+    contract().set_health_alerts(three_alerts());
+    auto curves = four_curves();
+    curves[2].value = "47 %";
+    curves[3].value = "—";
+    contract().set_metric_curves(curves);
+    show_page(2);
+    const auto cards = delegates(find("curve_grid"), "curve_card");
+    ASSERT_EQ(cards.size(), 4U);
+    QQuickItem* content = window()->contentItem();
+    for (const auto& [left, right] : {std::pair{cards[0], cards[1]}, std::pair{cards[2], cards[3]}}) {
+        ASSERT_EQ(left->y(), right->y());
+        EXPECT_EQ(rect_in(find_in(left, QStringLiteral("metric_chart")), content).top(),
+                  rect_in(find_in(right, QStringLiteral("metric_chart")), content).top());
+        EXPECT_EQ(find_in(left, QStringLiteral("metric_chart"))->height(), find_in(right, QStringLiteral("metric_chart"))->height());
+    }
+    for (QQuickItem* card : cards) {
+        EXPECT_GE(find_in(card, QStringLiteral("metric_value"))->height(), 28);
+        EXPECT_GE(find_in(card, QStringLiteral("metric_line"))->height(), 12);
+    }
+    for (QQuickItem* row : all("alert_row")) {
+        EXPECT_FALSE(find_in(row, QStringLiteral("bullet_detail"))->property("text").toString().isEmpty());
+    }
+}
+
 TEST_F(LivePageTest, MonitoringWithoutAlertsOrCurvesKeepsTheHeadingAndTheSpacing) {
     open_at(1120, 720);
     show_page(2);

@@ -1,10 +1,17 @@
 // The System page and the information list page inside the real window: what they show from
 // the window's properties, how their cards size themselves, and what scrolling reaches.
+#include <QAccessible>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "qt/record_list_model.h"
 #include "support/shell_fixture.h"
 #include "window/ui_records.h"
 
@@ -73,6 +80,13 @@ protected:
     }
 
     static double content_height(QQuickItem* flick) { return flick->property("contentHeight").toDouble(); }
+
+    // Every item of that name below `root`, in tree order.
+    static void collect(QQuickItem* root, const char* name, std::vector<QQuickItem*>& found) {
+        if (root == nullptr) return;
+        if (root->objectName() == QLatin1String(name)) found.push_back(root);
+        for (QQuickItem* child : root->childItems()) collect(child, name, found);
+    }
 };
 
 // ---- System page --------------------------------------------------------------------------
@@ -140,13 +154,24 @@ TEST_F(PageTest, SystemPageButtonsRaiseTheirCallbackOncePerClickAndShowTheNewSta
         click(button);
         EXPECT_EQ(*c.count, 2);
         EXPECT_EQ(find(c.status)->property("text").toString(), QString::fromUtf8(c.second));
+
+        // A screen reader finds one push button named by its caption, and pressing it is a click.
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), button->property("text").toString());
+        ASSERT_NE(iface->actionInterface(), nullptr);
+        EXPECT_EQ(iface->actionInterface()->actionNames().count(QAccessibleActionInterface::pressAction()), 1);
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        settle();
+        EXPECT_EQ(*c.count, 3);
     }
     EXPECT_EQ(find("export_profile_button")->property("text").toString(), QStringLiteral("Exporter le profil (JSON)"));
 
     // The outcome is the window's: it is still shown on the next visit.
     show_page(2);
     show_page(0);
-    EXPECT_EQ(find("health_report_status")->property("text").toString(), QStringLiteral("Rapport impossible : essai 2"));
+    EXPECT_EQ(find("health_report_status")->property("text").toString(), QStringLiteral("Rapport impossible : essai 3"));
 }
 
 TEST_F(PageTest, TheIdentityCardShrinksBy16PxPerEmptySource) {
@@ -267,6 +292,74 @@ TEST_F(PageTest, ANewSystemPageAtEveryVisitStartsAtTheTop) {
     show_page(0);
     ASSERT_NE(system_page(), nullptr);
     EXPECT_EQ(flickable("system_scroll")->property("contentY").toDouble(), 0);
+}
+
+// Where a hardware value wraps, a number stays on the line of its unit and a "·" separator
+// never starts a line, at any width the value may get; the window's rows keep the texts as
+// the core wrote them.
+TEST_F(PageTest, HardwareValuesNeverBreakBetweenANumberAndItsUnit) {
+    open_at(860, 560);
+    const std::vector<DiagnosticRowItem> rows = {
+        row("Mémoire", "Win32_PhysicalMemory", "16 Go · 2 barrette(s) · DDR4 3200 MHz"),
+        row("Disques", "Get-PhysicalDisk", "SAMSUNG MZVLB512HBJQ-000L7 · 512 Go · SSD · NVMe, WDC WD20 · 2.0 To · HDD"),
+        row("Graphique", "Win32_VideoController", "Intel(R) Iris(R) Xe Graphics · 8 Go"),
+        row("Batterie", "Win32_Battery", "48.0 Wh sur 57.0 Wh (84 %) · 45.5 °C"),
+    };
+    contract().set_hardware_rows(rows);
+    settle();
+    std::vector<QQuickItem*> values;
+    collect(system_page(), "detail_value", values);
+    ASSERT_EQ(values.size(), rows.size());
+
+    // The space between a number and its unit, or before a "·", ordinary or no-break: no line
+    // may start right after it, at any width from that of the widest unbreakable group on (a
+    // narrower line breaks inside a group, wherever it must).
+    static const QRegularExpression joint(
+        QStringLiteral("(?<=\\d)[ \u00a0](?=(?:Go|To|MHz|Wh|%|°C)(?![\\p{L}\\p{N}]))|[ \u00a0](?=·)"));
+    for (QQuickItem* value : values) {
+        const QString shown = value->property("text").toString();
+        SCOPED_TRACE(shown.toStdString());
+        const QFont font = value->property("font").value<QFont>();
+        const QFontMetricsF metrics(font);
+        qreal widest = 0;
+        for (const QString& group : shown.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            widest = std::max(widest, metrics.horizontalAdvance(group));
+        }
+        int lines_seen = 0;
+        std::string first_bad_break;
+        for (int width = static_cast<int>(std::ceil(widest)) + 1; width <= 400; width += 3) {
+            QTextLayout layout(shown, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            std::vector<int> starts;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                starts.push_back(line.textStart());
+            }
+            layout.endLayout();
+            lines_seen = std::max(lines_seen, static_cast<int>(starts.size()));
+            for (auto match = joint.globalMatch(shown); match.hasNext();) {
+                const int after = match.next().capturedEnd();
+                if (first_bad_break.empty() && std::count(starts.begin(), starts.end(), after) > 0) {
+                    first_bad_break = "a line starts with '" + shown.mid(after, 3).toStdString() + "' at " +
+                                      std::to_string(width) + " px";
+                }
+            }
+        }
+        EXPECT_EQ(first_bad_break, "");
+        EXPECT_GE(lines_seen, 3) << "narrow widths must make the value wrap";
+    }
+
+    // Display only: the rows of the window still hold the ordinary spaces.
+    const auto* model = qobject_cast<qt::RecordListModelBase*>(contract().property("hardware_rows").value<QAbstractItemModel*>());
+    ASSERT_NE(model, nullptr);
+    for (int i = 0; i < model->count(); ++i) {
+        EXPECT_EQ(model->get(i).value(QStringLiteral("value")).toString(),
+                  QString::fromStdString(rows[static_cast<std::size_t>(i)].value));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(values[0])->text(QAccessible::Name), QStringLiteral("16 Go · 2 barrette(s) · DDR4 3200 MHz"));
 }
 
 // ---- Information list page ----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <QQuickItem>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +45,8 @@ struct Running {
     qt::ApplicationAdapter* application = nullptr;
     qt::ShellWindow* shell = nullptr;
     qt::TrayIcon* tray = nullptr;
+    // Whether the window was ever on screen, from the moment it was made.
+    bool ever_shown = false;
 
     QVariant property(const char* name) const { return shell->contract().property(name); }
 
@@ -103,6 +106,9 @@ protected:
         application.on_tray_created([&](qt::TrayIcon& icon) { running.tray = &icon; });
         application.on_window_created([&](qt::ShellWindow& shell) {
             running.shell = &shell;
+            QObject::connect(shell.window(), &QWindow::visibleChanged, shell.window(), [&running](bool visible) {
+                running.ever_shown = running.ever_shown || visible;
+            });
             application.post([&] { play(running, steps, 0); });
         });
         // However a scenario goes wrong, the run ends.
@@ -136,6 +142,22 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return environment;
+    }
+
+    // The same user in a session with no windowing system at all (a console login, ssh).
+    QProcessEnvironment no_windowing_environment() const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+        return environment;
+    }
+
+    // The instance lock is free and its socket gone: the teardown released what start-up took.
+    void expect_instance_released() const {
+        EXPECT_FALSE(fs::exists(instance_socket()));
+        const int lock = ::open(instance_lock().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the instance lock is still held";
+        ::close(lock);
     }
 
     fs::path root;
@@ -238,25 +260,58 @@ TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
     EXPECT_GE(points, 20U);
 }
 
+// The single-instance check comes first: a later start hands over to the running instance even
+// from a session where it could not open a window of its own.
 TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
-    QProcess second;
-    second.setProcessEnvironment(program_environment());
-    const int status = run_program({"--background"}, {
-        {300ms, [&](Running& r) {
-             EXPECT_FALSE(r.shell->window()->isVisible());
-             EXPECT_EQ(r.property("page_index").toInt(), 2);
-             second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
-         }},
-        // The loop goes on meanwhile: the request comes over the socket and is posted to it.
-        {3000ms, [&](Running& r) {
-             EXPECT_EQ(second.state(), QProcess::NotRunning);
-             EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-             EXPECT_TRUE(r.shell->window()->isVisible());
-             r.tray->raise_quit();
-         }},
-    });
-    EXPECT_EQ(status, 0) << errors;
+    const struct {
+        const char* session;
+        QProcessEnvironment environment;
+    } cases[] = {{"offscreen", program_environment()}, {"no windowing system", no_windowing_environment()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        QProcess second;
+        second.setProcessEnvironment(c.environment);
+        const int status = run_program({"--background"}, {
+            {300ms, [&](Running& r) {
+                 // Started in the background: never shown, yet its native window is there to be found.
+                 EXPECT_FALSE(r.shell->window()->isVisible());
+                 EXPECT_FALSE(r.ever_shown);
+                 EXPECT_NE(r.shell->window()->handle(), nullptr);
+                 EXPECT_EQ(r.property("page_index").toInt(), 2);
+                 second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
+             }},
+            // The loop goes on meanwhile: the request comes over the socket and is posted to it.
+            {3000ms, [&](Running& r) {
+                 EXPECT_EQ(second.state(), QProcess::NotRunning);
+                 EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+                 EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+                 EXPECT_TRUE(r.shell->window()->isVisible());
+                 r.tray->raise_quit();
+             }},
+        });
+        EXPECT_EQ(status, 0) << errors;
+    }
+}
+
+// Alone in a session with no windowing system the program says why on its error stream and
+// ends with status 1, where the toolkit would have aborted; what it took is released.
+TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
+    QProcess program;
+    program.setProcessEnvironment(no_windowing_environment());
+    program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const std::string errors = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+    EXPECT_EQ(program.exitCode(), 1) << errors;
+    const std::size_t line = errors.rfind("Error: ");
+    ASSERT_NE(line, std::string::npos) << errors;
+    EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
+    EXPECT_NE(errors.find("DISPLAY", line), std::string::npos) << errors;
+    EXPECT_EQ(errors.back(), '\n');
+    expect_instance_released();
+    // Nothing was shown or written: no notice marker, no journal.
+    EXPECT_FALSE(fs::exists(notice_marker()));
+    EXPECT_FALSE(fs::exists(journal()));
 }
 
 TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
@@ -283,11 +338,7 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
     const std::string errors = program.readAllStandardError().toStdString();
     EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
     // The teardown ran to its last step: the lock was released and its socket removed.
-    EXPECT_FALSE(fs::exists(instance_socket()));
-    const int lock = ::open(instance_lock().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0) << "the instance lock is still held";
-    ::close(lock);
+    expect_instance_released();
     // The journal kept every earlier line, and whatever the run added ends with its line.
     std::ifstream in(journal(), std::ios::binary);
     const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

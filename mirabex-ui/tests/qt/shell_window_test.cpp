@@ -21,6 +21,22 @@ bool inside(QQuickItem* item, QQuickItem* ancestor) {
     return false;
 }
 
+// A start in the background never shows the window, and a later start finds the running one
+// by its native top-level window: that window must exist from the start, hidden.
+TEST_F(ShellTest, TheNativeWindowExistsHiddenAsSoonAsTheWindowIsMade) {
+    auto created = qt::ShellWindow::create();
+    ASSERT_TRUE(created.ok()) << created.error().toStdString();
+    shell = std::move(created).value();
+    EXPECT_NE(window()->handle(), nullptr);
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_FALSE(window()->isExposed());
+
+    // Filled as start-up fills it, it carries the title that the later start looks for.
+    qt::fill_shell_texts(shell->globals(), UiTexts::select(false));
+    EXPECT_EQ(window()->title(), QStringLiteral("Mirabex"));
+    EXPECT_FALSE(window()->isVisible());
+}
+
 TEST_F(ShellTest, OpensAtItsSizeAndThePageAreaFollowsTheWindow) {
     open();
     EXPECT_EQ(window()->width(), 1120);

@@ -5,14 +5,24 @@
 #include <QEasingCurve>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QQuickImageProvider>
+#include <QRawFont>
+#include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "qt/record_list_model.h"
 #include "support/widget_fixture.h"
+#include "texts/ui_texts.h"
 
 using namespace mirabex::ui;
 using mirabex::ui::testing::WidgetTest;
@@ -403,6 +413,41 @@ TEST_F(WidgetTest, MetricCardStretchesTheCurveOverTheChart) {
     }
 }
 
+// Cards side by side line up whatever their values: a missing value ("—") takes no more
+// height than a figure, so that the charts and their grid lines sit on the same rows.
+TEST_F(WidgetTest, MetricCardsSideBySideKeepTheirGridLinesOnTheSameRows) {
+    QQuickItem* row = load(QStringLiteral(
+        "Row { spacing: 20\n"
+        "  MetricCard { objectName: 'missing'; width: 300; height: 200; card: ({ caption: 'PUISSANCE', "
+        "line: 'Batterie', value: '—', note: 'non disponible', key: 'power' }) }\n"
+        "  MetricCard { objectName: 'figure'; width: 300; height: 200; card: ({ caption: 'PROCESSEUR', "
+        "line: 'Intel Core i7', value: '47 %', note: 'Charge totale', key: 'cpu' }) } }"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* cards[] = {part(row, "missing"), part(row, "figure")};
+    ASSERT_TRUE(cards[0] != nullptr && cards[1] != nullptr);
+    for (const char* name : {"metric_value", "metric_caption", "metric_line", "metric_note", "metric_chart"}) {
+        EXPECT_EQ(rect_in(part(cards[0], name), cards[0]).y(), rect_in(part(cards[1], name), cards[1]).y()) << name;
+        EXPECT_EQ(part(cards[0], name)->height(), part(cards[1], name)->height()) << name;
+    }
+
+    // On screen: the rows of each chart's middle column that carry the grid's colour (white at
+    // alpha 0x26 over the card's fill, on black).
+    const QImage image = grab();
+    const auto grid_rows = [&](QQuickItem* card) {
+        const QRectF chart = rect_in(part(card, "metric_chart"), window()->contentItem());
+        std::vector<int> rows;
+        for (int y = static_cast<int>(chart.top()) - 4; y <= static_cast<int>(chart.bottom()) + 4; ++y) {
+            if (count_colour(image, QRectF(chart.center().x() - 10, y, 20, 1), QColor(51, 51, 51), 12) == 20) {
+                rows.push_back(y);
+            }
+        }
+        return rows;
+    };
+    const std::vector<int> missing = grid_rows(cards[0]);
+    EXPECT_EQ(missing.size(), 3U);
+    EXPECT_EQ(missing, grid_rows(cards[1]));
+}
+
 // ---- StatTile -----------------------------------------------------------------------------
 
 TEST_F(WidgetTest, StatTileSharesExtraHeightEquallyAmongItsTexts) {
@@ -460,6 +505,22 @@ TEST_F(WidgetTest, StatTileWidthIgnoresTheNoteOnceItIsCut) {
     EXPECT_TRUE(truncated(part(tile, "tile_note")));
     EXPECT_FALSE(truncated(caption));
     EXPECT_FALSE(truncated(part(tile, "tile_value")));
+}
+
+TEST_F(WidgetTest, StatTilesSideBySideKeepTheirTextsOnTheSameRows) {
+    QQuickItem* row = load(QStringLiteral(
+        "Row { spacing: 12\n"
+        "  StatTile { objectName: 'missing'; width: 200; caption: 'PUISSANCE'; value: '—'; note: 'sur secteur' }\n"
+        "  StatTile { objectName: 'figure'; width: 200; caption: 'CHARGE MOYENNE'; value: '47 %'; note: 'sur 8 cœurs' } }"));
+    ASSERT_NE(row, nullptr);
+    QQuickItem* missing = part(row, "missing");
+    QQuickItem* figure = part(row, "figure");
+    ASSERT_TRUE(missing != nullptr && figure != nullptr);
+    EXPECT_EQ(missing->height(), figure->height());
+    for (const char* name : {"tile_caption", "tile_value", "tile_note"}) {
+        EXPECT_EQ(part(missing, name)->y(), part(figure, name)->y()) << name;
+        EXPECT_EQ(part(missing, name)->height(), part(figure, name)->height()) << name;
+    }
 }
 
 // ---- BulletRow ----------------------------------------------------------------------------
@@ -568,7 +629,7 @@ TEST_F(WidgetTest, TheWindowsFontsResolveToTheirStandIns) {
     const struct {
         const char* family;
         QStringList accepted;
-    } cases[] = {{"Segoe UI", {"Segoe UI", "Open Sans"}}, {"Consolas", {"Consolas", "Inconsolata"}}};
+    } cases[] = {{"Segoe UI", {"Segoe UI", "Open Sans"}}, {"Consolas", {"Consolas", "DejaVu Sans Mono"}}};
     for (const auto& c : cases) {
         const QFontInfo info{QFont(QString::fromUtf8(c.family))};
         EXPECT_TRUE(c.accepted.contains(info.family())) << c.family << " drawn as " << info.family().toStdString();
@@ -576,6 +637,105 @@ TEST_F(WidgetTest, TheWindowsFontsResolveToTheirStandIns) {
     }
     QQuickItem* text = load(QStringLiteral("PlainText { text: 'Système' }"));
     EXPECT_EQ(QFontInfo(text->property("font").value<QFont>()).family(), QFontInfo(QFont(QStringLiteral("Segoe UI"))).family());
+}
+
+// Every character that the window may draw is in the font it is drawn in, normal and bold: a
+// glyph taken from a fallback font brings that font's taller line and moves what lies below.
+TEST_F(WidgetTest, TheStandInsHoldEveryCharacterOfTheTextsAndTheMachines) {
+    QSet<char32_t> characters;
+    const auto add = [&characters](const QString& text) {
+        for (const char32_t c : text.toUcs4()) {
+            if (c > 0x7e) characters.insert(c);
+        }
+    };
+    for (const bool english : {false, true}) {
+        const UiTexts& texts = UiTexts::select(english);
+        for (std::size_t entry = 0; entry < texts.size(); ++entry) {
+            const std::string_view text = texts[entry];
+            add(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }
+    }
+    // What the window draws beyond the table: a missing value, the cut of a long text, the
+    // verdicts' signs and ranges, and the space that keeps a number with its unit.
+    add(QStringLiteral("— … · ° − ≥ – « » \u00a0"));
+    // The strings of the shipped machines: device names, event messages, sources.
+    const std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isString()) add(value.toString());
+        if (value.isArray()) {
+            for (const QJsonValue& v : value.toArray()) walk(v);
+        }
+        if (value.isObject()) {
+            const QJsonObject object = value.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                add(it.key());
+                walk(it.value());
+            }
+        }
+    };
+    int machine_files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MIRABEX_MACHINES_DIR)) {
+        if (entry.path().extension() != ".json") continue;
+        QFile file(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+        walk(QJsonDocument::fromJson(file.readAll()).object());
+        ++machine_files;
+    }
+    ASSERT_GE(machine_files, 2);
+    for (const char32_t c : {U'é', U'…', U'—', U'«'}) ASSERT_TRUE(characters.contains(c)) << "the set itself";
+
+    QList<char32_t> sorted(characters.begin(), characters.end());
+    std::sort(sorted.begin(), sorted.end());
+    for (const char* family : {"Segoe UI", "Consolas"}) {
+        for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+            QFont font{QString::fromUtf8(family)};
+            font.setWeight(weight);
+            // The font itself, not the fallbacks that QFontMetrics would also ask.
+            const QRawFont drawn = QRawFont::fromFont(font);
+            ASSERT_TRUE(drawn.isValid()) << family;
+            QString lacking;
+            for (const char32_t c : sorted) {
+                if (!drawn.supportsCharacter(c)) {
+                    lacking += QString::fromUcs4(&c, 1) + QStringLiteral(" U+%1 ").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+                }
+            }
+            EXPECT_TRUE(lacking.isEmpty()) << family << (weight == QFont::Bold ? " bold" : "") << " as "
+                                           << drawn.familyName().toStdString() << " lacks " << lacking.toStdString();
+        }
+    }
+}
+
+// What the window draws of a text: a number kept with its unit, a "·" kept with what it follows;
+// nothing else of the text changes.
+TEST_F(WidgetTest, NumbersKeepTheirUnitsWhereTheWindowDrawsThem) {
+    QQuickItem* probe = load(QStringLiteral("Item { property string given; property string shown: Typography.keep_units(given) }"));
+    ASSERT_NE(probe, nullptr);
+    const QString nb(QChar(0x00a0));
+    const struct {
+        const char* given;
+        QString shown;
+    } cases[] = {
+        {"8 Go", "8" + nb + "Go"},
+        {"512 Go · SSD", "512" + nb + "Go" + nb + "· SSD"},
+        {"2.0 To", "2.0" + nb + "To"},
+        {"charge 47 %, performance 61 %", "charge 47" + nb + "%, performance 61" + nb + "%"},
+        {"Cause probable : thermique — 95.5 °C (seuil 90 °C)",
+         "Cause probable : thermique — 95.5" + nb + "°C (seuil 90" + nb + "°C)"},
+        {"3200 MHz · 1.2 GHz", "3200" + nb + "MHz" + nb + "· 1.2" + nb + "GHz"},
+        {"48.0 Wh sur 57.0 Wh, 7.4 W", "48.0" + nb + "Wh sur 57.0" + nb + "Wh, 7.4" + nb + "W"},
+        {"toutes les 5 s pendant 12 min", "toutes les 5" + nb + "s pendant 12" + nb + "min"},
+        {"-10 mV", "-10" + nb + "mV"},
+        // A number before a word, or a unit's letters that start a word, stay apart.
+        {"toutes les 5 secondes", "toutes les 5 secondes"},
+        {"ThinkPad X1 Nano Gen 1 Intel", "ThinkPad X1 Nano Gen 1 Intel"},
+        {"2 barrette(s) · DDR4", "2 barrette(s)" + nb + "· DDR4"},
+        {"8 Gops", "8 Gops"},
+        {"Go 8", "Go 8"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        probe->setProperty("given", QString::fromUtf8(c.given));
+        EXPECT_EQ(probe->property("shown").toString().toStdString(), c.shown.toStdString()) << c.given;
+    }
 }
 
 // ---- Outside data is shown as plain text -------------------------------------------------

@@ -1,0 +1,10 @@
+// A Windows desktop session always has its windowing system: there is nothing to ask first.
+#include "qt/windowing_system.h"
+
+namespace mirabex::ui::qt {
+
+std::optional<std::string> missing_windowing_system(std::span<const std::string>, const Environment&) {
+    return std::nullopt;
+}
+
+}  // namespace mirabex::ui::qt
