@@ -53,14 +53,15 @@ private:
 // The interface is drawn in two Windows fonts, asked for by name. Where they are missing the
 // nearest fonts that the build installs stand in, so that texts take about the same room on
 // every system: Open Sans has Segoe UI's open, humanist shapes and nearly its line height, and
-// DejaVu Sans Mono has Consolas's line height. Both hold every character of the texts (the
+// Anonymous Pro has Consolas's advance (0.55 em), so a value is cut or wrapped where it would be
+// on Windows (its line is shorter: 1.0 em against 1.17). Both hold every character of the texts (the
 // accents, "—", "…", "«", "»", "·", "°", "≥"): a glyph that the font lacks would come from a
 // fallback font with a line of another height. The default font of the texts that name no
 // family is Segoe UI too, as it is on Windows.
 void use_interface_fonts() {
     QFont::insertSubstitutions(QStringLiteral("Segoe UI"),
                                {QStringLiteral("Open Sans"), QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans")});
-    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("DejaVu Sans Mono")});
+    QFont::insertSubstitutions(QStringLiteral("Consolas"), {QStringLiteral("Anonymous Pro")});
     QFont font = QGuiApplication::font();
     font.setFamily(QStringLiteral("Segoe UI"));
     QGuiApplication::setFont(font);

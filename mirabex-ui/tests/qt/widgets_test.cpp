@@ -629,7 +629,7 @@ TEST_F(WidgetTest, TheWindowsFontsResolveToTheirStandIns) {
     const struct {
         const char* family;
         QStringList accepted;
-    } cases[] = {{"Segoe UI", {"Segoe UI", "Open Sans"}}, {"Consolas", {"Consolas", "DejaVu Sans Mono"}}};
+    } cases[] = {{"Segoe UI", {"Segoe UI", "Open Sans"}}, {"Consolas", {"Consolas", "Anonymous Pro"}}};
     for (const auto& c : cases) {
         const QFontInfo info{QFont(QString::fromUtf8(c.family))};
         EXPECT_TRUE(c.accepted.contains(info.family())) << c.family << " drawn as " << info.family().toStdString();
