@@ -197,7 +197,12 @@ Result<std::string, std::string> create_script_folder(const std::string& base) {
 // sh and the script leave nothing in the folder but the script itself.
 void remove_script_folder(const std::string& folder) { ::rmdir(folder.c_str()); }
 
-std::vector<std::pair<std::string, std::string>> script_environment(const std::string&) { return {}; }
+// The script finds the LED class under MIRABEX_LINUX_ROOT itself: it is given the root this
+// process took, which is none when a privileged process refused the tree.
+std::vector<std::pair<std::string, std::string>> script_environment(const std::string&) {
+    if (std::getenv("MIRABEX_LINUX_ROOT") == nullptr) return {};
+    return {{"MIRABEX_LINUX_ROOT", linux_backend::fixture_root().value_or("")}};
+}
 
 std::string_view script_text() { return embedded::keyboard_backlight_sh(); }
 std::string_view script_extension() { return ".sh"; }
