@@ -111,7 +111,9 @@ std::optional<HalResult<std::string>> exchange_with_service(const std::string& e
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (!wait_for(socket.get(), POLLOUT, deadline)) return HalResult<std::string>(fail(timed_out(options)));
         } else {
-            return HalResult<std::string>(fail(HalError::unavailable(kInterrupted)));
+            // A service that answers without reading (busy) may have closed already: what it
+            // said is still there to be read.
+            break;
         }
     }
 
