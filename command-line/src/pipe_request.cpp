@@ -113,7 +113,11 @@ std::string status_reply(const hal::KeyboardStatus& status) {
 
 std::string error_reply(std::string_view reason) { return reply(false, false, 0, 0, reason, ""); }
 
-std::string handle_pipe_request(std::string_view bytes, const BacklightActions& backlight) {
+std::string busy_reply() { return error_reply(hal::kBacklightBusyReason); }
+
+std::string refusal_reply(std::string_view who) { return error_reply(std::string(hal::kBacklightRefusalPrefix) + std::string(who)); }
+
+std::variant<BacklightOperation, std::string> parse_pipe_request(std::string_view bytes) {
     bytes = bytes.substr(0, std::min(bytes.size(), kRequestLimit));
     if (!text::is_valid_utf8(bytes)) return error_reply("requête non UTF-8");
     auto fields = read_request_fields(text::trim(bytes));
@@ -121,11 +125,20 @@ std::string handle_pipe_request(std::string_view bytes, const BacklightActions& 
     const std::string op = fields->op.value_or("");
     if (op == "keyboard_write") {
         if (!fields->level) return error_reply("niveau manquant");
-        const auto level = static_cast<std::uint8_t>(std::min<std::uint64_t>(*fields->level, 2));
-        return outcome_reply(backlight.write(level));
+        return BacklightOperation{true, static_cast<std::uint8_t>(std::min<std::uint64_t>(*fields->level, 2))};
     }
-    if (op == "keyboard_read") return outcome_reply(backlight.read());
+    if (op == "keyboard_read") return BacklightOperation{};
     return error_reply("opération inconnue : " + echoed_name(op));
+}
+
+std::string carry_out(const BacklightOperation& operation, const BacklightActions& backlight) {
+    return outcome_reply(operation.write ? backlight.write(operation.level) : backlight.read());
+}
+
+std::string handle_pipe_request(std::string_view bytes, const BacklightActions& backlight) {
+    auto parsed = parse_pipe_request(bytes);
+    if (auto* reply = std::get_if<std::string>(&parsed)) return std::move(*reply);
+    return carry_out(std::get<BacklightOperation>(parsed), backlight);
 }
 
 }  // namespace mirabex::cli

@@ -1,6 +1,9 @@
 // Inside the service a request goes straight to the backlight script, which then runs with the
-// service's rights; trying the service's own pipe first would only find it busy.
+// service's rights; trying the service's own pipe first would only find it busy. Whatever the
+// script started is ended with it.
 #include "service_backlight.h"
+
+#include "descendants.h"
 
 namespace mirabex::cli {
 
@@ -8,9 +11,15 @@ BacklightActions service_backlight_actions(const hal::ProgramOptions& script) {
     hal::BacklightOptions options;
     options.script = script;
     return {
-        [options] { return hal::keyboard_backlight_via_script("read", 0, options); },
+        [options] {
+            auto outcome = hal::keyboard_backlight_via_script("read", 0, options);
+            end_adopted_descendants();
+            return outcome;
+        },
         [options](std::uint8_t level) {
-            return hal::keyboard_backlight_via_script("write", hal::clamp_backlight_level(level), options);
+            auto outcome = hal::keyboard_backlight_via_script("write", hal::clamp_backlight_level(level), options);
+            end_adopted_descendants();
+            return outcome;
         },
     };
 }

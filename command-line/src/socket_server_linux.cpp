@@ -1,24 +1,23 @@
 // The service on Linux: `mirabex --service` runs in the foreground as root and answers one
-// request per connection on a Unix socket in a root-owned folder of /run. SIGTERM and SIGINT
-// are the stop request.
+// request per connection on a Unix socket in a root-owned folder of /run (the connections
+// themselves: client_loop_linux). SIGTERM and SIGINT are the stop request.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
+#include "client_loop_linux.h"
+#include "descendants.h"
 #include "linux/roots_linux.h"
+#include "login_range.h"
 #include "mirabex/hal/os_error.h"
-#include "pipe_request.h"
 #include "platform.h"
 #include "service_backlight.h"
 #include "service_names.h"
@@ -27,17 +26,10 @@ namespace mirabex::cli {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A client that sends nothing, or does not take its reply, holds the service this long at most.
-constexpr std::chrono::milliseconds kClientBound{5000};
-
-std::atomic<bool> stop_requested{false};
 std::atomic<int> stop_signal_fd{-1};
 
 extern "C" void on_stop_signal(int) {
     const int saved = errno;
-    stop_requested.store(true);
     const int fd = stop_signal_fd.load();
     if (fd >= 0) {
         const char byte = 1;
@@ -60,82 +52,6 @@ public:
 private:
     int fd_;
 };
-
-struct StopPipe {
-    int read_end = -1;
-    int write_end = -1;
-};
-
-enum class Wait { Ready, TimedOut, Stopped };
-
-// Waits for `events` on the client, at most until `deadline`; a stop request ends the wait.
-Wait wait_for_client(int client, short events, Clock::time_point deadline, int stop_fd) {
-    for (;;) {
-        if (stop_requested.load()) return Wait::Stopped;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return Wait::TimedOut;
-        std::array<pollfd, 2> fds{{{client, events, 0}, {stop_fd, POLLIN, 0}}};
-        const int n = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Wait::Stopped;
-        }
-        if (fds[1].revents != 0) return Wait::Stopped;
-        if (fds[0].revents != 0) return Wait::Ready;
-    }
-}
-
-// Who may ask, as on the Windows pipe: root and the people who log in. System accounts (uids
-// below the first login uid) and nobody are refused, although the socket lets anyone connect.
-constexpr uid_t kFirstLoginUid = 1000;
-constexpr uid_t kNobodyUid = 65534;
-
-bool peer_is_root_or_login_user(int client) {
-    ucred peer{};
-    socklen_t length = sizeof peer;
-    if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) return false;
-    return peer.uid == 0 || (peer.uid >= kFirstLoginUid && peer.uid != kNobodyUid);
-}
-
-void serve_client(int client, int stop_fd, const BacklightActions& backlight) {
-    if (!peer_is_root_or_login_user(client)) return;  // closed unserved
-    // The request is one line: everything up to its line feed, the limit or the end of what the
-    // client sends, however many reads it takes.
-    std::array<char, kRequestLimit> buffer{};
-    std::size_t received = 0;
-    const auto read_deadline = Clock::now() + kClientBound;
-    while (received < buffer.size() && std::memchr(buffer.data(), '\n', received) == nullptr) {
-        const ssize_t n = ::recv(client, buffer.data() + received, buffer.size() - received, 0);
-        if (n > 0) {
-            received += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n == 0) break;  // the client has said all it will
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return;
-        if (wait_for_client(client, POLLIN, read_deadline, stop_fd) != Wait::Ready) return;
-    }
-    if (received == 0) return;  // gone without a request
-    std::string_view request(buffer.data(), received);
-    if (const auto line_end = request.find('\n'); line_end != std::string_view::npos) request = request.substr(0, line_end + 1);
-    std::string line = handle_pipe_request(request, backlight);
-    line += '\n';
-    std::string_view pending = line;
-    const auto write_deadline = Clock::now() + kClientBound;
-    while (!pending.empty()) {
-        const ssize_t sent = ::send(client, pending.data(), pending.size(), MSG_NOSIGNAL);
-        if (sent > 0) {
-            pending.remove_prefix(static_cast<std::size_t>(sent));
-            continue;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (wait_for_client(client, POLLOUT, write_deadline, stop_fd) != Wait::Ready) return;
-            continue;
-        }
-        return;
-    }
-}
 
 Result<int, std::string> open_listener(const std::string& folder, const std::string& path) {
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -169,10 +85,9 @@ Result<int, std::string> open_listener(const std::string& folder, const std::str
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         return fail("socket " + path + " : " + hal::last_os_error_text());
     }
-    // Every local user may ask; what they may ask is only the backlight. Requests are served one
-    // at a time: with no backlog beyond the next client, further connects fail at once (as a
-    // busy pipe does on Windows) and the client falls back to its own script.
-    if (::chmod(path.c_str(), 0666) != 0 || ::listen(fd, 0) != 0) {
+    // Every local user may ask; what they may ask is only the backlight. A full backlog: every
+    // connection is taken at once and answered within its bound.
+    if (::chmod(path.c_str(), 0666) != 0 || ::listen(fd, SOMAXCONN) != 0) {
         const std::string cause = hal::last_os_error_text();
         ::unlink(path.c_str());
         return fail("socket " + path + " : " + cause);
@@ -189,6 +104,10 @@ int refuse_start(const std::string& cause) {
 
 int run_service_dispatcher() {
     if (::geteuid() != 0) return refuse_start("le service s'exécute en root");
+    // A fixture root handed on by `sudo -E` is worked on only when it is root's alone.
+    if (std::string refused; !hal::linux_backend::fixture_root(&refused) && !refused.empty()) {
+        write_standard_error("attention : MIRABEX_LINUX_ROOT ignoré : " + refused + "\n");
+    }
     const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
     const std::string folder = roots.run + "/" + std::string(kServiceSocketFolder);
     const std::string path = folder + "/" + std::string(kServiceSocketName);
@@ -204,27 +123,19 @@ int run_service_dispatcher() {
     ::sigaction(SIGINT, &action, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
+    // Whatever a script leaves running is given to the service, which ends it.
+    if (!adopt_orphaned_descendants()) return refuse_start("sous-processus : " + hal::last_os_error_text());
+    const LoginUidRange accounts = read_login_uid_range(roots.etc + "/login.defs");
+
     auto opened = open_listener(folder, path);
     if (!opened) return refuse_start(opened.error());
     Fd listener(*opened);
     // A stop request also ends a script that is running for a client.
-    const BacklightActions backlight = service_backlight_actions(service_script_options(stop_read.get()));
-
-    while (!stop_requested.load()) {
-        std::array<pollfd, 2> fds{{{listener.get(), POLLIN, 0}, {stop_read.get(), POLLIN, 0}}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        if (fds[1].revents != 0) break;
-        if (!(fds[0].revents & POLLIN)) continue;
-        const int client = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (client < 0) continue;
-        Fd connection(client);
-        serve_client(client, stop_read.get(), backlight);
-    }
+    const auto served = serve_clients(listener.get(), stop_read.get(), accounts,
+                                      service_backlight_actions(service_script_options(stop_read.get())));
     ::unlink(path.c_str());
     stop_signal_fd.store(-1);
+    if (!served) return refuse_start(served.error());
     return 0;
 }
 

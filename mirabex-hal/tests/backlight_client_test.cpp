@@ -120,6 +120,50 @@ TEST(BacklightService, AnUnexpectedServerIsRefusedWithoutFallingBack) {
     EXPECT_NE(result.error().message.find("n'est pas le service MirabexHal"), std::string::npos) << result.error().message;
 }
 
+// The service's replies about the request rather than the backlight: busy is answered as an
+// unreachable service is (the client's own script runs), a refusal is a clear error of its own
+// (no script runs).
+TEST(BacklightService, BusyRunsTheOwnScriptAndARefusalIsDenied) {
+    const auto error_reply = [](const std::string& reason) {
+        return R"({"applied":false,"available":false,"known":false,"level":0,"max_level":0,"reason":")" + reason +
+               R"(","source":""})" "\n";
+    };
+    const std::string refusal =
+        "service réservé à root et aux comptes de connexion (uid 1000 à 60000) : uid 999 refusé";
+    const struct {
+        const char* name;
+        std::string reply;
+        HalResult<KeyboardStatus> expected;
+        bool script_ran;
+    } cases[] = {
+        {"busy", error_reply("service occupé par une autre requête"), kStatus, true},
+        {"refused", error_reply(refusal), fail(HalError::denied(refusal)), false},
+        {"busy as a backlight reason", error_reply("service occupé par une autre requête, vraiment"),
+         fail(HalError::unavailable("service occupé par une autre requête, vraiment")), false},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir temp, work;
+        testing::ScopedEnv env;
+        const auto record = work.fs_path() / "record.txt";
+        env.set("MIRABEX_FAKE_REPLY", kReply).set("MIRABEX_FAKE_RECORD", record.string()).set("MIRABEX_FAKE_EXIT", "0");
+        TestBacklightServer server(ServerBehaviour::Reply, c.reply);
+        BacklightOptions options;
+        options.endpoint = server.endpoint();
+        options.trusted_server_pid = backlight_detail::current_process_id();
+        options.script.folders = testing::test_programs_lookup();
+        options.temp_folder = temp.path();
+        const auto result = write_keyboard_backlight(1, options);
+        ASSERT_EQ(result.ok(), c.expected.ok()) << c.name;
+        if (result.ok()) {
+            EXPECT_EQ(*result, *c.expected) << c.name;
+        } else {
+            EXPECT_EQ(result.error(), c.expected.error()) << c.name;
+        }
+        EXPECT_EQ(std::filesystem::exists(record), c.script_ran) << c.name;
+        EXPECT_EQ(server.request(), "{\"op\":\"keyboard_write\",\"level\":1}\n") << c.name;
+    }
+}
+
 struct ScriptFixture {
     testing::TempDir temp;   // the script's temporary folder
     testing::TempDir work;   // the fake shell's record

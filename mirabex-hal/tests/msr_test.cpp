@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     std::optional<std::string> read_error;
     std::optional<std::uint32_t> load_error, execute_error;
     bool refuse_affinity = false;
+    bool elevated = false;
+    std::map<std::string, std::string> unprotected;  // the place check's answer per path
     std::uint64_t msr_value = 0x0000000000640000;
 
     std::uintptr_t affinity = 0xFF;
@@ -76,6 +79,12 @@ public:
         calls.push_back("read " + path);
         if (read_error) return fail(*read_error);
         return files.at(path);
+    }
+    bool privileged() override { return elevated; }
+    std::optional<std::string> unprotected_place(const std::string& path) override {
+        calls.push_back("place " + path);
+        if (auto u = unprotected.find(path); u != unprotected.end()) return u->second;
+        return std::nullopt;
     }
     std::uintptr_t set_thread_affinity(std::uintptr_t mask) override {
         calls.push_back("affinity");
@@ -196,6 +205,53 @@ TEST(PawnIoRead, ModuleVariableAndCoreLimit) {
     EXPECT_EQ(refused.error().text(), "impossible de cibler le cœur 64 : affinité de thread refusée");
     ASSERT_EQ(high.requests.size(), 1u);  // the module was loaded first
     EXPECT_EQ(std::count(high.calls.begin(), high.calls.end(), "affinity"), 0);
+}
+
+// Elevated, the driver runs the module with the caller's rights: it must lie where only the
+// system and the administrators can change it, wherever it was found, and it is checked before
+// it is read. (Under wine every file is its one user's, so the place check itself is shown on
+// recorded descriptors with the program places.)
+TEST(PawnIoRead, AnElevatedCallerLoadsOnlyAProtectedModule) {
+    const std::string beside = "C:\\Mirabex\\IntelMSR.bin";
+    const std::string named = "D:\\outils\\msr.bin";
+    const std::string reason = "D:\\outils est modifiable par BUILTIN\\Users (S-1-5-32-545)";
+    const struct {
+        const char* what;
+        bool elevated;
+        std::optional<std::string> variable;
+        std::map<std::string, std::string> unprotected;
+        std::optional<std::string> refused;  // the module the read is refused for
+    } cases[] = {
+        {"not elevated: not checked", false, std::nullopt, {{beside, reason}}, std::nullopt},
+        {"elevated, protected beside the executable", true, std::nullopt, {}, std::nullopt},
+        {"elevated, unprotected beside the executable", true, std::nullopt, {{beside, reason}}, beside},
+        {"elevated, the variable's unprotected module", true, named, {{named, reason}}, named},
+        {"elevated, the variable's module protected", true, named, {{beside, reason}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        FakePawnIo port;
+        port.files[beside] = module_bytes;
+        port.files[named] = module_bytes;
+        port.elevated = c.elevated;
+        port.variable = c.variable;
+        port.unprotected = c.unprotected;
+        const auto value = pawnio_read_msr(port, 0, 0x1A2);
+        const std::string used = c.variable.value_or(beside);
+        EXPECT_EQ(std::count(port.calls.begin(), port.calls.end(), "place " + used), c.elevated ? 1 : 0) << c.what;
+        if (!c.refused) {
+            EXPECT_TRUE(value.ok()) << c.what << ": " << value.error().text();
+            continue;
+        }
+        ASSERT_FALSE(value.ok()) << c.what;
+        EXPECT_EQ(value.error().to_hal_error(),
+                  HalError::denied("module MSR non protégé (" + *c.refused + ") : " + reason +
+                                   " ; placez-le dans un dossier que seuls le système et les administrateurs peuvent "
+                                   "modifier"))
+            << c.what;
+        EXPECT_TRUE(port.requests.empty()) << c.what;
+        EXPECT_EQ(std::count(port.calls.begin(), port.calls.end(), "read " + used), 0) << c.what;
+        EXPECT_EQ(port.open_handles, 0) << c.what;
+    }
 }
 
 TEST(MsrWrite, RefusedWithoutAnyDriverCall) {

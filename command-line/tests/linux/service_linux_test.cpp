@@ -12,18 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "mirabex/hal/backlight.h"
 #include "pipe_request.h"
 #include "support/temp_dir.h"
 
@@ -89,30 +93,39 @@ bool well_formed(const std::string& reply) {
     return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
 }
 
-// request_once from a child process running as `uid`, retried while the service is busy: the
-// reply, "" when the service closed without one, nullopt when it could not be reached.
-std::optional<std::string> request_as(uid_t uid, const std::string& path, std::string_view request) {
+// `step` in a child process running as `uid`: what it returned, nullopt when the child could not
+// become `uid` or did not end well.
+std::optional<std::string> as_user(uid_t uid, const std::function<std::string()>& step) {
     int out[2];
     if (::pipe(out) != 0) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(out[0]);
         if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        const std::string text = step();
+        (void)!::write(out[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string text = read_reply_from_pipe(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return text;
+}
+
+// request_once as `uid`, retried while the service cannot be reached: the reply, "" when the
+// service closed without one, nullopt when it could not be reached.
+std::optional<std::string> request_as(uid_t uid, const std::string& path, std::string_view request) {
+    return as_user(uid, [&]() -> std::string {
         std::optional<std::string> reply;
         for (int i = 0; i < 200 && !reply; ++i) {
             reply = request_once(path, request);
             if (!reply) std::this_thread::sleep_for(10ms);
         }
         if (!reply) ::_exit(2);
-        (void)!::write(out[1], reply->data(), reply->size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string reply = read_reply_from_pipe(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return reply;
+        return *reply;
+    });
 }
 
 class ServiceLinux : public ::testing::Test {
@@ -200,32 +213,31 @@ TEST_F(ServiceLinux, ServesSequentialAndConcurrentClientsThenStops) {
     for (auto& c : clients) c.join();
     std::printf("16 concurrent clients: %d replies, %d refused as busy\n", replies.load(), busy.load());
     EXPECT_EQ(broken.load(), 0);
-    EXPECT_GE(replies.load(), 1);
+    EXPECT_EQ(replies.load(), 16);
 
     EXPECT_EQ(stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(socket_path_));
 }
 
-TEST_F(ServiceLinux, SilentClientIsDroppedAndTheNextOneServed) {
+// A client that keeps silent, or trickles its line, holds nobody up: the next one is served at
+// once, and the slow ones are dropped without a reply once their one bound for the whole line
+// has passed (a byte every quarter second takes two seconds for these eight bytes).
+TEST_F(ServiceLinux, SilentAndTricklingClientsHoldNobodyUp) {
     const auto silent = connect_to(socket_path_);
     ASSERT_TRUE(silent.has_value());
-    // The service listens with a single pending slot, which the silent client holds until the
-    // service takes it: the next connect succeeds only then, however loaded the machine is.
-    std::optional<int> next;
-    for (const auto end = Clock::now() + 20s; !next && Clock::now() < end;) {
-        next = connect_to(socket_path_);
-        if (!next) std::this_thread::sleep_for(5ms);
-    }
-    ASSERT_TRUE(next.has_value()) << "the service never took the silent client";
-    const auto start = Clock::now();
-    const std::string request = "{\"op\":\"nope\"}\n";
-    ASSERT_EQ(::send(*next, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    const std::string reply = read_reply(*next);
-    ::close(*next);
-    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_EQ(reply, kUnknown);
-    EXPECT_GE(waited, 4.0) << "served only once the silent client was dropped";
-    EXPECT_EQ(read_reply(*silent), "");  // dropped without a reply
+    const auto trickling = connect_to(socket_path_);
+    ASSERT_TRUE(trickling.has_value());
+    std::thread trickle([fd = *trickling] {
+        for (const char c : std::string("{\"op\":1}\n")) {
+            if (::send(fd, &c, 1, MSG_NOSIGNAL) != 1) break;
+            std::this_thread::sleep_for(250ms);
+        }
+    });
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}\n"), kUnknown);
+    trickle.join();
+    EXPECT_EQ(read_reply(*trickling), "");
+    EXPECT_EQ(read_reply(*silent), "");
+    ::close(*trickling);
     ::close(*silent);
     EXPECT_EQ(stop(), 0);
 }
@@ -277,17 +289,40 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
     EXPECT_EQ(reply, kUnknown);
 }
 
-TEST_F(ServiceLinux, ServesRootAndLoginUsersOnly) {
-    const struct {
-        uid_t uid;
-        bool served;
-    } cases[] = {
-        {0, true}, {1000, true}, {60000, true},  // root and login users
-        {1, false}, {999, false},                // system accounts
-        {65534, false},                          // nobody
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(request_as(c.uid, socket_path_, "{\"op\":\"nope\"}\n"), c.served ? kUnknown : "") << "uid " << c.uid;
+std::string refusal(const std::string& range, uid_t uid) {
+    return error_reply("service réservé à root et aux comptes de connexion (uid " + range + ") : uid " +
+                       std::to_string(uid) + " refusé") +
+           "\n";
+}
+
+// Root and the login range of login.defs (the usual 1000 to 60000 when it names none); system
+// accounts, nobody, systemd's dynamic users and container ranges get a refusal they can read.
+TEST_F(ServiceLinux, ServesRootAndLoginUsersAndRefusesTheRestClearly) {
+    const uid_t served[] = {0, 1000, 1001, 60000};
+    const uid_t refused[] = {1, 999, 60001, 61184, 65533, 65534, 100000, 4294967294u};
+    for (const uid_t uid : served) EXPECT_EQ(request_as(uid, socket_path_, "{\"op\":\"nope\"}\n"), kUnknown) << uid;
+    for (const uid_t uid : refused) {
+        EXPECT_EQ(request_as(uid, socket_path_, "{\"op\":\"nope\"}\n"), refusal("1000 à 60000", uid)) << uid;
+    }
+    EXPECT_EQ(stop(), 0);
+}
+
+// The range is the one login.defs gives, in any of the number forms it allows.
+class ServiceLinuxLoginDefs : public ServiceLinux {
+protected:
+    void prepare_run_root() override {
+        std::filesystem::create_directories(root_.fs_path() / "etc");
+        std::ofstream(root_.fs_path() / "etc" / "login.defs")
+            << "# local accounts\nMAIL_DIR /var/mail\nUID_MIN\t\t 0x7d0\n#UID_MIN 1000\nUID_MAX 2999\n";
+    }
+};
+
+TEST_F(ServiceLinuxLoginDefs, TakesTheLoginRangeFromLoginDefs) {
+    for (const uid_t uid : {0u, 2000u, 2999u}) {
+        EXPECT_EQ(request_as(uid, socket_path_, "{\"op\":\"nope\"}\n"), kUnknown) << uid;
+    }
+    for (const uid_t uid : {1000u, 1999u, 3000u, 60000u}) {
+        EXPECT_EQ(request_as(uid, socket_path_, "{\"op\":\"nope\"}\n"), refusal("2000 à 2999", uid)) << uid;
     }
     EXPECT_EQ(stop(), 0);
 }
@@ -309,6 +344,208 @@ TEST_F(ServiceLinux, RequestInSeveralWritesIsReadToItsLineFeed) {
 
     // Bytes after the line feed are not part of the request.
     EXPECT_EQ(request_once(socket_path_, request + "{\"op\":\"keyboard_read\"}\n"), kUnknown);
+    EXPECT_EQ(stop(), 0);
+}
+
+// The run root with a ThinkPad keyboard LED of three levels, which the service's script drives.
+class ServiceLinuxWithLed : public ServiceLinux {
+protected:
+    void prepare_run_root() override {
+        std::filesystem::create_directories(led_);
+        std::ofstream(led_ / "max_brightness") << "2\n";
+        std::ofstream(led_ / "brightness") << "0\n";
+        // What a client's own script says when it is run instead of the service.
+        std::ofstream(fallback_.fs_path() / "sh")
+            << "#!/bin/sh\necho '{\"available\":true,\"known\":true,\"level\":0,\"max_level\":1,"
+               "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n";
+        ::chmod((fallback_.fs_path() / "sh").c_str(), 0755);
+    }
+    std::string brightness() const { return read_whole_file(led_ / "brightness"); }
+    static std::string applied(std::uint8_t level) {
+        return status_reply({true, hal::KeyboardSource::ThinkpadPm, level, 2}) + "\n";
+    }
+    // A write through the library's client, as `uid`: "applied N" with the level it reports, "fell
+    // back" when the client's own script answered, or the error it gives.
+    std::optional<std::string> client_write_as(uid_t uid, std::uint8_t level, std::chrono::seconds bound = 25s) const {
+        return as_user(uid, [&]() -> std::string {
+            hal::BacklightOptions options;
+            options.endpoint = socket_path_;
+            options.exchange_timeout = bound;
+            options.script.folders = {fallback_.path()};
+            const auto result = hal::write_keyboard_backlight(level, options);
+            if (!result) return hal::hal_error_display(result.error());
+            if (result->source == hal::KeyboardSource::Framework) return "fell back";
+            return "applied " + std::to_string(result->level);
+        });
+    }
+    // The backlight script the service is running now, once it runs.
+    pid_t running_script() const {
+        for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(5ms)) {
+            std::error_code error;
+            for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+                std::ifstream children(task.path() / "children");
+                if (pid_t child = 0; children >> child) return child;
+            }
+        }
+        return -1;
+    }
+
+    std::filesystem::path led_ = root_.fs_path() / "sys" / "class" / "leds" / "tpacpi::kbd_backlight";
+    testing::TempDir fallback_;
+};
+
+// uid 1002 keeps as many silent connections open as the service lets it; uid 1001's writes are
+// all carried out meanwhile. The time each one took is printed for the record.
+TEST_F(ServiceLinuxWithLed, OneUsersSilentConnectionsDoNotStopAnothersWrites) {
+    const pid_t flood = ::fork();
+    if (flood == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(1002) != 0 || ::setuid(1002) != 0) ::_exit(126);
+        std::vector<int> open;
+        for (;;) {
+            while (open.size() < 50) {
+                const auto fd = connect_to(socket_path_);
+                if (!fd) break;
+                open.push_back(*fd);
+            }
+            // Those the service has let go are opened again.
+            for (auto it = open.begin(); it != open.end();) {
+                pollfd entry{*it, POLLIN, 0};
+                if (::poll(&entry, 1, 0) == 1) {
+                    ::close(*it);
+                    it = open.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    std::this_thread::sleep_for(300ms);  // the flood is under way
+
+    const auto print = [](const char* what, std::vector<double> took) {
+        std::sort(took.begin(), took.end());
+        std::printf("20 %s: min %.1f ms, median %.1f ms, max %.1f ms\n", what, took.front(), took[took.size() / 2],
+                    took.back());
+    };
+    std::vector<double> writes;
+    for (int i = 0; i < 20; ++i) {
+        const auto level = static_cast<std::uint8_t>(1 + i % 2);
+        const auto start = Clock::now();
+        EXPECT_EQ(client_write_as(1001, level), "applied " + std::to_string(level)) << "write " << i;
+        writes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    // The service's own part, without a script: the exchange alone, timed inside the client,
+    // beside the flood and (for comparison) once it is over.
+    const auto exchanges_as_1001 = [&] {
+        const auto timed = as_user(1001, [&] {
+            std::string lines;
+            for (int i = 0; i < 20; ++i) {
+                const auto start = Clock::now();
+                const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
+                const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                lines += (reply == kUnknown ? std::to_string(took) : std::string("-1")) + "\n";
+            }
+            return lines;
+        });
+        std::vector<double> took;
+        std::istringstream lines(timed.value_or(""));
+        for (double t = 0; lines >> t;) {
+            EXPECT_GE(t, 0) << "a request was not served";
+            took.push_back(t);
+        }
+        EXPECT_EQ(took.size(), 20u);
+        return took;
+    };
+    const std::vector<double> beside = exchanges_as_1001();
+    ::kill(flood, SIGKILL);
+    ::waitpid(flood, nullptr, 0);
+    const std::vector<double> alone = exchanges_as_1001();
+    ASSERT_EQ(beside.size(), 20u);
+    ASSERT_EQ(alone.size(), 20u);
+    print("writes beside the flood (each from a child process, the script included)", writes);
+    print("requests without a script beside the flood", beside);
+    print("requests without a script, no flood", alone);
+    EXPECT_EQ(stop(), 0);
+}
+
+// While A's write is being carried out (its script held stopped), B is told at once that the
+// service is busy, runs its own script, and its level is never applied by the service; A's is.
+TEST_F(ServiceLinuxWithLed, ABusyServiceNeverAppliesALevelItDidNotAnswer) {
+    std::optional<std::string> a_reply;
+    std::thread a([&] { a_reply = request_once(socket_path_, "{\"op\":\"keyboard_write\",\"level\":1}\n"); });
+    const pid_t script = running_script();
+    ASSERT_GT(script, 0) << "the service never ran its script";
+    ::kill(script, SIGSTOP);
+    const auto b = client_write_as(1001, 2, 2s);
+    ::kill(script, SIGCONT);
+    a.join();
+    EXPECT_EQ(a_reply, applied(1));
+    EXPECT_EQ(b, "fell back");
+    // Once the service carries out a read again, it has nothing else left to do.
+    std::optional<std::string> read;
+    for (const auto end = Clock::now() + 20s; read != applied(1) && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        read = request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n");
+    }
+    EXPECT_EQ(read, applied(1));
+    EXPECT_EQ(brightness(), "1\n");
+    EXPECT_EQ(stop(), 0);
+}
+
+// A system account's client is told so, clearly, and runs no script of its own.
+TEST_F(ServiceLinuxWithLed, ARefusedAccountsClientGetsAClearError) {
+    EXPECT_EQ(client_write_as(999, 2),
+              "accès refusé : service réservé à root et aux comptes de connexion (uid 1000 à 60000) : uid 999 refusé");
+    EXPECT_EQ(brightness(), "0\n");
+    EXPECT_EQ(stop(), 0);
+}
+
+// 200 connections at once, every one accepted, then each sends its request: each is answered,
+// served or told that the service is busy, and none waits beyond its bound. The counts and the
+// longest wait are printed for the record.
+TEST_F(ServiceLinuxWithLed, TwoHundredConnectionsAtOnceAreEachAnswered) {
+    const std::string busy = error_reply("service occupé par une autre requête") + "\n";
+    const struct {
+        const char* name;
+        std::string request, served;
+        bool all_connected_first;  // else each sends right after connecting, as the client does
+    } rounds[] = {
+        {"reads, all connected first", "{\"op\":\"keyboard_read\"}\n", applied(0), true},
+        {"unknown operations, all connected first", "{\"op\":\"nope\"}\n", kUnknown, true},
+        {"reads, each sent at once", "{\"op\":\"keyboard_read\"}\n", applied(0), false},
+        {"unknown operations, each sent at once", "{\"op\":\"nope\"}\n", kUnknown, false},
+    };
+    for (const auto& round : rounds) {
+        std::vector<int> clients;
+        const auto start = Clock::now();
+        for (int i = 0; i < 200; ++i) {
+            const auto fd = connect_to(socket_path_);
+            ASSERT_TRUE(fd.has_value()) << round.name << ": connection " << i << " refused";
+            clients.push_back(*fd);
+            if (!round.all_connected_first) {
+                (void)!::send(*fd, round.request.data(), round.request.size(), MSG_NOSIGNAL);
+            }
+        }
+        if (round.all_connected_first) {
+            for (const int fd : clients) (void)!::send(fd, round.request.data(), round.request.size(), MSG_NOSIGNAL);
+        }
+        int served = 0, told_busy = 0;
+        double longest = 0;
+        for (const int fd : clients) {
+            const std::string reply = read_reply(fd);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            ::close(fd);
+            if (reply == round.served) {
+                ++served;
+            } else if (reply == busy) {
+                ++told_busy;
+            } else {
+                ADD_FAILURE() << round.name << ": " << reply;
+            }
+        }
+        std::printf("200 connections at once, %s: %d served, %d told busy, all answered within %.0f ms\n", round.name,
+                    served, told_busy, longest);
+        EXPECT_GE(served, 1) << round.name;
+    }
     EXPECT_EQ(stop(), 0);
 }
 

@@ -1,12 +1,14 @@
 // The service end to end under the service control manager: install, start, requests from
-// client handles, a busy refusal, interrogate, stop, uninstall.
+// client handles, a busy reply, interrogate, stop, uninstall.
 #include <windows.h>
 #include <aclapi.h>
 #include <sddl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -198,22 +200,18 @@ TEST_F(ServiceWindows, InstallServeInterrogateStopUninstall) {
     EXPECT_EQ(exchange(client, "{\"op\":\"Keyboard_Read\"}\n"), error_reply("opération inconnue : Keyboard_Read") + "\n");
     CloseHandle(client);
 
-    // One instance: while a silent client holds it, others are refused as busy; after the
-    // bound the silent one is dropped and the next client is served.
+    // A silent client holds one instance: the next client is served meanwhile, and the silent
+    // one is let go once its bound for the request has passed.
     HANDLE silent = open_pipe_within(5s);
     ASSERT_NE(silent, INVALID_HANDLE_VALUE);
-    HANDLE second = open_pipe();
-    EXPECT_EQ(second, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
-    HANDLE next = open_pipe_within(15s);
-    ASSERT_NE(next, INVALID_HANDLE_VALUE);
+    HANDLE next = open_pipe();
+    ASSERT_NE(next, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(exchange(next, "{\"op\":\"keyboard_write\",\"level\":-1}\n"), error_reply("niveau manquant") + "\n");
+    CloseHandle(next);
     char byte = 0;
     DWORD n = 0;
     EXPECT_FALSE(ReadFile(silent, &byte, 1, &n, nullptr));
     CloseHandle(silent);
-    const std::string reply = exchange(next, "{\"op\":\"keyboard_write\",\"level\":-1}\n");
-    EXPECT_EQ(reply, error_reply("niveau manquant") + "\n");
-    CloseHandle(next);
 
     // Interrogating (or any control but stop) leaves it running. The handler has run by the time
     // ControlService returns, and a stop would report stop pending from there: the state read
@@ -390,6 +388,76 @@ TEST_F(ServiceWindows, RunningMeansThePipeIsThere) {
     CloseServiceHandle(manager);
 }
 
+// A process of the tests' own that holds silent connections, as many as it is let have.
+struct Flood {
+    PROCESS_INFORMATION process{};
+    explicit Flood(int count) {
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + (std::filesystem::absolute(MIRABEX_CLI_TEST_PROGRAMS) / "pipe_flood.exe").wstring() +
+                               L"\" " + std::to_wstring(count);
+        EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            << GetLastError();
+    }
+    ~Flood() {
+        if (process.hProcess == nullptr) return;
+        TerminateProcess(process.hProcess, 0);
+        WaitForSingleObject(process.hProcess, 10000);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+};
+
+// Two processes keep every connection they can open silent; the test's own requests are served
+// meanwhile. A connection may find every instance taken for a moment while the flood's are let
+// go, so each request has half a second to find one. The time each took is printed.
+TEST_F(ServiceWindows, SilentFloodsDoNotStopAnothersRequests) {
+    std::string lines;
+    ASSERT_TRUE(register_service(program_path(), recorder(lines)));
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = start_service(manager);
+    ASSERT_NE(service, nullptr);
+    {
+        // One process holds four connections at most: a fifth is let go at once, while the
+        // first four wait for their requests.
+        std::vector<HANDLE> own;
+        for (int i = 0; i < 5; ++i) own.push_back(open_pipe_within(500ms));
+        for (HANDLE pipe : own) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+        DWORD available = 0;
+        const auto end = std::chrono::steady_clock::now() + 900ms;
+        while (PeekNamedPipe(own[4], nullptr, 0, nullptr, &available, nullptr) && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(PeekNamedPipe(own[4], nullptr, 0, nullptr, &available, nullptr)) << "the fifth was kept";
+        EXPECT_TRUE(PeekNamedPipe(own[0], nullptr, 0, nullptr, &available, nullptr)) << "the first was let go";
+        for (HANDLE pipe : own) CloseHandle(pipe);
+    }
+    {
+        Flood first(10), second(10);
+        std::this_thread::sleep_for(1s);  // both hold what they can
+        const std::string unknown = error_reply("opération inconnue : nope") + "\n";
+        std::vector<double> took;
+        for (int i = 0; i < 10; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            HANDLE client = open_pipe_within(500ms);
+            ASSERT_NE(client, INVALID_HANDLE_VALUE) << "request " << i << ": " << GetLastError();
+            EXPECT_EQ(exchange(client, "{\"op\":\"nope\"}\n"), unknown) << "request " << i;
+            CloseHandle(client);
+            took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            std::this_thread::sleep_for(100ms);
+        }
+        std::sort(took.begin(), took.end());
+        std::printf("10 requests beside two silent floods: min %.1f ms, median %.1f ms, max %.1f ms\n", took.front(),
+                    took[took.size() / 2], took.back());
+    }
+    SERVICE_STATUS status{};
+    ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
+    EXPECT_TRUE(wait_for_state(service, SERVICE_STOPPED));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+}
+
 // The service's status reports, recorded: stop is accepted from the start, a stop says how long
 // it may take, and once stopping it never says it runs again.
 TEST(ServiceStatus, ReportsFollowTheOrderTheManagerExpects) {
@@ -563,9 +631,10 @@ TEST_F(ServiceWindowsShell, ScriptRunsInAPrivateFolderOfItsOwn) {
     EXPECT_FALSE(std::filesystem::exists(hal::windows_backend::widen(temp))) << temp;
 }
 
-// A stop while the script runs for a client ends the script at once: the client gets the
-// reason, the service says it is stopping (with its wait hint) and stops.
-TEST_F(ServiceWindowsShell, AStopEndsARunningScript) {
+// While the script runs for a client, another request is told at once that the service is
+// busy. A stop then ends the script at once: the client gets the reason, the service says it is
+// stopping (with its wait hint) and stops.
+TEST_F(ServiceWindowsShell, BusyWhileAScriptRunsWhichAStopEnds) {
     reply_with("hang");
     start();
     HANDLE client = open_pipe_within(5s);
@@ -575,6 +644,12 @@ TEST_F(ServiceWindowsShell, AStopEndsARunningScript) {
     ASSERT_TRUE(WriteFile(client, request.data(), static_cast<DWORD>(request.size()), &n, nullptr));
     ASSERT_EQ(WaitForSingleObject(started_, 20000), WAIT_OBJECT_0) << "the script never started";
     const DWORD shell_pid = std::stoul(record()["pid"]);
+
+    HANDLE second = open_pipe();
+    ASSERT_NE(second, INVALID_HANDLE_VALUE) << GetLastError();
+    EXPECT_EQ(exchange(second, "{\"op\":\"keyboard_read\"}\n"),
+              error_reply("service occupé par une autre requête") + "\n");
+    CloseHandle(second);
 
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service_, SERVICE_CONTROL_STOP, &status)) << GetLastError();

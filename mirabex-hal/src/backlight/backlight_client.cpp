@@ -104,7 +104,14 @@ HalResult<KeyboardStatus> keyboard_backlight_exchange(std::string_view mode, std
     const std::string endpoint = options.endpoint.empty() ? backlight_service_endpoint() : options.endpoint;
     if (auto served = exchange_with_service(endpoint, keyboard_request_line(mode, level), options)) {
         if (!*served) return fail(std::move(*served).error());
-        return interpret_keyboard_reply(text::decode_utf8_lossy(served->value()), mode);
+        const std::string reply = text::decode_utf8_lossy(served->value());
+        if (const auto record = read_keyboard_json(text::trim(reply)); record && !record->available) {
+            // A busy service carried nothing out: the request is the client's to make, as when
+            // the service cannot be reached at all.
+            if (record->reason == kBacklightBusyReason) return keyboard_backlight_via_script(mode, level, options);
+            if (record->reason.starts_with(kBacklightRefusalPrefix)) return fail(HalError::denied(record->reason));
+        }
+        return interpret_keyboard_reply(reply, mode);
     }
     return keyboard_backlight_via_script(mode, level, options);
 }

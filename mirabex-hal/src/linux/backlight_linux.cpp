@@ -111,7 +111,9 @@ std::optional<HalResult<std::string>> exchange_with_service(const std::string& e
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
             if (!wait_for(socket.get(), POLLOUT, deadline)) return HalResult<std::string>(fail(timed_out(options)));
         } else {
-            return HalResult<std::string>(fail(HalError::unavailable(kInterrupted)));
+            // A service that answers without reading (busy) may have closed already: what it
+            // said is still there to be read.
+            break;
         }
     }
 
@@ -197,7 +199,12 @@ Result<std::string, std::string> create_script_folder(const std::string& base) {
 // sh and the script leave nothing in the folder but the script itself.
 void remove_script_folder(const std::string& folder) { ::rmdir(folder.c_str()); }
 
-std::vector<std::pair<std::string, std::string>> script_environment(const std::string&) { return {}; }
+// The script finds the LED class under MIRABEX_LINUX_ROOT itself: it is given the root this
+// process took, which is none when a privileged process refused the tree.
+std::vector<std::pair<std::string, std::string>> script_environment(const std::string&) {
+    if (std::getenv("MIRABEX_LINUX_ROOT") == nullptr) return {};
+    return {{"MIRABEX_LINUX_ROOT", linux_backend::fixture_root().value_or("")}};
+}
 
 std::string_view script_text() { return embedded::keyboard_backlight_sh(); }
 std::string_view script_extension() { return ".sh"; }

@@ -63,6 +63,12 @@ std::string PawnIoError::text() const {
                     e.path);
             },
             [](const ModuleUnreadable& e) { return fmt::format("module MSR illisible ({}) : {}", e.path, e.error); },
+            [](const ModuleUnprotected& e) {
+                return fmt::format(
+                    "module MSR non protégé ({}) : {} ; placez-le dans un dossier que seuls le système et les "
+                    "administrateurs peuvent modifier",
+                    e.path, e.reason);
+            },
             [](const ModuleLoadRefused& e) { return fmt::format("chargement du module MSR refusé (erreur {})", e.code); },
             [](const FunctionRefused& e) { return fmt::format("fonction {} refusée par PawnIO (erreur {})", e.function, e.code); },
             [](const AffinityRefused& e) {
@@ -73,7 +79,8 @@ std::string PawnIoError::text() const {
 }
 
 HalError PawnIoError::to_hal_error() const {
-    return std::holds_alternative<AccessDenied>(variant) ? HalError::denied(text()) : HalError::unavailable(text());
+    const bool denied = std::holds_alternative<AccessDenied>(variant) || std::holds_alternative<ModuleUnprotected>(variant);
+    return denied ? HalError::denied(text()) : HalError::unavailable(text());
 }
 
 std::array<std::uint8_t, pawnio_execute_input_size> msr_read_request(std::uint32_t register_number) {
@@ -101,6 +108,10 @@ Result<std::uint64_t, PawnIoError> pawnio_read_msr(PawnIoPort& port, std::uint32
         auto beside = port.beside_executable(module_file);
         if (!beside || !port.regular_file_size(*beside)) return fail(E{E::ModuleMissing{std::string(module_file)}});
         path = *beside;
+    }
+    // Whoever can change the file (or a folder on its way) would choose what the driver runs.
+    if (port.privileged()) {
+        if (auto reason = port.unprotected_place(path)) return fail(E{E::ModuleUnprotected{path, std::move(*reason)}});
     }
     // Checked before reading: a module this large is never sent, so it need not be loaded either.
     if (auto size = port.regular_file_size(path); size && *size > std::numeric_limits<std::uint32_t>::max())

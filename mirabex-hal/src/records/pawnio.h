@@ -24,15 +24,16 @@ struct PawnIoError {
     struct AccessDenied { std::uint32_t code; };
     struct ModuleMissing { std::string path; };
     struct ModuleUnreadable { std::string path, error; };
+    struct ModuleUnprotected { std::string path, reason; };
     struct ModuleLoadRefused { std::uint32_t code; };
     struct FunctionRefused { std::string function; std::uint32_t code; };
     struct AffinityRefused { std::uint32_t core; };
-    std::variant<DriverUnavailable, AccessDenied, ModuleMissing, ModuleUnreadable, ModuleLoadRefused, FunctionRefused,
-                 AffinityRefused>
+    std::variant<DriverUnavailable, AccessDenied, ModuleMissing, ModuleUnreadable, ModuleUnprotected, ModuleLoadRefused,
+                 FunctionRefused, AffinityRefused>
         variant;
 
     std::string text() const;
-    HalError to_hal_error() const;  // AccessDenied is Denied, the rest Unavailable
+    HalError to_hal_error() const;  // AccessDenied and ModuleUnprotected are Denied, the rest Unavailable
 };
 
 // The driver and the few process facts a read needs. There is deliberately no write request.
@@ -53,6 +54,12 @@ public:
     // The size of a regular file, absent when `path` is no existing regular file.
     virtual std::optional<std::uint64_t> regular_file_size(const std::string& path) = 0;
     virtual Result<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) = 0;
+    // Whether this process runs elevated (an administrator, LocalSystem): the driver then runs
+    // a module with those rights, so only one from a place no one else can change is loaded.
+    virtual bool privileged() = 0;
+    // unprotected_program_place of the module file: nullopt when only the system and the
+    // administrators can change it, else the reason.
+    virtual std::optional<std::string> unprotected_place(const std::string& path) = 0;
     // SetThreadAffinityMask on the calling thread: the previous mask, 0 on failure.
     virtual std::uintptr_t set_thread_affinity(std::uintptr_t mask) = 0;
 };

@@ -6,6 +6,8 @@
 
 #include "mirabex/hal/msr.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "mirabex/hal/program_trust.h"
 #include "records/pawnio.h"
 #include "records/processor_vendor.h"
 #include "windows/wide_windows.h"
@@ -98,6 +100,12 @@ public:
         }
         CloseHandle(file);
         return bytes;
+    }
+
+    bool privileged() override { return running_privileged(); }
+
+    std::optional<std::string> unprotected_place(const std::string& path) override {
+        return unprotected_program_place(path, ProgramPlace::File);
     }
 
     std::uintptr_t set_thread_affinity(std::uintptr_t mask) override {

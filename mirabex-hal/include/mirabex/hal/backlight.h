@@ -23,6 +23,13 @@ inline constexpr std::string_view kBacklightSocketName = "hal.sock";
 // The most a request or a reply line may hold, line feed included.
 inline constexpr std::size_t kBacklightLineLimit = 4096;
 
+// The service's replies about the request rather than the backlight, both error replies told
+// apart by their reason. Busy: another request is being carried out, and the client runs its own
+// script as when the service cannot be reached. Refused: the caller's account is not one the
+// service serves; the reason goes on to say which.
+inline constexpr std::string_view kBacklightBusyReason = "service occupé par une autre requête";
+inline constexpr std::string_view kBacklightRefusalPrefix = "service réservé à ";
+
 // The script's bound, in the service as in the caller's own fallback, and the client's bound on
 // a whole exchange with the service. The service's work (reading the request, the script, the
 // reply) must end before its client gives up, or a write that happened would be reported as
