@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "linux/host_setting.h"
 #include "linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "platform.h"
@@ -142,27 +143,13 @@ TEST(OutputFileLinux, ReadOnlyFolderKeepsTheOldReport) {
     EXPECT_EQ(entries, 1u);
 }
 
-// Sets fs.protected_symlinks for the test and puts the old value back.
-class ProtectedSymlinks {
-public:
-    explicit ProtectedSymlinks(const char* value) {
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
-        std::ofstream("/proc/sys/fs/protected_symlinks") << value;
-    }
-    ~ProtectedSymlinks() {
-        if (!saved_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
-    }
-
-private:
-    std::string saved_;
-};
-
 // Root follows a link only where the kernel would let it (fs.protected_symlinks): in a sticky
 // folder writable by all, only a link of its own or of the folder's owner. Otherwise nothing is
 // written and the link's target keeps what it held.
-TEST(OutputFileLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
+TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
-    const ProtectedSymlinks protection("1");
+    const testing::HostSettingOverride protection("fs/protected_symlinks", "1");
+    ASSERT_TRUE(protection.active());
     testing::TempDir dir, profiles;
     const fs::path secret = dir.fs_path() / "secret";
     const fs::path shared = dir.fs_path() / "partage";  // like /tmp
