@@ -422,17 +422,23 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
     }
     ASSERT_GT(swapper, 0);
 
+    // Rounds through the program, then many more through the same write called here, where a
+    // round costs microseconds instead of a process start.
+    constexpr int kProgramRounds = 20, kRounds = 1000;
     int wins = 0, refused = 0, replaced = 0;
-    for (int round = 0; round < 100; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         // A fresh pair for each round: once root's report holds the name, nobody may not
         // exchange it any more in the sticky folder.
         fs::remove(report);
         fs::remove(spare);
         const auto present = [](const fs::path& p) { return fs::exists(fs::symlink_status(p)); };
-        for (int waited = 0; waited < 1000 && !(present(report) && present(spare)); ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()});
-        (run.exit_code == 0 ? replaced : refused) += 1;
+        for (int waited = 0; waited < 10000 && !(present(report) && present(spare)); ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const bool written =
+            round < kProgramRounds
+                ? run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()}).exit_code == 0
+                : static_cast<bool>(write_file_replacing(report.string(), "rapport"));
+        (written ? replaced : refused) += 1;
         if (read_whole_file(secret) != "secret") {
             ++wins;
             std::ofstream(secret, std::ios::binary) << "secret";
