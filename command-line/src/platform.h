@@ -23,7 +23,9 @@ Status<std::string> uninstall_service(const LineWriter& out);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed write
 // never leaves a truncated file; the error is the system's text. On Linux a symbolic link is
-// written through, a device or fifo is written in place, and a replaced file keeps its mode.
+// written through and a device or fifo is written in place, both as the kernel's protections
+// for shared folders allow whatever their settings; a fifo no one reads is an error; a
+// replaced file keeps its mode, without set-id bits, only when it was the caller's own.
 Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
 
 // Writes the whole text to standard output or standard error; false when it could not.

@@ -1,8 +1,11 @@
 // --out on Linux: into a folder the user may not write to (the program is run as an ordinary
 // user, nobody when the tests run as root, who may write anywhere), and onto what is not a plain
-// new file: a device, a fifo, a symbolic link, a file with its own mode.
+// new file: a device, a fifo, a symbolic link, a file with its own mode; as root, onto what
+// other users planted or keep renaming in shared folders.
 #include <fcntl.h>
+#include <stdio.h>
 #include <grp.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -10,12 +13,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
+#include <optional>
+#include <thread>
 
+#include "linux/host_setting.h"
 #include "linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "platform.h"
@@ -142,34 +151,29 @@ TEST(OutputFileLinux, ReadOnlyFolderKeepsTheOldReport) {
     EXPECT_EQ(entries, 1u);
 }
 
-// Sets fs.protected_symlinks for the test and puts the old value back.
-class ProtectedSymlinks {
-public:
-    explicit ProtectedSymlinks(const char* value) {
-        std::ifstream("/proc/sys/fs/protected_symlinks") >> saved_;
-        std::ofstream("/proc/sys/fs/protected_symlinks") << value;
+// Folders side by side: one like /tmp (sticky, writable by all), one only root may write.
+struct SharedAndOwnFolders {
+    SharedAndOwnFolders() {
+        fs::create_directory(shared);
+        fs::create_directory(own);
+        fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     }
-    ~ProtectedSymlinks() {
-        if (!saved_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << saved_;
-    }
-
-private:
-    std::string saved_;
+    testing::TempDir dir;
+    const fs::path shared = dir.fs_path() / "partage";
+    const fs::path own = dir.fs_path() / "prive";
 };
 
 // Root follows a link only where the kernel would let it (fs.protected_symlinks): in a sticky
 // folder writable by all, only a link of its own or of the folder's owner. Otherwise nothing is
 // written and the link's target keeps what it held.
-TEST(OutputFileLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
+TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
-    const ProtectedSymlinks protection("1");
-    testing::TempDir dir, profiles;
-    const fs::path secret = dir.fs_path() / "secret";
-    const fs::path shared = dir.fs_path() / "partage";  // like /tmp
-    const fs::path own = dir.fs_path() / "prive";       // a folder only root may write
-    fs::create_directory(shared);
-    fs::create_directory(own);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const testing::HostSettingOverride protection("fs/protected_symlinks", "1");
+    ASSERT_TRUE(protection.active());
+    const SharedAndOwnFolders folders;
+    const fs::path &shared = folders.shared, &own = folders.own;
+    const fs::path secret = folders.dir.fs_path() / "secret";
+    testing::TempDir profiles;
     struct Case {
         const char* name;
         fs::path link;
@@ -220,6 +224,238 @@ TEST(OutputFileLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     const ProgramRun chained = run_program({"profiles", "--profiles", profiles.path(), "--out", (own / "chaine.json").string()});
     EXPECT_EQ(chained.exit_code, 1);
     EXPECT_EQ(read_whole_file(secret), "secret");
+}
+
+
+// The path is walked name by name as the kernel walks it: links in the middle are followed,
+// ".." goes to the parent of the folder actually reached, a final slash wants a folder. A link
+// in the middle gets the same rule in a shared folder as a last one.
+TEST(OutputFileLinux, PathsAreWalkedAsTheKernelWalksThem) {
+    const SharedAndOwnFolders folders;
+    const fs::path& base = folders.own;
+    fs::create_directory(base / "reports");
+    fs::create_directory_symlink("reports", base / "vers-reports");
+    std::ofstream(base / "fichier.json") << "ancien";
+    const struct {
+        const char* path;
+        std::optional<fs::path> lands_in;  // nullopt: refused with `error`
+        int error;
+    } cases[] = {
+        {"vers-reports/rapport.json", base / "reports" / "rapport.json", 0},
+        {"reports/../rapport.json", base / "rapport.json", 0},
+        {"vers-reports/../parent.json", base / "parent.json", 0},  // the link's target's parent
+        {"./reports//double.json", base / "reports" / "double.json", 0},
+        {"fichier.json/", std::nullopt, ENOTDIR},
+        {"nouveau/", std::nullopt, EISDIR},
+        {"fichier.json/dedans", std::nullopt, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (base / c.path).string();
+        auto written = write_file_replacing(path, c.path);
+        if (c.lands_in) {
+            ASSERT_TRUE(written) << c.path << ": " << written.error();
+            EXPECT_EQ(read_whole_file(*c.lands_in), c.path) << c.path;
+        } else {
+            ASSERT_FALSE(written) << c.path;
+            EXPECT_EQ(written.error(), hal::os_error_text(c.error)) << c.path;
+        }
+    }
+    EXPECT_EQ(read_whole_file(base / "fichier.json"), "ancien");
+
+    if (::geteuid() != 0) return;
+    // Another user's link to a folder, planted in the shared folder, is not followed either.
+    const fs::path planted = folders.shared / "dossier";
+    fs::create_directory_symlink(base / "reports", planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    auto refused = write_file_replacing((planted / "rapport.json").string(), "x");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "lien symbolique " + planted.string() +
+                                   " de l'utilisateur 65534 dans un dossier partagé : non suivi");
+    EXPECT_EQ(read_whole_file(base / "reports" / "rapport.json"), "vers-reports/rapport.json");
+}
+
+// A fifo follows the kernel's rule for fifos (fs.protected_fifos), whatever the setting: in a
+// sticky folder that all may write, only a fifo of the caller's own or of the folder's owner is
+// opened, as anyone could plant one there to read root's report. A fifo no one reads is an
+// error at once: waiting for a reader would hang the program until someone came to take it.
+TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs fifos of other users";
+    const SharedAndOwnFolders folders;
+    const fs::path &shared = folders.shared, &own = folders.own;
+    testing::TempDir profiles;
+    struct Case {
+        const char* name;
+        fs::path fifo;
+        uid_t fifo_owner;
+        uid_t folder_owner;
+        bool reader;
+        std::string refusal;  // empty: written
+    };
+    const fs::path in_shared = shared / "rapport.fifo";
+    const fs::path in_own = own / "rapport.fifo";
+    const Case cases[] = {
+        {"another user's fifo in the shared folder", in_shared, 65534, 0, true,
+         "fifo " + in_shared.string() + " de l'utilisateur 65534 dans un dossier partagé : non ouverte"},
+        {"root's own fifo in the shared folder", in_shared, 0, 0, true, ""},
+        {"the fifo of the shared folder's owner", in_shared, 1000, 1000, true, ""},
+        {"another user's fifo in root's folder", in_own, 65534, 0, true, ""},
+        {"a fifo no one reads", in_own, 0, 0, false, "fifo " + in_own.string() + " sans lecteur"},
+    };
+    const std::string report = run_program({"profiles", "--profiles", profiles.path()}).standard_output;
+    ASSERT_NE(report, "");
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chown(shared.c_str(), c.folder_owner, 0), 0);
+        fs::remove(c.fifo);
+        ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0666), 0);
+        ASSERT_EQ(::chown(c.fifo.c_str(), c.fifo_owner, c.fifo_owner), 0);
+        const int reader = c.reader ? ::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        ASSERT_EQ(reader >= 0, c.reader) << c.name;
+
+        // Should the program wait for a reader after all, one comes after a while and leaves at
+        // once, so that a regression fails here instead of hanging.
+        std::atomic<bool> finished{false};
+        std::thread rescue([&] {
+            for (int waited = 0; waited < 100 && !finished; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!finished) ::close(::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        });
+        const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", c.fifo.string()});
+        finished = true;
+        rescue.join();
+
+        std::string received;
+        if (reader >= 0) {
+            char buffer[65536];
+            const ssize_t n = ::read(reader, buffer, sizeof buffer);
+            if (n > 0) received.assign(buffer, static_cast<std::size_t>(n));
+            ::close(reader);
+        }
+        struct stat info{};
+        ASSERT_EQ(::lstat(c.fifo.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.name;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(run.exit_code, 0) << c.name << ": " << run.standard_error;
+            EXPECT_EQ(received, report) << c.name;
+        } else {
+            EXPECT_EQ(run.exit_code, 1) << c.name;
+            EXPECT_EQ(run.standard_error, "erreur : écriture de " + c.fifo.string() + " : " + c.refusal + "\n") << c.name;
+            EXPECT_EQ(received, "") << c.name;
+        }
+    }
+}
+
+// The replacement is root's file: it keeps the mode of a file the caller owned, but not the
+// mode another user chose (a file of nobody's at 6777 would become a set-user-id file of
+// root's), and never the set-user-id or set-group-id bits.
+TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
+    testing::TempDir dir;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const mode_t fresh = 0644 & ~mask;
+    struct Case {
+        const char* name;
+        bool other_owner;
+        mode_t before, after;
+    };
+    const Case cases[] = {
+        {"the caller's own file with set-id bits", false, 06755, 0755},
+        {"the caller's own set-group-id file", false, 02640, 0640},
+        {"another user's file open to all", true, 06777, fresh},
+        {"another user's private file", true, 0600, fresh},
+    };
+    for (const Case& c : cases) {
+        if (c.other_owner && ::geteuid() != 0) continue;
+        const fs::path target = dir.fs_path() / "rapport.json";
+        fs::remove(target);
+        std::ofstream(target, std::ios::binary) << "ancien";
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(target.c_str(), c.before), 0);
+        ASSERT_TRUE(write_file_replacing(target.string(), "nouveau")) << c.name;
+        struct stat info{};
+        ASSERT_EQ(::lstat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.after) << c.name;
+        EXPECT_EQ(info.st_uid, ::geteuid()) << c.name;
+        EXPECT_EQ(read_whole_file(target), "nouveau") << c.name;
+    }
+}
+
+// With fs.protected_symlinks at 0, the kernel would follow any link; the program's own rule
+// must hold by itself. nobody keeps exchanging its plain file and its link to a root-only file
+// under the report's name while root writes the report: whatever the moment of each exchange,
+// root either replaces the name or refuses the link, and never writes the root-only file.
+TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs another user's links";
+    const testing::HostSettingOverride unprotected("fs/protected_symlinks", "0");
+    ASSERT_TRUE(unprotected.active());
+    const SharedAndOwnFolders folders;
+    const fs::path& shared = folders.shared;
+    ASSERT_EQ(::chmod(folders.own.c_str(), 0700), 0);
+    const fs::path secret = folders.own / "secret";
+    testing::TempDir profiles;
+    std::ofstream(secret, std::ios::binary) << "secret";
+    ASSERT_EQ(::chmod(secret.c_str(), 0600), 0);
+    const fs::path report = shared / "report.json";
+    const fs::path spare = shared / "spare";
+
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::atomic<long> exchanges{0};
+    };
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* state = new (memory) Shared;
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        while (!state->stop) {
+            if (::renameat2(AT_FDCWD, report.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0) {
+                ++state->exchanges;
+                continue;
+            }
+            // Root replaced or removed an entry: make the missing ones again.
+            ::close(::open(report.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            (void)::symlink(secret.c_str(), spare.c_str());
+        }
+        ::_exit(0);
+    }
+    ASSERT_GT(swapper, 0);
+
+    // Rounds through the program, then many more through the same write called here, where a
+    // round costs microseconds instead of a process start.
+    constexpr int kProgramRounds = 20, kRounds = 1000;
+    int wins = 0, refused = 0, replaced = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        // A fresh pair for each round: once root's report holds the name, nobody may not
+        // exchange it any more in the sticky folder.
+        fs::remove(report);
+        fs::remove(spare);
+        const auto present = [](const fs::path& p) { return fs::exists(fs::symlink_status(p)); };
+        for (int waited = 0; waited < 10000 && !(present(report) && present(spare)); ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        const bool written =
+            round < kProgramRounds
+                ? run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()}).exit_code == 0
+                : static_cast<bool>(write_file_replacing(report.string(), "rapport"));
+        (written ? replaced : refused) += 1;
+        if (read_whole_file(secret) != "secret") {
+            ++wins;
+            std::ofstream(secret, std::ios::binary) << "secret";
+        }
+    }
+    state->stop = true;
+    int status = 0;
+    ::waitpid(swapper, &status, 0);
+    const long exchanges = state->exchanges;
+    ::munmap(memory, sizeof(Shared));
+
+    EXPECT_EQ(wins, 0) << replaced << " replaced, " << refused << " refused, " << exchanges << " exchanges";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_GT(exchanges, 0);
+    struct stat info{};
+    ASSERT_EQ(::stat(secret.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

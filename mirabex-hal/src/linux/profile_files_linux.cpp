@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "profiles/profile_files.h"
 
@@ -15,22 +16,13 @@ namespace mirabex::hal::profile_files {
 
 namespace {
 
+using linux_backend::UniqueFd;
+
 HalError system_error(int code) {
     std::string message = os_error_text(code);
     if (code == EACCES || code == EPERM) return HalError::denied(std::move(message));
     return HalError::unavailable(std::move(message));
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { ::close(fd_); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-private:
-    int fd_;
-};
 
 class Dir {
 public:
@@ -64,18 +56,22 @@ HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
 }
 
 HalResult<std::string> read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return fail(system_error(errno));
-    const Fd file(fd);
+    // The type is looked at on a descriptor that opens nothing: some devices act on being
+    // opened (a tape rewinds, a serial line drops), and a fifo could block.
+    const UniqueFd place(::open(path.c_str(), O_PATH | O_CLOEXEC));
+    if (!place) return fail(system_error(errno));
     struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail(system_error(errno));
+    if (::fstat(place.get(), &info) != 0) return fail(system_error(errno));
     if (S_ISDIR(info.st_mode)) return fail(system_error(EISDIR));  // what reading it would say
     if (!S_ISREG(info.st_mode)) return invalid(not_a_plain_file(path));
     if (static_cast<std::uint64_t>(info.st_size) > kProfileFileLimit) return invalid(too_large(path));
+    // The file just looked at, whatever holds its name by now.
+    const UniqueFd file(linux_backend::reopen_descriptor(place.get(), O_RDONLY));
+    if (!file) return fail(system_error(errno));
     std::string bytes;
     char chunk[16384];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail(system_error(errno));

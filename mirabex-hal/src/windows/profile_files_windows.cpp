@@ -47,12 +47,53 @@ HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
     return names;
 }
 
+namespace {
+
+// The path with every name taken literally: the full path of its folder behind \\?\. A plain
+// path turns a reserved name with any extension (NUL.toml, COM1.toml) into that device, which
+// opening may set going; with the prefix it is the file of that name in the folder.
+HalResult<std::wstring> literal_path(const std::string& path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    const std::wstring folder = windows_backend::widen(separator == std::string::npos ? "." : path.substr(0, separator + 1));
+    const std::wstring name = windows_backend::widen(separator == std::string::npos ? path : path.substr(separator + 1));
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) return fail(system_error(GetLastError()));
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length);
+    }
+    if (full.back() != L'\\') full += L'\\';
+    if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full + name;
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2) + name;
+    return L"\\\\?\\" + full + name;
+}
+
+}  // namespace
+
 HalResult<std::string> read_file(const std::string& path) {
-    HANDLE file = CreateFileW(windows_backend::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    auto literal = literal_path(path);
+    if (!literal) return fail(std::move(literal).error());
+    // The entry itself, not what it may point at: a folder holds nothing but files, folders
+    // and links, so this open reaches no device. A folder, junctions included, is refused here
+    // as before: it is not opened without backup semantics.
+    HANDLE file = CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A file link (or a placeholder of a synchronised folder): what it leads to is known
+        // only once it is opened. Making a file link takes a privilege, or developer mode.
+        CloseHandle(file);
+        file = CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
+    }
     const auto read_all = [&]() -> HalResult<std::string> {
-        // A device or a pipe behind a name (CON, a named pipe) is no profile.
+        // A device or a pipe behind a link is no profile.
         if (GetFileType(file) != FILE_TYPE_DISK) return invalid(not_a_plain_file(path));
         LARGE_INTEGER size{};
         if (!GetFileSizeEx(file, &size)) return fail(system_error(GetLastError()));
