@@ -53,6 +53,13 @@ IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& f
     return path;
 }
 
+IoResult<std::filesystem::path> write_config_export(std::string_view prefix, std::string_view extension,
+                                                    std::string_view contents, const Environment& environment) {
+    auto folder = exports_dir(environment);
+    if (!folder) return fail(std::move(folder).error());
+    return write_export_file(*folder, prefix, extension, contents, environment);
+}
+
 bool notice_accepted(const Environment& environment) {
     auto folder = config_dir(environment);
     if (!folder) return false;

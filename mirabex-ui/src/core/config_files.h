@@ -29,6 +29,12 @@ IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& f
                                                   std::string_view extension, std::string_view contents,
                                                   const Environment& environment = process_environment());
 
+// Writes `contents` as an export of the configuration folder's `exports` (made when missing),
+// named as write_export_file names it. Returns the path written.
+IoResult<std::filesystem::path> write_config_export(std::string_view prefix, std::string_view extension,
+                                                    std::string_view contents,
+                                                    const Environment& environment = process_environment());
+
 // True only when `notice-accepted` reads, trimmed, exactly "1".
 bool notice_accepted(const Environment& environment = process_environment());
 // Writes the one byte "1" to `notice-accepted`.
