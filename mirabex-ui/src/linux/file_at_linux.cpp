@@ -27,12 +27,6 @@ int write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-int Fd::close() {
-    if (fd_ < 0) return 0;
-    const int rc = ::close(std::exchange(fd_, -1));
-    return rc == 0 || errno == EINTR ? 0 : errno;
-}
-
 IoStatus replace_at(int folder, const std::string& name, std::string_view contents) {
     std::string temporary;
     Fd file;

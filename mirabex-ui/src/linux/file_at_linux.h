@@ -5,36 +5,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/io_error.h"
+#include "linux/fd_linux.h"
 
 namespace mirabex::ui::linux_port {
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { close(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    // 0, or the error the close of a written file reported.
-    int close();
-
-private:
-    int fd_ = -1;
-};
 
 // Writes `contents` whole into a new temporary file beside `name`, flushed to the disk, then
 // renamed over `name`. The old file's mode is kept only when it is a file of this user's own,

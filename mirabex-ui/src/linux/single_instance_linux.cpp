@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/single_instance.h"
+#include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
 
 namespace mirabex::ui {
@@ -25,28 +26,7 @@ namespace {
 
 constexpr std::string_view kActivate = "activate\n";
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
+using linux_port::Fd;
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -184,7 +164,7 @@ SingleInstanceGuard SingleInstanceGuard::acquire(const InstanceSettings& setting
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         if (errno != EWOULDBLOCK) return {Answer::FirstInstance, nullptr};
-        state->lock.reset();
+        state->lock.close();
         ask_running_instance(state->socket_path, settings);
         return {Answer::AnotherInstance, nullptr};
     }
