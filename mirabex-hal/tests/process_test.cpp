@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "mirabex/hal/process.h"
 #include "support/process_probe.h"
@@ -87,16 +90,26 @@ TEST(ProgramLookup, StandardFoldersStartWithTheExecutablesOwnPrivilegedOnesAreFi
     const auto standard = program_search_folders(ProgramLookup::Standard);
     const auto privileged = program_search_folders(ProgramLookup::Privileged);
     ASSERT_GE(standard.size(), 2u);
+#ifdef _WIN32
+    wchar_t buffer[MAX_PATH + 1] = {};
+    const std::string system = std::filesystem::path(std::wstring(buffer, GetSystemDirectoryW(buffer, MAX_PATH + 1))).string();
+    const std::string windows = std::filesystem::path(std::wstring(buffer, GetWindowsDirectoryW(buffer, MAX_PATH + 1))).string();
+    // Wine shows the Z: drive that holds the build as a link (a reparse point): no folder on it
+    // is the executable's own to trust, and the lookup starts with the system folder.
+    EXPECT_EQ(standard.at(0), system);
+    EXPECT_EQ(standard.at(1), windows);
+#else
+    // The build folder is root's or the user's own, closed to others.
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(standard.front()) / program_name("mirabex-hal-tests")))
         << standard.front();
+#endif
     for (const auto& folder : standard) EXPECT_TRUE(std::filesystem::path(folder).is_absolute()) << folder;
 
     // Nothing a user may have written: not the executable's folder, not PATH.
     testing::ScopedEnv env;
 #ifdef _WIN32
     env.set("PATH", "C:\\Users\\Public\\bin");
-    const std::string system = standard.at(1);
-    EXPECT_EQ(privileged, (std::vector<std::string>{system, standard.at(2), system + "\\WindowsPowerShell\\v1.0"}));
+    EXPECT_EQ(privileged, (std::vector<std::string>{system, windows, system + "\\WindowsPowerShell\\v1.0"}));
 #else
     env.set("PATH", "/home/user/bin:/usr/bin");
     EXPECT_EQ(program_search_folders(ProgramLookup::Privileged),

@@ -18,6 +18,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/program_trust.h"
 
 extern char** environ;
 
@@ -275,7 +276,13 @@ std::vector<std::string> program_search_folders(ProgramLookup lookup) {
         folders.assign(kSystemFolders.begin(), kSystemFolders.end());
         return folders;
     }
-    if (auto own = executable_folder(); !own.empty()) folders.push_back(std::move(own));
+    // A program beside the executable comes first, unless someone other than the folder's owner
+    // and root could have put it there: a program run from a shared folder must not run what
+    // others left beside it.
+    if (auto own = executable_folder();
+        !own.empty() && !unprotected_program_place(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
+        folders.push_back(std::move(own));
+    }
     folders.insert(folders.end(), kSystemFolders.begin(), kSystemFolders.end());
     if (const char* path = std::getenv("PATH")) {
         std::string_view rest(path);

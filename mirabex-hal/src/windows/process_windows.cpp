@@ -11,6 +11,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/program_trust.h"
 #include "windows/wide_windows.h"
 
 namespace mirabex::hal {
@@ -291,7 +292,13 @@ std::vector<std::string> program_search_folders(ProgramLookup lookup) {
         if (!system.empty()) folders.push_back(narrow(system + L"\\WindowsPowerShell\\v1.0"));
         return folders;
     }
-    if (auto own = folder_of(module_path()); !own.empty()) folders.push_back(narrow(own));
+    // A program beside the executable comes first, unless someone other than the folder's owner
+    // and the system could have put it there: a program run from a shared folder must not run
+    // what others left beside it.
+    if (auto own = narrow(folder_of(module_path()));
+        !own.empty() && !unprotected_program_place(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
+        folders.push_back(std::move(own));
+    }
     if (!system.empty()) folders.push_back(narrow(system));
     if (!windows.empty()) folders.push_back(narrow(windows));
     const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);

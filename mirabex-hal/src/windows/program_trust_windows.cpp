@@ -1,5 +1,6 @@
 // Program places on Windows: each part of the path, from the program up to the drive's root,
-// must be owned by SYSTEM, Administrators or TrustedInstaller and let no one else change it.
+// must be owned by SYSTEM, Administrators or TrustedInstaller (or by the place's own owner, when
+// that one is trusted too) and let no one else change it.
 #include "windows/program_trust_windows.h"
 
 #include <aclapi.h>
@@ -54,12 +55,15 @@ ACCESS_MASK changing_rights(PlaceRole role) {
 
 }  // namespace
 
-std::optional<std::string> untrusted_writer(PSECURITY_DESCRIPTOR descriptor, PlaceRole role) {
+std::optional<std::string> untrusted_writer(PSECURITY_DESCRIPTOR descriptor, PlaceRole role, PSID also_trusted) {
+    const auto trusted = [also_trusted](PSID sid) {
+        return is_trusted(sid) || (also_trusted != nullptr && EqualSid(sid, also_trusted));
+    };
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (!GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) || owner == nullptr) return std::string("?");
     // The owner may always rewrite the DACL.
-    if (!is_trusted(owner)) return sid_text(owner);
+    if (!trusted(owner)) return sid_text(owner);
     BOOL present = FALSE;
     PACL dacl = nullptr;
     if (!GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted)) return std::string("?");
@@ -75,7 +79,7 @@ std::optional<std::string> untrusted_writer(PSECURITY_DESCRIPTOR descriptor, Pla
             case ACCESS_ALLOWED_CALLBACK_ACE_TYPE: {
                 const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
                 PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-                if ((allowed->Mask & rights) != 0 && !stands_for_owner(sid) && !is_trusted(sid)) return sid_text(sid);
+                if ((allowed->Mask & rights) != 0 && !stands_for_owner(sid) && !trusted(sid)) return sid_text(sid);
                 break;
             }
             case ACCESS_ALLOWED_OBJECT_ACE_TYPE:
@@ -126,7 +130,7 @@ std::optional<std::string> parent_of(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place) {
+std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place, PlaceTrust trust) {
     const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
     if (!drive && path.rfind("\\\\", 0) != 0) return "chemin non absolu : " + path;
     if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) return "chemin non pris en charge : " + path;
@@ -135,6 +139,9 @@ std::optional<std::string> unprotected_program_place(const std::string& path, Pr
     }
     std::string part = path;
     while (part.size() > 3 && (part.back() == '\\' || part.back() == '/')) part.pop_back();
+    // The owner of the place itself, when it is trusted too.
+    BYTE owner_buffer[SECURITY_MAX_SID_SIZE];
+    PSID trusted_owner = nullptr;
     for (int level = 0;; ++level) {
         const std::wstring wide = widen(part);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -149,9 +156,18 @@ std::optional<std::string> unprotected_program_place(const std::string& path, Pr
                                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                                                  nullptr, nullptr, nullptr, &descriptor);
         if (read != ERROR_SUCCESS) return part + " : " + os_error_text(static_cast<int>(read));
+        if (level == 0 && trust == PlaceTrust::SystemAndOwner) {
+            PSID owner = nullptr;
+            BOOL defaulted = FALSE;
+            if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr &&
+                CopySid(sizeof owner_buffer, owner_buffer, owner)) {
+                trusted_owner = owner_buffer;
+            }
+        }
         const bool holds_programs = level == 0 || (level == 1 && place == ProgramPlace::File);
         const auto writer = windows_backend::untrusted_writer(
-            descriptor, holds_programs ? windows_backend::PlaceRole::Holder : windows_backend::PlaceRole::Ancestor);
+            descriptor, holds_programs ? windows_backend::PlaceRole::Holder : windows_backend::PlaceRole::Ancestor,
+            trusted_owner);
         LocalFree(descriptor);
         if (writer) return part + " est modifiable par " + account_text(*writer);
 

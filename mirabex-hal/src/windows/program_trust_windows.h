@@ -15,9 +15,10 @@ enum class PlaceRole : std::uint8_t {
     Ancestor,  // a folder above: no one else may rename, remove or re-secure what it holds
 };
 
-// The SID (as text) of the first account other than SYSTEM, Administrators and TrustedInstaller
-// that owns the object or is allowed to change it in `role`; "S-1-1-0" for a missing DACL
-// (everyone may do everything); nullopt when there is none.
-std::optional<std::string> untrusted_writer(PSECURITY_DESCRIPTOR descriptor, PlaceRole role);
+// The SID (as text) of the first account other than SYSTEM, Administrators, TrustedInstaller
+// and `also_trusted` (when given) that owns the object or is allowed to change it in `role`;
+// "S-1-1-0" for a missing DACL (everyone may do everything); nullopt when there is none.
+std::optional<std::string> untrusted_writer(PSECURITY_DESCRIPTOR descriptor, PlaceRole role,
+                                            PSID also_trusted = nullptr);
 
 }  // namespace mirabex::hal::windows_backend

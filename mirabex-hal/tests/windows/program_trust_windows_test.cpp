@@ -69,6 +69,39 @@ TEST(ProgramPlaceRule, OnlySystemAdministratorsAndTheInstallerMayChangeIt) {
     }
 }
 
+// A program's own folder in an ordinary run: its owner is trusted too, no one else.
+TEST(ProgramPlaceRule, TheOwnersOwnFolderWhenTheOwnerIsTrustedToo) {
+    constexpr const wchar_t* kUser = L"S-1-5-21-1-2-3-1001";
+    PSID user = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(kUser, &user));
+    struct Case {
+        const char* name;
+        const wchar_t* sddl;
+        std::optional<std::string> as_holder;
+    };
+    const Case cases[] = {
+        {"a folder in the user's profile",
+         L"O:S-1-5-21-1-2-3-1001D:AI(A;OICIID;FA;;;SY)(A;OICIID;FA;;;BA)(A;OICIID;FA;;;S-1-5-21-1-2-3-1001)",
+         std::nullopt},
+        {"the user's folder at the root, open to every signed-in user",
+         L"O:S-1-5-21-1-2-3-1001D:AI(A;ID;FA;;;BA)(A;ID;FA;;;SY)(A;OICIID;0x1200a9;;;BU)(A;ID;0x1301bf;;;AU)",
+         "S-1-5-11"},
+        {"the user's folder where users may add files",
+         L"O:S-1-5-21-1-2-3-1001D:(A;;FA;;;S-1-5-21-1-2-3-1001)(A;;0x1200ab;;;BU)", "S-1-5-32-545"},
+        {"an owner other than the one trusted", L"O:S-1-5-21-1-2-3-1002D:(A;;FA;;;S-1-5-21-1-2-3-1002)", "S-1-5-21-1-2-3-1002"},
+    };
+    for (const Case& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.sddl, SDDL_REVISION_1, &descriptor, nullptr))
+            << c.name;
+        EXPECT_EQ(untrusted_writer(descriptor, PlaceRole::Holder, user), c.as_holder) << c.name;
+        LocalFree(descriptor);
+    }
+    // Without the owner trusted, the user's own folder is the user's to change.
+    EXPECT_EQ(writer_of(cases[0].sddl, PlaceRole::Holder), "S-1-5-21-1-2-3-1001");
+    LocalFree(user);
+}
+
 // A null DACL lets everyone do everything (built by hand: wine reads "D:NO_ACCESS_CONTROL" as an
 // empty DACL, which lets no one in).
 TEST(ProgramPlaceRule, ANullDaclIsEveryones) {

@@ -12,20 +12,18 @@ constexpr const char* kNoticeFile = "notice-accepted";
 // Far above what the program writes: a stray big file is not worth reading.
 constexpr std::size_t kSmallFileLimit = 64 * 1024;
 
-// The folder's file, the folder made first; the not-found error without a folder.
-IoResult<std::filesystem::path> prepare_config_file(const Environment& environment, const char* name) {
-    auto folder = config_dir(environment);
-    if (!folder) return fail(IoError::not_found(kNoConfigFolder));
-    if (auto made = create_folders(*folder); !made) return fail(std::move(made).error());
-    return *folder / name;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> config_dir(const Environment& environment) {
     if (auto appdata = non_empty_variable(environment, "APPDATA")) return path_from_utf8(*appdata) / "Mirabex";
     if (auto home = non_empty_variable(environment, "HOME")) return path_from_utf8(*home) / ".config" / "Mirabex";
     return std::nullopt;
+}
+
+IoResult<OwnFolder> open_config_folder(bool create, const Environment& environment) {
+    auto folder = config_dir(environment);
+    if (!folder) return fail(IoError::not_found(kNoConfigFolder));
+    return OwnFolder::open(*folder, create);
 }
 
 IoResult<std::filesystem::path> exports_dir(const Environment& environment) {
@@ -53,29 +51,40 @@ IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& f
     return path;
 }
 
+IoResult<std::filesystem::path> write_config_export(std::string_view prefix, std::string_view extension,
+                                                    std::string_view contents, const Environment& environment) {
+    auto config = open_config_folder(true, environment);
+    if (!config) return fail(std::move(config).error());
+    auto folder = config->sub_folder("exports", true);
+    if (!folder) return fail(std::move(folder).error());
+    const std::string name = export_file_name(prefix, unix_seconds(environment.now()), extension);
+    if (auto written = folder->replace(name, contents); !written) return fail(std::move(written).error());
+    return folder->path() / path_from_utf8(name);
+}
+
 bool notice_accepted(const Environment& environment) {
-    auto folder = config_dir(environment);
+    auto folder = open_config_folder(false, environment);
     if (!folder) return false;
-    auto content = read_file(*folder / kNoticeFile, kSmallFileLimit);
+    auto content = folder->read(kNoticeFile, kSmallFileLimit);
     return content && text::is_valid_utf8(*content) && text::trim(*content) == "1";
 }
 
 IoStatus accept_notice(const Environment& environment) {
-    auto path = prepare_config_file(environment, kNoticeFile);
-    if (!path) return fail(std::move(path).error());
-    return replace_file(*path, "1");
+    auto folder = open_config_folder(true, environment);
+    if (!folder) return fail(std::move(folder).error());
+    return folder->replace(kNoticeFile, "1");
 }
 
 IoStatus Preferences::save(const Environment& environment) const {
-    auto path = prepare_config_file(environment, kPreferencesFile);
-    if (!path) return fail(std::move(path).error());
-    return replace_file(*path, file_text());
+    auto folder = open_config_folder(true, environment);
+    if (!folder) return fail(std::move(folder).error());
+    return folder->replace(kPreferencesFile, file_text());
 }
 
 Preferences Preferences::load(const Environment& environment) {
-    auto folder = config_dir(environment);
+    auto folder = open_config_folder(false, environment);
     if (!folder) return {};
-    auto content = read_file(*folder / kPreferencesFile, kSmallFileLimit);
+    auto content = folder->read(kPreferencesFile, kSmallFileLimit);
     if (!content) return {};
     return parse(*content);
 }

@@ -10,12 +10,17 @@
 
 #include "core/environment.h"
 #include "core/io_error.h"
+#include "core/own_folder.h"
 
 namespace mirabex::ui {
 
 // `Mirabex` in APPDATA, else in HOME's `.config`; nothing when neither is set. Never created
 // here: the first write does it.
 std::optional<std::filesystem::path> config_dir(const Environment& environment = process_environment());
+
+// The configuration folder, opened as an own folder (see OwnFolder: on Linux only a folder of
+// the effective user's, made with `create` only inside one); the not-found error without it.
+IoResult<OwnFolder> open_config_folder(bool create, const Environment& environment = process_environment());
 
 // The configuration folder's `exports`, or the not-found error.
 IoResult<std::filesystem::path> exports_dir(const Environment& environment = process_environment());
@@ -28,6 +33,12 @@ std::string export_file_name(std::string_view prefix, std::uint64_t seconds, std
 IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& folder, std::string_view prefix,
                                                   std::string_view extension, std::string_view contents,
                                                   const Environment& environment = process_environment());
+
+// Writes `contents` as an export of the configuration folder's `exports` (made when missing),
+// named as write_export_file names it. Returns the path written.
+IoResult<std::filesystem::path> write_config_export(std::string_view prefix, std::string_view extension,
+                                                    std::string_view contents,
+                                                    const Environment& environment = process_environment());
 
 // True only when `notice-accepted` reads, trimmed, exactly "1".
 bool notice_accepted(const Environment& environment = process_environment());

@@ -50,26 +50,6 @@ std::optional<RegistryString> find_registry_string(std::string_view output, std:
     return found;
 }
 
-std::string expand_environment_references(std::string_view text, const Environment& environment) {
-    std::string out;
-    while (!text.empty()) {
-        const auto open = text.find('%');
-        const auto close = open == std::string_view::npos ? open : text.find('%', open + 1);
-        if (close == std::string_view::npos) break;
-        out.append(text.substr(0, open));
-        const std::string_view name = text.substr(open + 1, close - open - 1);
-        auto value = name.empty() ? std::nullopt : environment.variable(name);
-        if (value) {
-            out += *value;
-        } else {
-            out.append(text.substr(open, close - open + 1));
-        }
-        text.remove_prefix(close + 1);
-    }
-    out.append(text);
-    return out;
-}
-
 std::optional<std::string> user_dirs_download(std::string_view file, std::optional<std::string_view> home) {
     constexpr std::string_view key = "XDG_DOWNLOAD_DIR=";
     std::optional<std::string> found;

@@ -1,5 +1,5 @@
 // The user's Downloads folder, where the health report is saved. Windows: the Explorer's
-// shell folder value read with reg.exe; Linux: XDG_DOWNLOAD_DIR of user-dirs.dirs.
+// shell folder value read from the registry; Linux: XDG_DOWNLOAD_DIR of user-dirs.dirs.
 #pragma once
 
 #include <filesystem>
@@ -35,9 +35,6 @@ struct RegistryString {
 // The data of value `name` in what `reg query` printed: the whole rest of its line after the
 // type column, trimmed (a folder may hold spaces). Only REG_SZ and REG_EXPAND_SZ values count.
 std::optional<RegistryString> find_registry_string(std::string_view output, std::string_view name);
-
-// Replaces each %NAME% of a set variable by its value; the others stay as they are.
-std::string expand_environment_references(std::string_view text, const Environment& environment);
 
 // XDG_DOWNLOAD_DIR of a user-dirs.dirs file: its quoted value with the backslash escapes
 // undone and a leading $HOME replaced by `home`; nothing when it is missing, not quoted,

@@ -15,6 +15,7 @@ struct IoError {
         NotFound,  // a folder the operation needs does not exist or cannot be named
         System,    // the operating system refused: `code` is errno or a GetLastError code
         Program,   // an external program failed; the text carries its own words
+        Refused,   // a place the program does not use: another user's folder, a link
     };
     Kind kind = Kind::System;
     int code = 0;
@@ -24,6 +25,7 @@ struct IoError {
     // The system's description of `code` and the code, as every message of the program gives it.
     static IoError system(int code);
     static IoError program(std::string text) { return {Kind::Program, 0, std::move(text)}; }
+    static IoError refused(std::string text) { return {Kind::Refused, 0, std::move(text)}; }
 
     friend bool operator==(const IoError&, const IoError&) = default;
 };

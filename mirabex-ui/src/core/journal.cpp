@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "core/config_files.h"
-#include "core/file_system.h"
 
 namespace mirabex::ui {
 namespace {
+
+constexpr const char* kJournalFile = "journal.log";
 
 void append_cleaned(std::string& line, std::string_view field) {
     for (const char c : field) line.push_back(c == '\t' || c == '\n' || c == '\r' ? ' ' : c);
@@ -66,12 +67,10 @@ void Journal::record(bool automatic, std::string_view action, std::string_view d
 }
 
 IoResult<std::filesystem::path> Journal::append(const JournalEntry& entry) const {
-    auto folder = config_dir(*environment_);
-    if (!folder) return fail(IoError::not_found(kNoConfigFolder));
-    std::filesystem::path path = *folder / "journal.log";
-    if (auto made = create_folders(*folder); !made) return fail(std::move(made).error());
-    if (auto written = append_to_file(path, journal_line(entry)); !written) return fail(std::move(written).error());
-    return path;
+    auto folder = open_config_folder(true, *environment_);
+    if (!folder) return fail(std::move(folder).error());
+    if (auto written = folder->append(kJournalFile, journal_line(entry)); !written) return fail(std::move(written).error());
+    return folder->path() / kJournalFile;
 }
 
 }  // namespace mirabex::ui

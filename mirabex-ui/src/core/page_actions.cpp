@@ -137,9 +137,7 @@ void on_export_profile(const UiContext& context) {
         window->set_property("export_profile_status", fill_template(texts[202], json.error()));
         return;
     }
-    auto folder = exports_dir(*context.environment);
-    auto written = folder ? write_export_file(*folder, "profil", "json", *json, *context.environment)
-                          : IoResult<std::filesystem::path>(fail(folder.error()));
+    auto written = write_config_export("profil", "json", *json, *context.environment);
     window->set_property("export_profile_status", written ? fill_template(texts[201], shown_file_name(*written))
                                                           : fill_template(texts[202], written.error().text));
 }
@@ -149,9 +147,7 @@ void on_export_thermal_csv(const UiContext& context) {
     if (!window) return;
     const UiTexts& texts = *context.texts;
     const std::string csv = thermal_csv(*context.thermal_history);
-    auto folder = exports_dir(*context.environment);
-    auto written = folder ? write_export_file(*folder, "thermique", "csv", csv, *context.environment)
-                          : IoResult<std::filesystem::path>(fail(folder.error()));
+    auto written = write_config_export("thermique", "csv", csv, *context.environment);
     window->set_property("thermal_status", written ? fill_template(texts[170], path_to_utf8(*written))
                                                    : fill_template(texts[171], written.error().text));
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "core/single_instance.h"
+#include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
 
 namespace mirabex::ui {
@@ -24,28 +26,7 @@ namespace {
 
 constexpr std::string_view kActivate = "activate\n";
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-    }
-
-private:
-    int fd_ = -1;
-};
+using linux_port::Fd;
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
@@ -56,10 +37,12 @@ std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
     return address;
 }
 
-// Bounded: a peer that connects and says nothing holds the listener up for at most this.
-constexpr int kReadBoundMs = 1000;
+// One bound for the whole message: a peer that connects and then says nothing, or sends it a
+// byte at a time, holds the listener (and every later start behind it) up for at most this.
+constexpr std::chrono::milliseconds kReadBound{1000};
 
 bool read_activation(int connection) {
+    const auto deadline = std::chrono::steady_clock::now() + kReadBound;
     // Only this user's own programs may ask, whatever the folder's rights.
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -67,8 +50,12 @@ bool read_activation(int connection) {
     char buffer[16];
     std::size_t have = 0;
     while (have < kActivate.size()) {
+        // Checked before every read, bytes waiting or not: however the peer spreads its bytes,
+        // it gets the bound in all.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
         pollfd ready{connection, POLLIN, 0};
-        const int rc = ::poll(&ready, 1, kReadBoundMs);
+        const int rc = ::poll(&ready, 1, static_cast<int>(left.count()));
         if (rc < 0 && errno == EINTR) continue;
         if (rc <= 0) return false;
         const ssize_t n = ::read(connection, buffer + have, sizeof buffer - have);
@@ -122,6 +109,8 @@ struct SingleInstanceGuard::State {
             if (fds[1].revents != 0) return;
             if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) return;
             if ((fds[0].revents & POLLIN) == 0) continue;
+            // Closed only once its request is dealt with (the handler has run): whoever waits for
+            // the close knows the request was seen.
             Fd connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (!connection.valid() || !read_activation(connection.get())) continue;
             std::function<void()> to_call;
@@ -175,7 +164,7 @@ SingleInstanceGuard SingleInstanceGuard::acquire(const InstanceSettings& setting
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         if (errno != EWOULDBLOCK) return {Answer::FirstInstance, nullptr};
-        state->lock.reset();
+        state->lock.close();
         ask_running_instance(state->socket_path, settings);
         return {Answer::AnotherInstance, nullptr};
     }

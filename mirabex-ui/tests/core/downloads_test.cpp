@@ -1,8 +1,7 @@
-// Reading the Downloads folder out of reg.exe's output and out of user-dirs.dirs.
+// Reading a string value out of reg.exe's output, and the Downloads folder out of user-dirs.dirs.
 #include <gtest/gtest.h>
 
 #include "core/downloads.h"
-#include "support/fake_environment.h"
 
 namespace mirabex::ui {
 namespace {
@@ -49,24 +48,6 @@ TEST(RegistryOutput, TheWholeDataOfTheValue) {
         EXPECT_EQ(found->expandable, c.expected->expandable) << c.what;
         EXPECT_EQ(found->data, c.expected->data) << c.what;
     }
-}
-
-TEST(RegistryOutput, ExpandsTheVariablesThatAreSet) {
-    fakes::FakeEnvironment environment;
-    environment.variables["USERPROFILE"] = "C:\\Users\\Jean Dupont";
-    environment.variables["EMPTY"] = "";
-    const std::pair<std::string_view, std::string_view> cases[] = {
-        {"%USERPROFILE%\\Downloads", "C:\\Users\\Jean Dupont\\Downloads"},
-        {"%USERPROFILE%%USERPROFILE%", "C:\\Users\\Jean DupontC:\\Users\\Jean Dupont"},
-        {"%UNSET%\\x", "%UNSET%\\x"},
-        {"%EMPTY%x", "x"},
-        {"100%", "100%"},
-        {"%%", "%%"},
-        {"a%b", "a%b"},
-        {"D:\\plain", "D:\\plain"},
-        {"%UNSET%USERPROFILE%", "%UNSET%USERPROFILE%"},
-    };
-    for (const auto& [text, expanded] : cases) EXPECT_EQ(expand_environment_references(text, environment), expanded) << text;
 }
 
 TEST(UserDirs, TheDownloadFolder) {

@@ -57,6 +57,8 @@ struct ProgramOptions {
 enum class ProgramLookup : std::uint8_t {
     // Windows: the running executable's folder, the system folder, the Windows folder, then
     // PATH. Linux: the running executable's folder, /usr/sbin, /usr/bin, /sbin, /bin, then PATH.
+    // The executable's folder only when no one but its owner and the system may put a program
+    // there or rename it or a folder above (unprotected_program_place, SystemAndOwner).
     Standard,
     // Windows: the system folder, the Windows folder and the system folder's
     // WindowsPowerShell\v1.0. Linux: /usr/sbin, /usr/bin, /sbin, /bin; the program is also given

@@ -12,16 +12,15 @@
 
 namespace mirabex::testing {
 
-// `step` in a child running as nobody when the test runs as root, in this process otherwise;
-// its text, or nullopt when the child could not give root up or did not end well.
-inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& step) {
-    if (::geteuid() != 0) return step();
+// `step` in a child running as `uid` (with that number as its only group); its text, or nullopt
+// when the child could not become that user or did not end well.
+inline std::optional<std::string> run_as(uid_t uid, const std::function<std::string()>& step) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return std::nullopt;
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipe_ends[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
         const std::string text = step();
         (void)!::write(pipe_ends[1], text.data(), text.size());
         ::_exit(0);
@@ -35,6 +34,12 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
     ::waitpid(pid, &status, 0);
     if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return text;
+}
+
+// `step` in a child running as nobody when the test runs as root, in this process otherwise.
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& step) {
+    if (::geteuid() != 0) return step();
+    return run_as(65534, step);
 }
 
 }  // namespace mirabex::testing

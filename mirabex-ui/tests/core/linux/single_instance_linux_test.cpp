@@ -2,6 +2,7 @@
 // instance accepts on its socket.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -83,21 +84,47 @@ protected:
         settings_.pause = std::chrono::milliseconds(0);
     }
 
-    // Sends raw bytes as a stray local program would; the connection is left open `hold` long.
-    void send_raw(std::string_view bytes, std::chrono::milliseconds hold = {}) {
+    // A connection as a stray local program would open one; the caller closes it.
+    int connect_raw() {
         const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(client, 0);
+        EXPECT_GE(client, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string path = (folder_.fs_path() / (settings_.name + ".socket")).string();
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        if (!bytes.empty()) {
-            ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return client;
+    }
+
+    // True once the listener has closed `connection`, which it does only when it is done with
+    // it (an activation's handler has run by then). The bound is reached only by a listener
+    // that is stuck.
+    static bool closed_by_listener(int connection) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd ready{connection, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char byte;
+            if (::recv(connection, &byte, 1, 0) <= 0) return true;
         }
-        std::this_thread::sleep_for(hold);
+    }
+
+    // Sends `bytes`, says it has nothing more, and waits until the listener is done with them.
+    void send_raw(std::string_view bytes) {
+        const int client = connect_raw();
+        if (!bytes.empty()) {
+            EXPECT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+        }
+        ::shutdown(client, SHUT_WR);
+        EXPECT_TRUE(closed_by_listener(client)) << "the listener never let go of " << bytes;
         ::close(client);
     }
+
+    // The listener takes connections in the order they came: once an empty one is done with,
+    // so is every request sent before it.
+    void settle() { send_raw(""); }
 
     static bool wait_for(const std::atomic<int>& count, int value) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -120,14 +147,44 @@ TEST_F(ActivationSocket, OnlyTheExactMessageActivates) {
     send_raw("show\n");
     send_raw("activate");  // cut short
     send_raw("activate\nactivate\n");
-    // A client that says nothing for longer than the read bound holds nobody up for good.
-    std::thread silent([&] { send_raw("", std::chrono::milliseconds(1500)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(activations.load(), 0);
+
+    // A client that says nothing holds a later start up only until the listener gives up on it.
+    const int silent = connect_raw();
     EXPECT_EQ(SingleInstanceGuard::acquire(settings_).answer(), SingleInstanceGuard::Answer::AnotherInstance);
     EXPECT_TRUE(wait_for(activations, 1));
-    silent.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(closed_by_listener(silent));
+    ::close(silent);
+    settle();
     EXPECT_EQ(activations.load(), 1);
+}
+
+TEST_F(ActivationSocket, AClientDribblingBytesHoldsTheListenerForOneBoundInAll) {
+    SingleInstanceGuard guard = SingleInstanceGuard::acquire(settings_);
+    ASSERT_TRUE(guard.guarded());
+    std::atomic<int> activations{0};
+    guard.on_activate([&] { ++activations; });
+
+    // The exact message, one byte every 600 ms: each byte comes well within any bound on a
+    // single read, the whole takes nearly five seconds.
+    const int slow = connect_raw();
+    int activations_before_its_last_byte = -1;
+    std::thread dribble([&] {
+        constexpr std::string_view message = "activate\n";
+        for (std::size_t i = 0; i < message.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            if (i + 1 == message.size()) activations_before_its_last_byte = activations.load();
+            (void)::send(slow, &message[i], 1, MSG_NOSIGNAL);
+        }
+    });
+    // Connected after the slow client, so served after it.
+    EXPECT_EQ(SingleInstanceGuard::acquire(settings_).answer(), SingleInstanceGuard::Answer::AnotherInstance);
+    EXPECT_TRUE(wait_for(activations, 1));
+    dribble.join();
+    ::close(slow);
+    settle();
+    EXPECT_EQ(activations_before_its_last_byte, 1) << "the later start waited for the slow client";
+    EXPECT_EQ(activations.load(), 1) << "a message that took longer than the bound counted";
 }
 
 TEST_F(ActivationSocket, ARequestBeforeTheHandlerIsDeliveredOnceAtRegistration) {
@@ -135,7 +192,7 @@ TEST_F(ActivationSocket, ARequestBeforeTheHandlerIsDeliveredOnceAtRegistration) 
     ASSERT_TRUE(guard.guarded());
     EXPECT_EQ(SingleInstanceGuard::acquire(settings_).answer(), SingleInstanceGuard::Answer::AnotherInstance);
     EXPECT_EQ(SingleInstanceGuard::acquire(settings_).answer(), SingleInstanceGuard::Answer::AnotherInstance);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    settle();
     std::atomic<int> activations{0};
     guard.on_activate([&] { ++activations; });
     EXPECT_EQ(activations.load(), 1);

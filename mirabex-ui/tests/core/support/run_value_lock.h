@@ -1,5 +1,6 @@
-// Tests that change the prefix's real Run value take this lock first: ctest runs them in
-// separate processes at the same time, and they share the one value.
+// Tests that change the prefix's real registry values (the Run value, the Downloads folder) take
+// this lock first: they share those values, and a run of the test program outside ctest (which
+// keeps them apart by a resource lock) may meet another.
 #pragma once
 
 #include <windows.h>

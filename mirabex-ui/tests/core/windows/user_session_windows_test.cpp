@@ -1,5 +1,5 @@
 // Start with Windows, the Downloads folder and opening a file: the exact argument lists of
-// reg.exe and explorer.exe against the tests' own, then the prefix's real reg.exe.
+// reg.exe and explorer.exe against the tests' own, then the prefix's real reg.exe and registry.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +17,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
+#include "windows/system_tools_windows.h"
 
 namespace mirabex::ui {
 namespace {
@@ -102,26 +103,6 @@ TEST_F(FakeTools, RunValueFailures) {
     }
 }
 
-TEST_F(FakeTools, DownloadsCommandLineAndFallbacks) {
-    testing::TempDir downloads;
-    std::filesystem::create_directory(downloads.fs_path() / "Jean Dupont");
-    const std::string folder = path_to_utf8(downloads.fs_path() / "Jean Dupont");
-    environment_.variables["USERPROFILE"] = "C:\\Users\\Fallback";
-    env_.set("MIRABEX_FAKE_REPLY",
-             "\r\nHKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\r\n"
-             "    {374DE290-123F-4565-9164-39C4925E467B}    REG_SZ    " + folder + "\r\n\r\n");
-    auto found = downloads_dir(context_);
-    ASSERT_TRUE(found.ok());
-    EXPECT_EQ(path_to_utf8(*found), folder);
-    EXPECT_EQ(record(), call({"query", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "/v",
-                              "{374DE290-123F-4565-9164-39C4925E467B}"}));
-
-    env_.set("MIRABEX_FAKE_EXIT", "1");
-    EXPECT_EQ(path_to_utf8(*downloads_dir(context_)), "C:\\Users\\Fallback\\Downloads");
-    environment_.variables.erase("USERPROFILE");
-    EXPECT_EQ(downloads_dir(context_).error(), IoError::not_found("dossier Téléchargements introuvable"));
-}
-
 TEST_F(FakeTools, OpeningAFileStartsExplorerWithThePathAndDoesNotWait) {
     const std::string path = "C:\\Users\\Jean Dupont\\Downloads\\sante-1740837909.html";
     ASSERT_TRUE(open_in_explorer(path, context_).ok());
@@ -164,43 +145,86 @@ TEST(RealReg, RunValueOnOffAndOffAgain) {
     EXPECT_TRUE(set_run_key(kExe, false, context).ok()) << "off again";
 }
 
-TEST(RealReg, DownloadsValueWithASpaceAndExpandable) {
-    const std::string key = std::string(kShellFoldersKey);
-    const std::string name = std::string(kDownloadsValueName);
-    auto original = real_reg({"query", key, "/v", name});
-    ASSERT_TRUE(original.ok());
-    const auto saved = original->exit_code == 0 ? find_registry_string(original->standard_output, name) : std::nullopt;
+// The prefix's own Downloads value for the length of a test: set through the registry API, as
+// the Explorer keeps it, and put back as it was on every way out of the test. Tests that change
+// the prefix's values take turns.
+class DownloadsValue {
+public:
+    DownloadsValue() : saved_(read()) {}
+    ~DownloadsValue() {
+        if (saved_) {
+            set(saved_->type, saved_->data);
+        } else {
+            remove();
+        }
+    }
+    DownloadsValue(const DownloadsValue&) = delete;
+    DownloadsValue& operator=(const DownloadsValue&) = delete;
 
+    static bool set(DWORD type, const std::wstring& data) {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, key().c_str(), name().c_str(), type, data.c_str(),
+                               static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    static void remove() { RegDeleteKeyValueW(HKEY_CURRENT_USER, key().c_str(), name().c_str()); }
+
+private:
+    struct Stored {
+        DWORD type = REG_SZ;
+        std::wstring data;
+    };
+    static std::wstring key() {
+        return windows_port::widen(kShellFoldersKey.substr(std::string_view("HKCU\\").size()));
+    }
+    static std::wstring name() { return windows_port::widen(kDownloadsValueName); }
+    static std::optional<Stored> read() {
+        Stored stored;
+        DWORD size = 0;
+        const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+        if (RegGetValueW(HKEY_CURRENT_USER, key().c_str(), name().c_str(), flags, &stored.type, nullptr, &size) !=
+            ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        stored.data.assign(size / sizeof(wchar_t), L'\0');
+        if (RegGetValueW(HKEY_CURRENT_USER, key().c_str(), name().c_str(), flags, &stored.type, stored.data.data(),
+                         &size) != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        stored.data.resize(size / sizeof(wchar_t));
+        while (!stored.data.empty() && stored.data.back() == L'\0') stored.data.pop_back();
+        return stored;
+    }
+
+    testing_programs::RunValueLock lock_;  // taken first, released last
+    std::optional<Stored> saved_;
+};
+
+TEST(RealRegistry, DownloadsValueWithAnAccentAndASpaceExpandableOrNot) {
+    const DownloadsValue restore;
     testing::TempDir root;
-    std::filesystem::create_directories(root.fs_path() / "Jean Dupont" / "Mes Downloads");
-    const std::string folder = path_to_utf8(root.fs_path() / "Jean Dupont" / "Mes Downloads");
+    const std::filesystem::path folder = root.fs_path() / L"Jean Dupont" / L"Mes Téléchargements";
+    std::filesystem::create_directories(folder);
+    testing::ScopedEnv env;
+    env.set("MIRABEX_TEST_ROOT", root.path());
     FakeEnvironment environment;
-    environment.variables["MIRABEX_TEST_ROOT"] = path_to_utf8(root.fs_path());
     environment.variables["USERPROFILE"] = "C:\\Users\\Fallback";
     const PlatformContext context{&environment, {}};
+    const auto found = [&] {
+        auto folder = downloads_dir(context);
+        return folder ? path_to_utf8(*folder) : folder.error().text;
+    };
 
-    ASSERT_EQ(real_reg({"add", key, "/v", name, "/t", "REG_SZ", "/d", folder, "/f"})->exit_code, 0u);
-    auto plain = downloads_dir(context);
-    ASSERT_TRUE(plain.ok());
-    EXPECT_EQ(path_to_utf8(*plain), folder);
+    ASSERT_TRUE(DownloadsValue::set(REG_SZ, folder.wstring()));
+    EXPECT_EQ(found(), path_to_utf8(folder)) << "plain";
+    ASSERT_TRUE(DownloadsValue::set(REG_EXPAND_SZ, L"%MIRABEX_TEST_ROOT%\\Jean Dupont\\Mes Téléchargements"));
+    EXPECT_EQ(found(), path_to_utf8(folder)) << "expandable";
 
-    ASSERT_EQ(real_reg({"add", key, "/v", name, "/t", "REG_EXPAND_SZ", "/d", "%MIRABEX_TEST_ROOT%\\Jean Dupont\\Mes Downloads",
-                        "/f"})
-                  ->exit_code,
-              0u);
-    auto expanded = downloads_dir(context);
-    ASSERT_TRUE(expanded.ok());
-    EXPECT_EQ(path_to_utf8(*expanded), folder);
-
-    // A value naming no folder gives the profile's Downloads.
-    ASSERT_EQ(real_reg({"add", key, "/v", name, "/t", "REG_SZ", "/d", folder + "\\gone", "/f"})->exit_code, 0u);
-    EXPECT_EQ(path_to_utf8(*downloads_dir(context)), "C:\\Users\\Fallback\\Downloads");
-
-    // The prefix's own value back for the tests that follow.
-    auto restored = saved ? real_reg({"add", key, "/v", name, "/t", saved->expandable ? "REG_EXPAND_SZ" : "REG_SZ", "/d",
-                                      saved->data, "/f"})
-                          : real_reg({"delete", key, "/v", name, "/f"});
-    EXPECT_TRUE(restored.ok() && restored->exit_code == 0);
+    // A value naming no folder, or no value at all: the profile's Downloads, else not found.
+    ASSERT_TRUE(DownloadsValue::set(REG_SZ, (folder / L"disparu").wstring()));
+    EXPECT_EQ(found(), "C:\\Users\\Fallback\\Downloads");
+    DownloadsValue::remove();
+    EXPECT_EQ(found(), "C:\\Users\\Fallback\\Downloads");
+    environment.variables.erase("USERPROFILE");
+    EXPECT_EQ(found(), "dossier Téléchargements introuvable");
 }
 
 }  // namespace

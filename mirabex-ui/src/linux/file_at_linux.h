@@ -1,0 +1,27 @@
+// The primitives behind the program's own files on Linux, each on a name inside an open folder
+// (or AT_FDCWD and a whole path): the path functions and the own folder share them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/io_error.h"
+#include "linux/fd_linux.h"
+
+namespace mirabex::ui::linux_port {
+
+// Writes `contents` whole into a new temporary file beside `name`, flushed to the disk, then
+// renamed over `name`. The old file's mode is kept only when it is a file of this user's own,
+// and never its set-user and set-group bits; a link in `name`'s place is replaced, not followed.
+IoStatus replace_at(int folder, const std::string& name, std::string_view contents);
+
+// Appends `bytes` with one write, creating the file when missing and never truncating. With
+// `no_link`, a link in `name`'s place fails with ELOOP.
+IoStatus append_at(int folder, const std::string& name, std::string_view bytes, bool no_link);
+
+// The whole content of the regular file `name`; more than `limit` bytes is an error. With
+// `no_link`, a link in `name`'s place fails with ELOOP.
+IoResult<std::string> read_at(int folder, const std::string& name, std::size_t limit, bool no_link);
+
+}  // namespace mirabex::ui::linux_port

@@ -1,0 +1,175 @@
+// The configuration folder as root sees it with a login user's HOME (as sudo keeps it on some
+// systems), and as that user: root writes nothing into another user's folder, and nobody's
+// file is written or read through a link.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/config_files.h"
+#include "core/journal.h"
+#include "core/own_folder.h"
+#include "support/fake_environment.h"
+#include "support/linux/unprivileged.h"
+#include "support/temp_dir.h"
+#include "support/test_paths.h"
+
+namespace mirabex::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using fakes::FakeEnvironment;
+
+constexpr uid_t kUser = 1001;
+
+void own(const fs::path& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }
+
+// Every writer of the configuration folder, as this process runs them: one line each, "ok"
+// or the error's text.
+std::string write_everything(const Environment& environment) {
+    auto line = [](const char* what, const auto& result) {
+        return std::string(what) + ": " + (result.ok() ? std::string("ok") : result.error().text) + "\n";
+    };
+    std::string out;
+    out += line("journal", Journal(environment).append({JournalOutcome::ok(), "niveau 1", journal_action::kBacklight, 0, false}));
+    out += line("notice", accept_notice(environment));
+    out += line("preferences", Preferences{}.save(environment));
+    out += line("export", write_config_export("profil", "json", "{}", environment));
+    return out;
+}
+
+std::string every_line(const std::string& text) {
+    return "journal: " + text + "\nnotice: " + text + "\npreferences: " + text + "\nexport: " + text + "\n";
+}
+
+class ConfigFolderOwner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root and a login user's folder";
+        fs::create_directories(config_);
+        for (const fs::path& p : {home_, config_}) {
+            ::chmod(p.c_str(), 0755);
+            own(p, kUser);
+        }
+        std::ofstream(secret_) << "secret\n";
+        ::chmod(secret_.c_str(), 0600);
+        environment_.variables["HOME"] = home_.string();
+    }
+
+    // What under the user's home belongs to root.
+    std::vector<std::string> roots_files() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(home_)) {
+            struct stat info {};
+            if (::lstat(entry.path().c_str(), &info) == 0 && info.st_uid == 0) found.push_back(entry.path().string());
+        }
+        return found;
+    }
+
+    testing::TempDir base_;
+    fs::path home_ = base_.fs_path() / "home";
+    fs::path config_ = home_ / ".config";
+    fs::path folder_ = config_ / "Mirabex";
+    fs::path secret_ = base_.fs_path() / "secret";  // root's alone
+    FakeEnvironment environment_;
+};
+
+TEST_F(ConfigFolderOwner, RootNeitherWritesThroughTheUsersLinksNorLeavesFilesThere) {
+    fs::create_directory(folder_);
+    own(folder_, kUser);
+    for (const char* name : {"journal.log", "preferences", "notice-accepted"}) {
+        fs::create_symlink(secret_, folder_ / name);
+        own(folder_ / name, kUser);
+    }
+    EXPECT_EQ(write_everything(environment_), every_line("dossier d'un autre utilisateur (uid 1001) : " + folder_.string()));
+    EXPECT_EQ(testing::read_whole_file(secret_), "secret\n");
+    EXPECT_EQ(roots_files(), std::vector<std::string>{});
+    // Nor does it take the user's files for its own.
+    std::ofstream(secret_) << "1";
+    EXPECT_FALSE(notice_accepted(environment_));
+}
+
+TEST_F(ConfigFolderOwner, RootDoesNotMakeTheFolderInsideTheUsers) {
+    EXPECT_EQ(write_everything(environment_), every_line("dossier d'un autre utilisateur (uid 1001) : " + config_.string()));
+    EXPECT_FALSE(fs::exists(folder_));
+    EXPECT_EQ(roots_files(), std::vector<std::string>{});
+}
+
+TEST_F(ConfigFolderOwner, TheUsersOwnRunWritesItsFolderButNoLinkInIt) {
+    const auto as_user = [&](const std::function<std::string()>& step) {
+        return testing::run_as(kUser, step).value_or("(the user's run failed)");
+    };
+    EXPECT_EQ(as_user([&] { return write_everything(environment_); }), every_line("ok"));
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kUser) << entry.path();
+    }
+    EXPECT_EQ(as_user([&] { return notice_accepted(environment_) ? "accepted" : "not accepted"; }), "accepted");
+
+    // The user's own files behind links: neither written nor taken as the marker.
+    const fs::path elsewhere = home_ / "elsewhere";
+    std::ofstream(elsewhere) << "1";
+    own(elsewhere, kUser);
+    for (const char* name : {"journal.log", "notice-accepted"}) {
+        fs::remove(folder_ / name);
+        fs::create_symlink(elsewhere, folder_ / name);
+        own(folder_ / name, kUser);
+    }
+    EXPECT_EQ(as_user([&] {
+                  const std::string marker = notice_accepted(environment_) ? "accepted" : "not accepted";
+                  auto appended = Journal(environment_).append({JournalOutcome::ok(), "", journal_action::kBacklight, 0, false});
+                  return marker + "\n" + (appended.ok() ? "ok" : appended.error().text);
+              }),
+              "not accepted\nlien symbolique non suivi : " + (folder_ / "journal.log").string());
+    EXPECT_EQ(testing::read_whole_file(elsewhere), "1");
+
+    // The folder itself a link to another of the user's folders: not used.
+    const fs::path real = home_ / "real";
+    fs::rename(folder_, real);
+    fs::create_directory_symlink(real, folder_);
+    own(folder_, kUser);
+    EXPECT_EQ(as_user([&] { return write_everything(environment_); }),
+              every_line("lien symbolique non suivi : " + folder_.string()));
+}
+
+TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        mode_t expected;
+    };
+    const mode_t fresh = 0666 & ~[] {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+    }();
+    const Case cases[] = {
+        {"the user's private file", 0, 0600, 0600},
+        {"the user's file with set-id bits", 0, 06755, 0755},
+        {"another user's file", kUser, 0640, fresh},
+    };
+    for (const Case& c : cases) {
+        testing::TempDir root;
+        const fs::path file = root.fs_path() / "preferences";
+        std::ofstream(file) << "old";
+        ASSERT_EQ(::chown(file.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+        auto folder = OwnFolder::open(root.fs_path(), false);
+        ASSERT_TRUE(folder.ok()) << folder.error().text;
+        ASSERT_TRUE(folder->replace("preferences", "new").ok()) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::lstat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.expected) << c.name;
+        EXPECT_EQ(info.st_uid, 0u) << c.name;
+        EXPECT_EQ(testing::read_whole_file(file), "new") << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace mirabex::ui
