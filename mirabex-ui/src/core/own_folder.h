@@ -1,7 +1,8 @@
 // A folder of the running user's own, for the program's own files: opened and checked once,
-// with its files opened inside it. On Linux it must be a real folder (no link) that belongs to
-// the effective user, and its files are never reached through a link: a root run with another
-// user's HOME writes nothing there. On Windows the files are the folder's by their path.
+// with its files opened inside it. On Linux it must be a folder that belongs to the effective
+// user, reached through no link but one of the user's own, and its files are never reached
+// through a link: a root run with another user's HOME writes nothing there. On Windows the files
+// are the folder's by their path.
 #pragma once
 
 #include <cstddef>

@@ -31,8 +31,27 @@ IoResult<Fd> owned(Fd folder, const std::filesystem::path& path) {
     return folder;
 }
 
-// `name` inside the open folder `parent`, made first when it is missing and `create` is set; no
-// link is followed, and only a folder of the user's own is returned.
+// The folder that the link `name` inside `parent` names, when the link is the user's own (as a
+// dotfile manager makes it): its target is read from the link that was checked, so nothing put
+// in its place afterwards is followed. Another user's link is not followed, as the kernel would
+// not follow it in a shared folder.
+IoResult<Fd> through_own_link(int parent, const std::string& name, const std::filesystem::path& path) {
+    Fd link(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!link.valid() || ::fstat(link.get(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) {
+        return fail(link_refused(path));
+    }
+    std::string target(4096, '\0');
+    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return fail(link_refused(path));
+    target.resize(static_cast<std::size_t>(length));
+    Fd folder(::openat(parent, target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return fail(IoError::system(errno));
+    return folder;
+}
+
+// `name` inside the open folder `parent`, made first when it is missing and `create` is set;
+// only a folder of the user's own is returned, reached through no link but one of the user's.
 IoResult<Fd> open_inside(int parent, const std::string& name, const std::filesystem::path& path, bool create) {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     Fd folder(::openat(parent, name.c_str(), kFlags));
@@ -41,11 +60,14 @@ IoResult<Fd> open_inside(int parent, const std::string& name, const std::filesys
         folder = Fd(::openat(parent, name.c_str(), kFlags));
     }
     if (!folder.valid()) {
-        // A link in the folder's place fails as "not a folder": say what it is.
+        // A link in the folder's place fails as "not a folder" (ELOOP or ENOTDIR).
         const int error = errno;
         struct stat info {};
         const bool link = ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-        return fail(link ? link_refused(path) : IoError::system(error));
+        if (!link) return fail(IoError::system(error));
+        auto followed = through_own_link(parent, name, path);
+        if (!followed) return fail(std::move(followed).error());
+        folder = std::move(*followed);
     }
     return owned(std::move(folder), path);
 }

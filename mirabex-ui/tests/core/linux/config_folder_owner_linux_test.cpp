@@ -127,13 +127,25 @@ TEST_F(ConfigFolderOwner, TheUsersOwnRunWritesItsFolderButNoLinkInIt) {
               "not accepted\nlien symbolique non suivi : " + (folder_ / "journal.log").string());
     EXPECT_EQ(testing::read_whole_file(elsewhere), "1");
 
-    // The folder itself a link to another of the user's folders: not used.
+    // The folder itself the user's link to another of the user's folders (as a dotfile manager
+    // makes it): used, and its files are still not reached through links.
     const fs::path real = home_ / "real";
     fs::rename(folder_, real);
     fs::create_directory_symlink(real, folder_);
     own(folder_, kUser);
+    fs::remove(real / "journal.log");
+    EXPECT_EQ(as_user([&] { return write_everything(environment_); }), every_line("ok"));
+    EXPECT_TRUE(fs::is_regular_file(real / "journal.log"));
+
+    // Root, with the user's link in the folder's place, follows it no more than the folder.
+    EXPECT_EQ(write_everything(environment_), every_line("lien symbolique non suivi : " + folder_.string()));
+
+    // The user's link to a folder that is not the user's: not used.
+    fs::remove(folder_);
+    fs::create_directory_symlink(base_.fs_path(), folder_);
+    own(folder_, kUser);
     EXPECT_EQ(as_user([&] { return write_everything(environment_); }),
-              every_line("lien symbolique non suivi : " + folder_.string()));
+              every_line("dossier d'un autre utilisateur (uid 0) : " + folder_.string()));
 }
 
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
