@@ -50,7 +50,10 @@ std::string framework_folder_beside(const std::optional<std::string>& executable
     const auto parent = parent_folder(*executable);
     if (!parent) return {};
     std::string folder = join_path(*parent, "framework");
-    if (privileged && unprotected_program_place(folder, ProgramPlace::Folder)) return {};
+    // The script runs the tools it finds there: for an ordinary caller too, only from a folder
+    // that no one but its owner and the system could have put them in.
+    const PlaceTrust trust = privileged ? PlaceTrust::System : PlaceTrust::SystemAndOwner;
+    if (unprotected_program_place(folder, ProgramPlace::Folder, trust)) return {};
     return folder;
 }
 

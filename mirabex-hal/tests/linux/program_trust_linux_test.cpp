@@ -91,17 +91,24 @@ TEST_F(ProgramPlaces, LinksWrongKindsAndOddPathsAreRefused) {
     EXPECT_EQ(unprotected_program_place(dotted, ProgramPlace::File), "chemin non canonique : " + dotted);
 }
 
-// A privileged caller hands the backlight script a framework folder only when it exists and only
-// root can change it; an ordinary one gets the folder beside the program whatever it is.
+// The backlight script is handed the framework folder beside the program only when it exists and
+// no one else could have put tools there: only root for a privileged caller, also the folder's
+// owner for an ordinary one.
 TEST_F(ProgramPlaces, FrameworkFolderBesideTheProgram) {
     const fs::path framework = middle_ / "framework";
     const std::optional<std::string> program = program_.string();
     EXPECT_EQ(backlight_detail::framework_folder_beside(program, true), "") << "no such folder";
-    EXPECT_EQ(backlight_detail::framework_folder_beside(program, false), framework.string());
+    EXPECT_EQ(backlight_detail::framework_folder_beside(program, false), "") << "no such folder";
     fs::create_directory(framework);
     ::chmod(framework.c_str(), 0755);
     EXPECT_EQ(backlight_detail::framework_folder_beside(program, true), framework.string());
+    EXPECT_EQ(backlight_detail::framework_folder_beside(program, false), framework.string());
     ::chmod(framework.c_str(), 0777);
+    EXPECT_EQ(backlight_detail::framework_folder_beside(program, true), "");
+    EXPECT_EQ(backlight_detail::framework_folder_beside(program, false), "");
+    // A login user's own folder: theirs to fill, never a privileged caller's to take tools from.
+    ::chmod(framework.c_str(), 0755);
+    ASSERT_EQ(::chown(framework.c_str(), 1001, 1001), 0);
     EXPECT_EQ(backlight_detail::framework_folder_beside(program, true), "");
     EXPECT_EQ(backlight_detail::framework_folder_beside(program, false), framework.string());
     EXPECT_EQ(backlight_detail::framework_folder_beside(std::nullopt, false), "");

@@ -122,14 +122,14 @@ std::string own_path() {
 }
 
 // Under wine the test program and its folders belong to the one user, who is not the system or
-// an administrator: refused, and a privileged run gets no framework folder from there.
+// an administrator: refused, and a privileged run gets no framework folder from there; nor does
+// an ordinary one, since wine's drive of the build is a reparse point on the way.
 TEST(ProgramPlaceRule, WineFilesBelongToTheUser) {
     const auto fault = unprotected_program_place(own_path(), ProgramPlace::File);
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->rfind(own_path() + " est modifiable par ", 0), 0u) << *fault;
     EXPECT_EQ(backlight_detail::framework_folder_beside(own_path(), true), "");
-    const std::string beside = own_path().substr(0, own_path().find_last_of('\\')) + "\\framework";
-    EXPECT_EQ(backlight_detail::framework_folder_beside(own_path(), false), beside);
+    EXPECT_EQ(backlight_detail::framework_folder_beside(own_path(), false), "");
     EXPECT_TRUE(running_privileged()) << "wine's user is an elevated administrator";
 }
 
