@@ -97,7 +97,7 @@ TEST(SamplingWorker, OneSamplePerReportWithThePackageFallback) {
 TEST(SamplingWorker, EndsSoonAfterItsReceiver) {
     auto provider = std::make_shared<fakes::ScriptedProvider>();  // every report fails
     {
-        // Sampling: the loop cannot end while its receiver lives and no stop is asked.
+        // While it samples, the loop cannot end: its receiver lives and no stop was asked.
         auto [worker, receiver] = SamplingWorker::start(SamplingSources{provider, {}}, 10ms);
         EXPECT_EQ(receive(receiver, 2).size(), 2U);
         EXPECT_FALSE(worker.wait_ended(0ms));
@@ -154,7 +154,7 @@ TEST(SamplingWorker, AStopWaitsForARunningReportOnlyUpToItsBound) {
         SamplingSources{std::make_shared<SlowReports>(gate), [] { return hal::HalResult<double>(40.0); }}, 1ms);
     {
         std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->signal.wait_for(lock, 10s, [&] { return gate->entered; }));
+        ASSERT_TRUE(gate->signal.wait_for(lock, kGenerous, [&] { return gate->entered; }));
     }
     // The report holds the thread until the gate opens, so no bound can see it end: left to end
     // on its own.
