@@ -5,6 +5,7 @@
 #include "mirabex/hal/keyboard.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
+#include "support/known_machine.h"
 
 namespace mirabex::hal {
 namespace {
@@ -51,24 +52,25 @@ TEST(OsErrorText, EndsWithTheCode) {
 }
 
 // The provider carries nothing but its table of operations, so a fresh instance reads what an
-// earlier one did: the machine's fixed facts agree whichever instance is asked.
+// earlier one did: each tells the facts of a machine the test knows.
 TEST(Provider, InstancesAreInterchangeable) {
     EXPECT_EQ(sizeof(NativeHardwareProvider), sizeof(void*));
-    NativeHardwareProvider a;
-    const auto memory = a.read_memory_status();
-    const auto cores = a.read_per_core_counters();
-    const auto power = a.read_power_status();
-    ASSERT_TRUE(memory.ok() && cores.ok() && power.ok());
+    const testing::KnownMachine machine;
+    const testing::KnownFacts& known = machine.facts();
+    ASSERT_GT(known.total_memory_bytes, 0u);
 
+    NativeHardwareProvider a;
     NativeHardwareProvider b;
-    HardwareProvider& other = b;
-    const auto memory_again = other.read_memory_status();
-    const auto cores_again = other.read_per_core_counters();
-    const auto power_again = other.read_power_status();
-    ASSERT_TRUE(memory_again.ok() && cores_again.ok() && power_again.ok());
-    EXPECT_EQ(memory_again->total_bytes, memory->total_bytes);
-    EXPECT_EQ(cores_again->size(), cores->size());
-    EXPECT_EQ(power_again->battery_present, power->battery_present);
+    for (HardwareProvider* provider : {static_cast<HardwareProvider*>(&a), static_cast<HardwareProvider*>(&b),
+                                       static_cast<HardwareProvider*>(&a)}) {
+        const auto memory = provider->read_memory_status();
+        const auto cores = provider->read_per_core_counters();
+        const auto power = provider->read_power_status();
+        ASSERT_TRUE(memory.ok() && cores.ok() && power.ok());
+        EXPECT_EQ(memory->total_bytes, known.total_memory_bytes);
+        EXPECT_EQ(cores->size(), known.logical_processors);
+        EXPECT_EQ(power->battery_present, known.battery_present);
+    }
 }
 
 }  // namespace

@@ -274,6 +274,10 @@ TEST(PackageTemperature, DecodesTheTwoRegisters) {
         {0x00640000, 0x882A0000, 58.0},
         {0xFFFFFFFF00640000, 0xFFFFFFFF882A0000, 58.0},  // bits above 31 do not matter
         {0xFF64FFFF, 0x882AFFFF, 58.0},
+        // Every bit set around the readout's seven bits 22..16 (74 here) and the target's eight
+        // bits 23..16: a field taken one bit too wide or too narrow reads another number.
+        {0xFF64FFFF, 0xFFCAFFFF, 26.0},
+        {0xFFA4FFFF, 0x80000000, invalid("TjMax hors plage plausible : 164 °C")},
         {0x00640000, 0x082A0000, unavailable("statut thermique MSR 0x19C invalide (bit 31 à zéro)")},
         {0x00000000, 0x08000000, unavailable("statut thermique MSR 0x19C invalide (bit 31 à zéro)")},
         {0x003B0000, 0x80000000, invalid("TjMax hors plage plausible : 59 °C")},

@@ -10,6 +10,9 @@
 
 #include "mirabex/hal/process.h"
 #include "support/process_probe.h"
+#ifndef _WIN32
+#include "support/linux/unprivileged.h"
+#endif
 #include "support/scoped_env.h"
 #include "support/stop_signal.h"
 #include "support/temp_dir.h"
@@ -110,12 +113,24 @@ TEST(ProgramLookup, StandardFoldersStartWithTheExecutablesOwnPrivilegedOnesAreFi
 #ifdef _WIN32
     env.set("PATH", "C:\\Users\\Public\\bin");
     EXPECT_EQ(privileged, (std::vector<std::string>{system, windows, system + "\\WindowsPowerShell\\v1.0"}));
+    // Wine's user is an elevated administrator: this process gets the fixed folders only.
+    EXPECT_EQ(program_search_folders(), privileged);
 #else
     env.set("PATH", "/home/user/bin:/usr/bin");
-    EXPECT_EQ(program_search_folders(ProgramLookup::Privileged),
-              (std::vector<std::string>{"/usr/sbin", "/usr/bin", "/sbin", "/bin"}));
+    const std::vector<std::string> fixed{"/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+    EXPECT_EQ(program_search_folders(ProgramLookup::Privileged), fixed);
+    // Root gets the fixed folders only; an ordinary user its own folder first and PATH last.
+    if (::geteuid() == 0) {
+        EXPECT_EQ(program_search_folders(), fixed);
+    }
+    const std::string own = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(testing::run_unprivileged([] {
+                  std::string joined;
+                  for (const auto& folder : program_search_folders()) joined += folder + ":";
+                  return joined;
+              }),
+              own + ":/usr/sbin:/usr/bin:/sbin:/bin:/home/user/bin:/usr/bin:");
 #endif
-    EXPECT_EQ(program_search_folders(), program_search_folders(process_program_lookup()));
 }
 
 TEST(RunProgram, PassesEveryArgumentWhole) {

@@ -101,6 +101,34 @@ TEST(ParseSmbios, FieldsBeyondTheFormattedLengthStayAbsent) {
     EXPECT_EQ(parse_ok(bios).bios_version, "1.0");
 }
 
+// A field that is the last byte of its formatted area is read; one byte shorter, it is not,
+// though the byte then in its place (the first of the strings, 0x02 here) would name a string.
+TEST(ParseSmbios, AFieldAtTheVeryEndOfTheFormattedArea) {
+    struct Case {
+        const char* name;
+        std::uint8_t type;
+        std::vector<std::uint8_t> fields;  // the field of the case is the last one
+        std::optional<std::string> SmbiosRecord::*field;
+    };
+    std::vector<std::uint8_t> up_to_family(0x1A - 4, 0);
+    up_to_family.push_back(2);
+    const Case cases[] = {
+        {"release date at 0x08", 0, {1, 0, 0x00, 0xF0, 2}, &SmbiosRecord::bios_release_date},
+        {"family at 0x1A", 1, up_to_family, &SmbiosRecord::system_family},
+        {"baseboard product at 0x05", 2, {0, 2}, &SmbiosRecord::baseboard_product},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmbiosBuilder last;
+        last.structure(c.type, c.fields, {"\x02", "Two"}).end_of_table();
+        EXPECT_EQ(parse_ok(last).*c.field, "Two");
+
+        SmbiosBuilder beyond;
+        beyond.structure(c.type, {c.fields.begin(), c.fields.end() - 1}, {"\x02", "Two"}).end_of_table();
+        EXPECT_EQ(parse_ok(beyond).*c.field, std::nullopt);
+    }
+}
+
 TEST(ParseSmbios, StringNumbersAndTrimming) {
     struct Case {
         std::uint8_t number;

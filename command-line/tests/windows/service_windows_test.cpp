@@ -281,7 +281,10 @@ TEST_F(ServiceWindows, ClientReadsItsReplyAfterExtraBytesAndAStop) {
     DWORD n = 0;
     WriteFile(client, oversized.data(), static_cast<DWORD>(oversized.size()), &n, nullptr);
     EXPECT_TRUE(reply_waiting(client));
-    std::this_thread::sleep_for(300ms);  // room for the service to drop the client, were it to
+    // Room for the service to drop the client, were it to. A service that keeps the client
+    // signals nothing while it waits for the read, and one that drops it shows that only as a
+    // lost reply: no event marks the moment, so the check waits.
+    std::this_thread::sleep_for(300ms);
     EXPECT_EQ(read_reply(client), unknown);
     CloseHandle(client);
 
@@ -291,7 +294,7 @@ TEST_F(ServiceWindows, ClientReadsItsReplyAfterExtraBytesAndAStop) {
     ASSERT_TRUE(reply_waiting(client));
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
-    std::this_thread::sleep_for(300ms);  // room for the service to drop the client, were it to
+    std::this_thread::sleep_for(300ms);  // as above: room for the stop to drop the client, were it to
     EXPECT_EQ(read_reply(client), unknown);
     CloseHandle(client);
     EXPECT_TRUE(wait_for_state(service, SERVICE_STOPPED));

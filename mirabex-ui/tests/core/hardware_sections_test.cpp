@@ -279,9 +279,11 @@ TEST(HardwareSummaryTexts, ProcessorMemoryGraphics) {
     EXPECT_EQ(texts.graphics, "One");
 }
 
+// Two modules of 2^63 + 4 GiB: a sum that wraps would come to a plausible 8 Go.
 TEST(HardwareLists, SizesOfAHostileReportDoNotWrap) {
+    constexpr std::uint64_t huge = (1ULL << 63) + (4ULL << 30);
     hal::SystemReport report;
-    report.memory = std::vector<hal::MemoryModule>{{"", "", ~0ULL, {}, {}, {}}, {"", "", ~0ULL, {}, {}, {}}};
+    report.memory = std::vector<hal::MemoryModule>{{"", "", huge, {}, {}, {}}, {"", "", huge, {}, {}, {}}};
     EXPECT_EQ(build_hardware_summary_texts(UiTexts::french(), report).memory, "17179869184 Go · 2 barrette(s)");
 }
 

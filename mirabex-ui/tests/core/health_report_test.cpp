@@ -220,6 +220,21 @@ TEST(HealthReport, DisksAndModules) {
     EXPECT_NE(memory.find(na(true, "fréquence absente de Win32_PhysicalMemory")), std::string::npos);
 }
 
+// Two disks and two modules of 2^63 bytes and a little more: sums that wrap would print a
+// plausible 500 Go and 8.0 Gio.
+TEST(HealthReport, SizesOfAHostileReportDoNotWrap) {
+    hal::SystemReport report;
+    constexpr std::uint64_t half = 1ULL << 63;
+    report.disks = std::vector<hal::Disk>{{"A", half + 250'000'000'000ULL, "SSD", {}, {}, {}, {}},
+                                          {"B", half + 250'000'000'000ULL, "SSD", {}, {}, {}, {}}};
+    report.memory = std::vector<hal::MemoryModule>{{"", "M1", half + (4ULL << 30), {}, {}, {}},
+                                                   {"", "M2", half + (4ULL << 30), {}, {}, {}}};
+    const std::string html = report_of(fixtures::absent_machine(), report, {}, 0, {}, false);
+    EXPECT_NE(html.find("<span>Stockage</span><strong>18446744.1\u00a0To</strong>"), std::string::npos);
+    EXPECT_NE(html.find("<span>Mémoire vive</span><strong>17179869184.0\u00a0Gio</strong>"), std::string::npos);
+    EXPECT_NE(html.find("Total installé</th><td><strong>17179869184.0\u00a0Gio</strong>"), std::string::npos);
+}
+
 TEST(HealthReport, MachineNameFallsBackOnTheProductName) {
     MachineSummary machine = fixtures::full_machine();
     machine.model.reset();

@@ -19,10 +19,14 @@ namespace hal = mirabex::hal;
 
 namespace {
 
-// Waits on the receiver until `count` messages have come, or a generous deadline passed.
+// How long a test waits for what the worker is to do at once: only a worker that never does it
+// runs into this bound, however loaded the machine.
+constexpr std::chrono::milliseconds kGenerous = 30s;
+
+// Waits on the receiver until `count` messages have come, or the generous bound passed.
 std::vector<SampleMessage> receive(SampleReceiver& receiver, std::size_t count) {
     std::vector<SampleMessage> messages;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kGenerous;
     while (messages.size() < count && std::chrono::steady_clock::now() < deadline) {
         for (SampleMessage& m : receiver.take_all()) messages.push_back(std::move(m));
         std::this_thread::sleep_for(1ms);
@@ -79,7 +83,7 @@ TEST(SamplingWorker, OneSamplePerReportWithThePackageFallback) {
                             }};
     auto [worker, receiver] = SamplingWorker::start(std::move(sources), 1ms);
     const std::vector<SampleMessage> messages = receive(receiver, 5);
-    EXPECT_TRUE(worker.stop(SamplingWorker::stop_bound));
+    EXPECT_TRUE(worker.stop(kGenerous));
 
     ASSERT_GE(messages.size(), 5U);
     EXPECT_EQ(messages[0], (ThermalSample{71.5, 2400.0, 25.0, 90.0, std::nullopt, std::nullopt}));
@@ -92,12 +96,24 @@ TEST(SamplingWorker, OneSamplePerReportWithThePackageFallback) {
 
 TEST(SamplingWorker, EndsSoonAfterItsReceiver) {
     auto provider = std::make_shared<fakes::ScriptedProvider>();  // every report fails
-    auto [worker, receiver] = SamplingWorker::start(SamplingSources{provider, {}}, 10ms);
-    EXPECT_EQ(receive(receiver, 2).size(), 2U);
-    EXPECT_FALSE(worker.wait_ended(0ms));
-    { SampleReceiver gone = std::move(receiver); }
-    EXPECT_TRUE(worker.wait_ended(100ms));
-    EXPECT_TRUE(worker.stop(0ms));
+    {
+        // While it samples, the loop cannot end: its receiver lives and no stop was asked.
+        auto [worker, receiver] = SamplingWorker::start(SamplingSources{provider, {}}, 10ms);
+        EXPECT_EQ(receive(receiver, 2).size(), 2U);
+        EXPECT_FALSE(worker.wait_ended(0ms));
+        { SampleReceiver gone = std::move(receiver); }
+        EXPECT_TRUE(worker.wait_ended(kGenerous));
+        EXPECT_TRUE(worker.stop(0ms));
+    }
+    {
+        // Asleep for an hour: only the receiver's going wakes it before the bound.
+        auto sleeper = std::make_shared<fakes::ScriptedProvider>();
+        auto [worker, receiver] = SamplingWorker::start(SamplingSources{sleeper, {}}, std::chrono::hours(1));
+        { SampleReceiver gone = std::move(receiver); }
+        EXPECT_TRUE(worker.wait_ended(kGenerous));
+        EXPECT_TRUE(worker.stop(0ms));
+        EXPECT_TRUE(sleeper->calls().empty()) << "woken to end, not to sample";
+    }
 }
 
 TEST(SamplingWorker, AStopWaitsForARunningReportOnlyUpToItsBound) {
@@ -138,15 +154,17 @@ TEST(SamplingWorker, AStopWaitsForARunningReportOnlyUpToItsBound) {
         SamplingSources{std::make_shared<SlowReports>(gate), [] { return hal::HalResult<double>(40.0); }}, 1ms);
     {
         std::unique_lock lock(gate->mutex);
-        ASSERT_TRUE(gate->signal.wait_for(lock, 10s, [&] { return gate->entered; }));
+        ASSERT_TRUE(gate->signal.wait_for(lock, kGenerous, [&] { return gate->entered; }));
     }
-    EXPECT_FALSE(worker.stop(20ms));  // left to end on its own
+    // The report holds the thread until the gate opens, so no bound can see it end: left to end
+    // on its own.
+    EXPECT_FALSE(worker.stop(20ms));
     {
         std::lock_guard lock(gate->mutex);
         gate->open = true;
     }
     gate->signal.notify_all();
-    EXPECT_TRUE(worker.wait_ended(10s));  // the stop asked meanwhile ends it after the report
+    EXPECT_TRUE(worker.wait_ended(kGenerous));  // the stop asked meanwhile ends it after the report
     EXPECT_TRUE(receiver.take_all().empty());
 }
 

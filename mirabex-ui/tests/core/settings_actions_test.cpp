@@ -42,23 +42,31 @@ struct ToggleCase {
     const char* property;
     const char* error_prefix;
     const char* journal_detail;
+    const char* file_after;  // from all three off, the box switched on
 };
 
 const ToggleCase kToggles[] = {
     {"auto_quiet", UiController::on_auto_quiet_toggled, &Preferences::auto_quiet, "auto_quiet_checked",
-     "préférence mode silencieux non enregistrée : ", "mode silencieux : true"},
+     "préférence mode silencieux non enregistrée : ", "mode silencieux : true",
+     "run_in_background=false\nstart_with_windows=false\nauto_quiet=true\n"},
     {"run_in_background", UiController::on_run_in_background_toggled, &Preferences::run_in_background,
-     "run_in_background_checked", "préférence arrière-plan non enregistrée : ", "arrière-plan : true"},
+     "run_in_background_checked", "préférence arrière-plan non enregistrée : ", "arrière-plan : true",
+     "run_in_background=true\nstart_with_windows=false\nauto_quiet=false\n"},
 };
 
 TEST_F(SettingsActions, TogglesSaveTheSettingAndFollowTheBoxWithoutJournal) {
     for (const ToggleCase& toggle : kToggles) {
         SCOPED_TRACE(toggle.name);
-        *context->preferences = Preferences{.run_in_background = false, .start_with_windows = false, .auto_quiet = false};
+        const Preferences all_off{.run_in_background = false, .start_with_windows = false, .auto_quiet = false};
+        *context->preferences = all_off;
+        window->clear_log();
         toggle.handler(*context, true);
-        EXPECT_TRUE((*context->preferences).*toggle.setting);
+        Preferences expected = all_off;
+        expected.*toggle.setting = true;
+        EXPECT_EQ(*context->preferences, expected) << "only the toggled setting changes";
+        EXPECT_EQ(preferences_file(), toggle.file_after);
+        EXPECT_EQ(window->log(), (std::vector<std::string>{"set " + std::string(toggle.property)}));
         EXPECT_TRUE(window->value<bool>(toggle.property));
-        EXPECT_EQ(preferences_file(), context->preferences->file_text());
         EXPECT_TRUE(error_lines.empty());
     }
     EXPECT_TRUE(journal().empty());
@@ -327,10 +335,13 @@ TEST_F(SettingsActions, ResetUndoesTheBacklightThePowerSaverAndTheStartAtLogin) 
     *context->remembered_plan = hal::PowerPlanGuid(hal::kHighPerformancePlan);
     context->preferences->auto_quiet = true;
     session->run_key = true;
+    std::string status_at_write;
+    provider->on_call = [&](std::string_view) { status_at_write = window->text("reset_all_status"); };
 
     UiController::on_reset_all(*context);
 
     EXPECT_EQ(provider->calls(), (std::vector<std::string>{"keyboard_write"}));
+    EXPECT_EQ(status_at_write, "Réinitialisation en cours…");
     EXPECT_EQ(window->text("backlight_level_text"), "Éteint");
     EXPECT_EQ(plan_switches, (std::vector<std::string>{std::string(hal::kHighPerformancePlan)}));
     EXPECT_FALSE(context->remembered_plan->has_value());
@@ -378,11 +389,13 @@ TEST_F(SettingsActions, ResetCountsFailedStepsAsSkippedAndJournalsTheSummaryAsFa
 
 TEST_F(SettingsActions, ResetShowsItsPendingTextFirstAndIsRefusedInReadOnlyMode) {
     UiController::on_reset_all(*context);
-    std::vector<std::string> status_writes;
-    for (const auto& line : window->log()) {
-        if (line == "set reset_all_status") status_writes.push_back(line);
-    }
-    EXPECT_EQ(status_writes.size(), 2U);
+    EXPECT_EQ(window->texts_written("reset_all_status"),
+              (std::vector<std::string>{"Réinitialisation en cours…",
+                                        "Réinitialisation terminée : 1 action(s) appliquée(s), 3 ignorée(s)."}));
+    // The pending text before any step, the three boxes, then the counts.
+    EXPECT_EQ(window->log(), (std::vector<std::string>{"set reset_all_status", "set run_in_background_checked",
+                                                       "set start_with_windows_checked", "set auto_quiet_checked",
+                                                       "set reset_all_status"}));
 
     std::filesystem::remove_all(config());
     window->clear_log();

@@ -294,9 +294,11 @@ TEST_F(BacklightThroughCoreTest, ReadOnlyModeRefusesTheLevelWithoutWriting) {
 
         click("backlight_level_button");
         EXPECT_EQ(text_of("backlight_status"), t(193)) << "set by the click's handler";
-        // Longer than the write's delay: a write would have come by now.
-        QTest::qWait(10 * static_cast<int>(kBacklightWriteDelay.count()));
-        settle();
+        // A shot on the core's own scheduler, armed after the click and due after a write's
+        // delay: a write the click had armed would have run before it.
+        bool witness = false;
+        scheduler.single_shot(2 * kBacklightWriteDelay, [&witness] { witness = true; });
+        ASSERT_TRUE(wait_until([&] { return witness; }));
         EXPECT_EQ(provider->names(), std::vector<std::string>{"read"});
         expect_card(Look::lit, t(134), t(142), true, t(193), "ThinkPad PM");
         expect_keys(Keys::lit);

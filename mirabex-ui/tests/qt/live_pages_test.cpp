@@ -356,6 +356,20 @@ TEST_F(LivePageTest, PerformanceTilesAndCoreGridFitTheWindowForEveryCoreCount) {
                 EXPECT_LE(columns, std::min(4, n));
                 if (frequencies) {
                     EXPECT_EQ(columns, std::min(4, n)) << "four short cards always fit";
+                } else {
+                    // From the texts as laid out: a card needs its name and load side by side, or
+                    // its frequency line, whichever is wider, and 12 px on each side; as many
+                    // columns as such cards fit with their 10 px gaps, up to four.
+                    double need = 0;
+                    for (QQuickItem* card : cards) {
+                        const double header = child(card, "core_name")->width() + child(card, "core_load")->width();
+                        need = std::max(need, 24 + std::max(header, child(card, "core_frequency")->width()));
+                    }
+                    const int fit = static_cast<int>(std::floor((inner + 10) / (need + 10)));
+                    if (size.first == 860 && n >= 4) {
+                        ASSERT_LT(fit, 4) << "four long cards must not fit 564 px";
+                    }
+                    EXPECT_EQ(columns, std::clamp(fit, 1, std::min(4, n)));
                 }
                 if (columns < std::min(4, n)) {
                     EXPECT_GT((columns + 1) * widest + columns * 10, inner) << "one more column would not fit";

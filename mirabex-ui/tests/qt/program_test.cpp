@@ -66,9 +66,12 @@ struct Running {
     }
 };
 
-// Steps that run one after the other on the interface thread, each `after` the previous one.
+// Steps that run one after the other on the interface thread, each as soon as what it waits for
+// holds (a step without a condition runs at once). The program is never timed: a step waits for
+// what the program shows, and only the run's bound ends a wait that never ends.
 struct Step {
-    std::chrono::milliseconds after;
+    const char* waits_for;
+    std::function<bool(const Running&)> ready;
     std::function<void(Running&)> run;
 };
 
@@ -104,18 +107,19 @@ protected:
         qt::SchedulerAdapter scheduler;
         Running running{&application};
         application.on_tray_created([&](qt::TrayIcon& icon) { running.tray = &icon; });
+        std::string waiting = "the window";
         application.on_window_created([&](qt::ShellWindow& shell) {
             running.shell = &shell;
             QObject::connect(shell.window(), &QWindow::visibleChanged, shell.window(), [&running](bool visible) {
                 running.ever_shown = running.ever_shown || visible;
             });
-            application.post([&] { play(running, steps, 0); });
+            application.post([&] { play(running, steps, 0, waiting); });
         });
         // However a scenario goes wrong, the run ends.
         QTimer bound;
         bound.setSingleShot(true);
         QObject::connect(&bound, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the program was still running after 60 s";
+            ADD_FAILURE() << "the program was still running after 60 s, waiting for " << waiting;
             application.quit();
         });
         bound.start(60s);
@@ -129,12 +133,22 @@ protected:
         return status;
     }
 
-    static void play(Running& running, std::vector<Step>& steps, std::size_t next) {
-        if (next == steps.size()) return;
-        QTimer::singleShot(steps[next].after, running.shell->window(), [&running, &steps, next] {
+    static void play(Running& running, std::vector<Step>& steps, std::size_t next, std::string& waiting) {
+        if (next == steps.size()) {
+            waiting = "the last step to end the program";
+            return;
+        }
+        waiting = steps[next].waits_for;
+        auto* poll = new QTimer(running.shell->window());
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [&running, &steps, next, &waiting, poll] {
+            if (steps[next].ready && !steps[next].ready(running)) return;
+            poll->stop();
+            poll->deleteLater();
             steps[next].run(running);
-            play(running, steps, next + 1);
+            play(running, steps, next + 1, waiting);
         });
+        poll->start();
     }
 
     // The program's binary with this test's user, offscreen.
@@ -166,16 +180,28 @@ protected:
 
 TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) {
     const int first = run_program({}, {
-        {300ms, [](Running& r) {
+        {"the notice on the shown window",
+         [](const Running& r) {
+             const QQuickItem* check = r.find("notice_check");
+             return r.shell->window()->isVisible() && check != nullptr && check->width() > 0;
+         },
+         [](Running& r) {
              EXPECT_FALSE(r.property("notice_acknowledged").toBool());
              EXPECT_NE(r.find("notice_page"), nullptr);
-             EXPECT_TRUE(r.shell->window()->isVisible());
              r.click("notice_check");
          }},
-        {100ms, [](Running& r) { r.click("notice_continue"); }},
-        {100ms, [this](Running& r) {
+        {"the box checked and Continue enabled",
+         [](const Running& r) {
+             const QQuickItem* button = r.find("notice_continue");
+             return button != nullptr && button->isEnabled();
+         },
+         [](Running& r) {
+             EXPECT_TRUE(r.find("notice_check")->property("checked").toBool());
+             r.click("notice_continue");
+         }},
+        {"the notice gone", [](const Running& r) { return r.find("notice_page") == nullptr; },
+         [this](Running& r) {
              EXPECT_TRUE(r.property("notice_acknowledged").toBool());
-             EXPECT_EQ(r.find("notice_page"), nullptr);
              std::ifstream marker(notice_marker());
              std::string text;
              std::getline(marker, text);
@@ -183,12 +209,10 @@ TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) 
              // Closing the window while running in the background hides it; the icon opens it.
              r.shell->window()->close();
          }},
-        {100ms, [](Running& r) {
-             EXPECT_FALSE(r.shell->window()->isVisible());
-             r.tray->raise_open();
-         }},
-        {100ms, [](Running& r) {
-             EXPECT_TRUE(r.shell->window()->isVisible());
+        {"the window hidden", [](const Running& r) { return !r.shell->window()->isVisible(); },
+         [](Running& r) { r.tray->raise_open(); }},
+        {"the window shown again", [](const Running& r) { return r.shell->window()->isVisible(); },
+         [](Running& r) {
              r.tray->raise_quit();
              EXPECT_FALSE(r.tray->visible());
          }},
@@ -196,7 +220,8 @@ TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) 
     EXPECT_EQ(first, 0) << errors;
 
     const int second = run_program({}, {
-        {200ms, [](Running& r) {
+        {"the window", nullptr,
+         [](Running& r) {
              EXPECT_TRUE(r.property("notice_acknowledged").toBool());
              EXPECT_EQ(r.find("notice_page"), nullptr);
              r.tray->raise_quit();
@@ -207,18 +232,19 @@ TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) 
 
 // The machine's own readings reach the window every second.
 TEST_F(ProgramTest, TheLiveMetricsMoveWhileItRuns) {
+    const auto curve_of = [](const Running& r) {
+        const auto* curves = qobject_cast<qt::RecordListModelBase*>(r.property("metric_curves").value<QAbstractItemModel*>());
+        return curves == nullptr || curves->count() < 4 ? QString() : curves->get(0).value(QStringLiteral("curve")).toString();
+    };
     QString first_curve;
     const int status = run_program({}, {
-        {1500ms, [&](Running& r) {
-             const auto* curves = qobject_cast<qt::RecordListModelBase*>(r.property("metric_curves").value<QAbstractItemModel*>());
-             ASSERT_NE(curves, nullptr);
-             ASSERT_GE(curves->count(), 4);
-             first_curve = curves->get(0).value(QStringLiteral("curve")).toString();
+        {"a first processor curve", [&](const Running& r) { return !curve_of(r).isEmpty(); },
+         [&](Running& r) {
+             first_curve = curve_of(r);
              EXPECT_GT(r.property("logical_core_count").toInt(), 0);
          }},
-        {2200ms, [&](Running& r) {
-             const auto* curves = qobject_cast<qt::RecordListModelBase*>(r.property("metric_curves").value<QAbstractItemModel*>());
-             EXPECT_NE(curves->get(0).value(QStringLiteral("curve")).toString(), first_curve);
+        {"the processor curve to move", [&](const Running& r) { return curve_of(r) != first_curve; },
+         [&](Running& r) {
              const auto* cores = qobject_cast<qt::RecordListModelBase*>(r.property("core_rows").value<QAbstractItemModel*>());
              EXPECT_EQ(cores->count(), r.property("logical_core_count").toInt());
              r.application->quit();
@@ -243,20 +269,26 @@ TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
 
     std::size_t points = 0;
     application.on_window_created([&](qt::ShellWindow& shell) {
-        QTimer::singleShot(3s, shell.window(), [&] {
+        auto* poll = new QTimer(shell.window());
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, poll, [&] {
             const auto* chart = qobject_cast<qt::RecordListModelBase*>(
                 shell.contract().property("thermal_chart").value<QAbstractItemModel*>());
+            if (chart == nullptr || chart->count() == 0) return;
             const QString curve = chart->get(0).value(QStringLiteral("curve")).toString();
+            points = 0;
             for (const QString& token : curve.split(QLatin1Char(' '))) points += token == "L" || token == "M";
-            application.quit();
+            if (points >= 20) application.quit();
         });
+        poll->start();
+        QTimer::singleShot(60s, shell.window(), [&] { application.quit(); });
     });
     ::testing::internal::CaptureStderr();
     const std::vector<std::string> arguments{"mirabex-ui", "--profiles", MIRABEX_PROFILES_DIR};
     EXPECT_EQ(run_mirabex_ui(arguments, std::move(ports)), 0);
     ::testing::internal::GetCapturedStderr();
-    // Three seconds are fifty minutes of the machine's time: far more than the one point that
-    // three real seconds would give, whatever the load of the machine running the test.
+    // Twenty points are twenty minutes of the machine's time, reached in seconds; a machine
+    // living in real time would have drawn one point by the time the minute's bound ends it.
     EXPECT_GE(points, 20U);
 }
 
@@ -272,7 +304,8 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
         QProcess second;
         second.setProcessEnvironment(c.environment);
         const int status = run_program({"--background"}, {
-            {300ms, [&](Running& r) {
+            {"the loop", nullptr,
+             [&](Running& r) {
                  // Started in the background: never shown, yet its native window is there to be found.
                  EXPECT_FALSE(r.shell->window()->isVisible());
                  EXPECT_FALSE(r.ever_shown);
@@ -281,11 +314,11 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
                  second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
              }},
             // The loop goes on meanwhile: the request comes over the socket and is posted to it.
-            {3000ms, [&](Running& r) {
-                 EXPECT_EQ(second.state(), QProcess::NotRunning);
+            {"the second start to end and the window to show",
+             [&](const Running& r) { return second.state() == QProcess::NotRunning && r.shell->window()->isVisible(); },
+             [&](Running& r) {
                  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
                  EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-                 EXPECT_TRUE(r.shell->window()->isVisible());
                  r.tray->raise_quit();
              }},
         });
@@ -325,17 +358,24 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
     program.setProcessEnvironment(program_environment());
     program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
     ASSERT_TRUE(program.waitForStarted(10000));
-    // Running once it listens for a later start; a second more to be well inside its loop.
-    for (int i = 0; i < 200 && !fs::exists(instance_socket()); ++i) QTest::qWait(100);
+    // In its loop once it has made its icon, the last step of its start-up: offscreen there is
+    // no notification area, and it says so on its standard error stream.
+    std::string errors;
+    const bool in_loop = QTest::qWaitFor(
+        [&] {
+            errors += program.readAllStandardError().toStdString();
+            return errors.find("zone de notification indisponible") != std::string::npos;
+        },
+        60000);
+    ASSERT_TRUE(in_loop) << errors;
     ASSERT_TRUE(fs::exists(instance_socket()));
-    QTest::qWait(1000);
     ASSERT_EQ(program.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const std::string errors = program.readAllStandardError().toStdString();
+    errors += program.readAllStandardError().toStdString();
     EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
     // The teardown ran to its last step: the lock was released and its socket removed.
     expect_instance_released();

@@ -42,6 +42,16 @@ bool run_loop_until(qt::ApplicationAdapter& application, const std::function<boo
     return !bounded_out;
 }
 
+// Runs the loop until a single shot armed now, `after` from now, has run: whatever timer was due
+// before it (a timer that should have gone, a shot run twice) has had its turn by then, since
+// the loop serves timers in the order they fall due.
+bool witness_ran(std::chrono::milliseconds after) {
+    bool ran = false;
+    QObject context;  // the shot goes with it, run or not
+    QTimer::singleShot(after, &context, [&ran] { ran = true; });
+    return QTest::qWaitFor([&ran] { return ran; }, 10000);
+}
+
 TEST(SchedulerAdapter, RepeatedTimersTickOnlyOnceTheLoopRunsAndStopWithTheirHandle) {
     qt::ApplicationAdapter application;
     qt::SchedulerAdapter scheduler;
@@ -53,7 +63,8 @@ TEST(SchedulerAdapter, RepeatedTimersTickOnlyOnceTheLoopRunsAndStopWithTheirHand
         off_thread |= std::this_thread::get_id() != interface_thread;
     });
 
-    // Start-up goes on for a while before the loop: nothing ticks meanwhile.
+    // Start-up goes on for a while before the loop: nothing ticks meanwhile. No event can
+    // show a tick that does not come, so the thread is held for five periods without the loop.
     QTest::qSleep(50);
     EXPECT_EQ(*state, 0);
 
@@ -64,7 +75,7 @@ TEST(SchedulerAdapter, RepeatedTimersTickOnlyOnceTheLoopRunsAndStopWithTheirHand
     const int ticks = *state;
     timer.reset();
     EXPECT_EQ(state.use_count(), 1);
-    QTest::qWait(50);
+    EXPECT_TRUE(witness_ran(30ms));
     EXPECT_EQ(*state, ticks);
 }
 
@@ -76,13 +87,13 @@ TEST(SchedulerAdapter, SingleShotsRunOnceInOrderAndGoWithTheScheduler) {
         scheduler.single_shot(30ms, [&] { ran.push_back(30); });
         scheduler.single_shot(20ms, [&] { ran.push_back(20); });
         ASSERT_TRUE(run_loop_until(application, [&] { return ran.size() == 2; }));
-        QTest::qWait(60);
+        EXPECT_TRUE(witness_ran(60ms));
         EXPECT_EQ(ran, (std::vector<int>{20, 30}));
 
         // Still pending when the scheduler goes: dropped, never run.
         scheduler.single_shot(20ms, [&] { ran.push_back(99); });
     }
-    QTest::qWait(60);
+    EXPECT_TRUE(witness_ran(60ms));
     EXPECT_EQ(ran.size(), 2U);
 }
 

@@ -1,6 +1,7 @@
 // A main window for core tests: keeps every property, global and row list, records each
-// write in order as one line, and raises the registered handlers on request. A write to a
-// name outside the contract, or of the wrong kind, fails the test that made it.
+// write in order as one line and every value written to each property, and raises the
+// registered handlers on request. A write to a name outside the contract, or of the wrong
+// kind, fails the test that made it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/window_port.h"
@@ -32,7 +34,26 @@ public:
     // One line per write, in order: "set NAME", "global NAME", "backlight", "rows NAME",
     // "handler NAME", "show", "hide".
     const std::vector<std::string>& log() const { return log_; }
-    void clear_log() { log_.clear(); }
+    // Forgets the lines and the values written so far; the properties keep their values.
+    void clear_log() {
+        log_.clear();
+        written_.clear();
+    }
+
+    // Every value the core wrote to `name` since the last clear_log, oldest first; a value
+    // overwritten before the test looks is still there.
+    const std::vector<PropertyValue>& written(std::string_view name) const {
+        static const std::vector<PropertyValue> none;
+        const auto found = written_.find(name);
+        return found == written_.end() ? none : found->second;
+    }
+    std::vector<std::string> texts_written(std::string_view name) const {
+        std::vector<std::string> texts;
+        for (const PropertyValue& value : written(name)) {
+            if (const auto* text = std::get_if<std::string>(&value)) texts.push_back(*text);
+        }
+        return texts;
+    }
 
     template <typename T>
     const T& value(std::string_view name) const {
@@ -95,6 +116,7 @@ public:
             return;
         }
         log_.push_back("set " + std::string(name));
+        written_[std::string(name)].push_back(value);
         values_[std::string(name)] = std::move(value);
     }
     PropertyValue property(std::string_view name) const override {
@@ -188,6 +210,7 @@ private:
     }
 
     std::map<std::string, PropertyValue, std::less<>> values_;
+    std::map<std::string, std::vector<PropertyValue>, std::less<>> written_;
     std::map<std::string, std::string, std::less<>> text_globals_;
     BacklightGlobal backlight_;
     std::vector<std::string> log_;
