@@ -187,13 +187,14 @@ TEST_F(BacklightThroughCoreTest, ReadsShowTheSituationsTheCorePublishes) {
             SCOPED_TRACE(c.name);
             provider->answers.push_back(c.read);
             if (first) {
-                // Selecting the page starts the read: the pending texts come at once, before
-                // anything was read.
+                // Selecting the page starts the read: the pending texts come at once, and the
+                // read no sooner than its delay after them (however late the loop gets to it).
+                const auto clicked = Clock::now();
                 click("nav_entry_6");
-                EXPECT_TRUE(provider->calls.empty());
                 ASSERT_TRUE(wait_until([&] { return !provider->calls.empty(); }));
                 ASSERT_NE(part("devices_page"), nullptr);
                 const auto& call = provider->calls.back();
+                EXPECT_GE(call.at - clicked, kBacklightReadDelay - std::chrono::milliseconds(1));
                 EXPECT_EQ(call.word_shown, t(139));
                 EXPECT_EQ(call.status_shown, t(150));
                 first = false;
