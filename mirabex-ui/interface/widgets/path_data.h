@@ -5,11 +5,16 @@
 
 #include <QObject>
 #include <QColor>
+#include <QLineF>
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+#include "sight_watch.h"
 
 namespace mirabex::ui::qt {
 
@@ -57,7 +62,9 @@ private:
 // Shape straight into the window, past the clip of a scroll view and over what lies on top,
 // while a painted item is clipped and covered like any other. It is 2 px larger than the
 // curve's box on every side, so that a curve along 0 % or 100 % keeps its whole stroke, and
-// it paints again only when its path, colour or size change.
+// it paints again only when its path, colour or size change, and only once it can be seen: a
+// curve scrolled out of the page is left as it was until it comes back into view, in time for
+// the frame that shows it again.
 class CurveStroke : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -80,10 +87,20 @@ signals:
     void pathChanged();
     void colorChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
+    // Now when the curve can be seen, else at the frame that brings it into view.
+    void repaint_when_seen();
+
     QString text_;
+    // Read from text_ at the next paint: a text that is replaced before it is seen is never read.
+    bool shape_stale_ = false;
     QPainterPath shape_;
+    std::vector<QLineF> segments_;  // kept between paints for its storage
     QColor color_ = Qt::transparent;
+    SightWatch sight_{*this, [this] { update(); }};
 };
 
 // SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.

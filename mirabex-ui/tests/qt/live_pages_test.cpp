@@ -3,7 +3,10 @@
 // models, the colours chosen by level and load, and what scrolling reaches.
 #include <QAccessible>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVariant>
 
@@ -130,6 +133,24 @@ protected:
     }
 
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
+
+    // Pixels of `image` within `area` (window coordinates) near `wanted`.
+    static int pixels_of(const QImage& image, const QRectF& area, const QColor& wanted) {
+        int count = 0;
+        const QRect box = area.toAlignedRect().intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
+                        std::abs(c.blue() - wanted.blue()) < 60) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+
+    QRectF in_window(QQuickItem* item) const { return rect_in(item, window()->contentItem()); }
 };
 
 // ---- Monitoring ---------------------------------------------------------------------------
@@ -375,6 +396,103 @@ TEST_F(LivePageTest, PerCoreCardsFollowTheirRowsInPlace) {
     EXPECT_EQ(child(after[5], "core_frequency")->property("text").toString(),
               QStringLiteral("non disponible sur cette machine"));
     EXPECT_EQ(first_path.count(), 0);
+}
+
+// A curve that changes while it is scrolled out of the page is not drawn, and no frame is
+// drawn for it; scrolled back, it shows its latest curve in the very frame that brings it in.
+TEST_F(LivePageTest, ACurveOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
+    open_at(1120, 720);
+    auto rows = cores(64, true);
+    for (auto& row : rows) row.curve = "M 0 95.0 L 1000.0 95.0";
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    show_page(3);
+    QQuickItem* flick = page_flickable(page_item(3));
+    const auto cards = delegates(find("core_grid"), "core_card");
+    ASSERT_EQ(cards.size(), 64U);
+    QQuickItem* last = cards.back();
+    ASSERT_FALSE(wholly_in_view(last, flick) || rect_in(last, flick).top() < flick->height()) << "starts out of view";
+
+    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
+    rows.back().curve = "M 0 5.0 L 1000.0 5.0";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(frames.count(), 0) << "a frame was drawn for a curve no one sees";
+
+    // Scrolled to the end and drawn at once, without a frame in between.
+    flick->setProperty("contentY", std::max(0.0, content_height(page_item(3)) - flick->height()));
+    const QImage shot = window()->grabWindow();
+    ASSERT_TRUE(wholly_in_view(last, flick));
+    const QRectF curve = in_window(child(last, "core_curve"));
+    const QColor green("#35d07f");
+    EXPECT_GT(pixels_of(shot, QRectF(curve.left(), curve.top(), curve.width(), curve.height() / 3), green), 0)
+        << "the latest curve, along the top";
+    EXPECT_EQ(pixels_of(shot, QRectF(curve.left(), curve.bottom() - curve.height() / 3, curve.width(),
+                                     curve.height() / 3 + 2), green),
+              0)
+        << "the curve of before, along the bottom";
+}
+
+// Curves under the footer are cut at the page's edge like the rest of their card: the footer
+// keeps its own look, while the part of the curve above it is drawn.
+TEST_F(LivePageTest, NoCurveIsDrawnOverTheFooter) {
+    const struct {
+        int page;
+        const char* grid;
+        const char* card;
+        std::size_t index;
+        const char* curve;
+    } cases[] = {
+        {2, "curve_grid", "curve_card", 2, "metric_curve"},
+        {3, "core_grid", "core_card", 20, "core_curve"},
+        {11, "metric_grid", "diagnostics_metric_card", 2, "metric_curve"},
+    };
+    const QColor green("#35d07f");
+    open_at(1120, 720);
+    // Every curve a diagonal from 100 % down to 0 %, green (a graphics card, a core at 37 %).
+    auto curves = four_curves();
+    for (auto& card : curves) {
+        card.key = "gpu";
+        card.curve = "M 0 0.0 L 1000.0 100.0";
+    }
+    contract().set_metric_curves(curves);
+    auto rows = cores(64, true);
+    for (auto& row : rows) row.curve = "M 0 0.0 L 1000.0 100.0";
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    const QRectF footer(0, window()->height() - 30, window()->width(), 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        show_page(c.page);
+        const auto cards = delegates(find(c.grid), c.card);
+        ASSERT_GT(cards.size(), c.index);
+        QQuickItem* card = cards[c.index];
+        QQuickItem* flick = flickable_of(card);
+        ASSERT_NE(flick, nullptr);
+        // The curve's middle just below the page's bottom edge, under the footer.
+        QQuickItem* curve = child(card, c.curve);
+        QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+        const QRectF in_content = curve->mapRectToItem(content, QRectF(0, 0, curve->width(), curve->height()));
+        flick->setProperty("contentY", in_content.center().y() - flick->height() - 8);
+        settle();
+        // A few seconds of moving curves, each frame painting only what changed; then what the
+        // window shows, as the frames left it (not a new drawing of the whole window).
+        for (const char* path : {"M 0 10.0 L 1000.0 90.0", "M 0 0.0 L 1000.0 100.0"}) {
+            for (auto& card : curves) card.curve = path;
+            for (auto& row : rows) row.curve = path;
+            contract().set_metric_curves(curves);
+            contract().set_core_rows(rows);
+            settle();
+        }
+        const QImage shot = window()->screen()->grabWindow(window()->winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QRectF drawn = in_window(curve);
+        ASSERT_GT(drawn.bottom(), footer.top()) << "the curve reaches under the footer";
+        EXPECT_EQ(pixels_of(shot, footer, green), 0);
+        EXPECT_GT(pixels_of(shot, QRectF(drawn.left(), drawn.top(), drawn.width(), footer.top() - drawn.top()), green),
+                  0)
+            << "the part above the footer is drawn";
+    }
 }
 
 TEST_F(LivePageTest, PerCoreCurvesTakeTheColourOfTheirLoad) {
