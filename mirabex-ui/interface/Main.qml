@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtQuick.Window
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -39,11 +40,29 @@ Window {
     readonly property real page_area_width: width - 236
     readonly property real page_area_height: height - 30
 
-    // From the top-left corner to the bottom-right one, painted once for each window size.
-    DiagonalBackdrop {
+    // 135°: the gradient line runs from the top-left towards the bottom-right corner and is as
+    // long as the window's projection on it, so both corners sit exactly on the end stops.
+    Shape {
         id: background
         anchors.fill: parent
-        stops: [[0.0, "#2a1a22"], [0.45, "#120e12"], [0.80, "#1c1410"], [1.0, "#2a1812"]]
+        readonly property real half_line: (width + height) / 4
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: root.width / 2 - background.half_line
+                y1: root.height / 2 - background.half_line
+                x2: root.width / 2 + background.half_line
+                y2: root.height / 2 + background.half_line
+                GradientStop { position: 0.0; color: "#2a1a22" }
+                GradientStop { position: 0.45; color: "#120e12" }
+                GradientStop { position: 0.80; color: "#1c1410" }
+                GradientStop { position: 1.0; color: "#2a1812" }
+            }
+            PathLine { x: root.width; y: 0 }
+            PathLine { x: root.width; y: root.height }
+            PathLine { x: 0; y: root.height }
+            PathLine { x: 0; y: 0 }
+        }
     }
 
     // Everything the notice covers; nothing in it takes input or focus while the notice is up.

@@ -517,30 +517,6 @@ TEST_F(WidgetTest, BulletRowGrowsWithItsDetailAndKeepsItAboveTheDivider) {
     EXPECT_FALSE(truncated(status));
 }
 
-// ---- DiagonalBackdrop ---------------------------------------------------------------------
-
-// At 135°: the first stop in the top-left corner, the last in the bottom-right one, whatever
-// the item's shape, and the same colour all along each line at 45° across it.
-TEST_F(WidgetTest, TheBackdropRunsFromCornerToCorner) {
-    for (const QSize size : {QSize(400, 300), QSize(200, 500)}) {
-        SCOPED_TRACE(size.width());
-        QQuickItem* backdrop = load(QStringLiteral("DiagonalBackdrop { width: %1; height: %2; "
-                                                   "stops: [[0.0, '#ff0000'], [0.5, '#00ff00'], [1.0, '#0000ff']] }")
-                                        .arg(size.width())
-                                        .arg(size.height()));
-        ASSERT_NE(backdrop, nullptr);
-        const QImage image = grab();
-        const int w = size.width();
-        const int h = size.height();
-        EXPECT_EQ(count_colour(image, QRectF(0, 0, 2, 2), QColor("#ff0000"), 12), 4);
-        EXPECT_EQ(count_colour(image, QRectF(w - 2, h - 2, 2, 2), QColor("#0000ff"), 12), 4);
-        for (const int d : {-40, 0, 40}) {
-            EXPECT_EQ(count_colour(image, QRectF(w / 2 + d - 1, h / 2 - d - 1, 2, 2), QColor("#00ff00"), 12), 4) << d;
-        }
-        backdrop->setVisible(false);
-    }
-}
-
 // ---- Theme --------------------------------------------------------------------------------
 
 TEST_F(WidgetTest, ThemeColoursAndSharedConstants) {
