@@ -6,7 +6,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -306,13 +305,6 @@ void CurveStroke::paint(QPainter* painter) {
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
     painter->drawLines(segments_.data(), static_cast<int>(segments_.size()));
-}
-
-void CoreRowFields::set_latest(double value) {
-    // Bitwise, so that a NaN written again is no change either.
-    if (std::memcmp(&value, &latest_, sizeof value) == 0) return;
-    latest_ = value;
-    emit latestChanged();
 }
 
 }  // namespace mirabex::ui::qt

@@ -398,9 +398,10 @@ TEST_F(LivePageTest, PerCoreCardsFollowTheirRowsInPlace) {
     EXPECT_EQ(first_path.count(), 0);
 }
 
-// A curve that changes while it is scrolled out of the page is not drawn, and no frame is
-// drawn for it; scrolled back, it shows its latest curve in the very frame that brings it in.
-TEST_F(LivePageTest, ACurveOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
+// A card whose row changes while it is scrolled out of the page is neither laid out nor drawn
+// again, and no frame is drawn for it; scrolled back, it shows its latest row in the very frame
+// that brings it in.
+TEST_F(LivePageTest, ACardOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
     open_at(1120, 720);
     auto rows = cores(64, true);
     for (auto& row : rows) row.curve = "M 0 95.0 L 1000.0 95.0";
@@ -413,11 +414,19 @@ TEST_F(LivePageTest, ACurveOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
     QQuickItem* last = cards.back();
     ASSERT_FALSE(wholly_in_view(last, flick) || rect_in(last, flick).top() < flick->height()) << "starts out of view";
 
-    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
-    rows.back().curve = "M 0 5.0 L 1000.0 5.0";
+    // The texts it will show once seen are ones other cards have shown already.
+    rows[0].load = "8 %";
+    rows[0].frequency = "1.20 GHz";
     contract().set_core_rows(rows);
     settle();
-    EXPECT_EQ(frames.count(), 0) << "a frame was drawn for a curve no one sees";
+    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
+    rows.back().curve = "M 0 5.0 L 1000.0 5.0";
+    rows.back().load = "8 %";
+    rows.back().frequency = "1.20 GHz";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(frames.count(), 0) << "a frame was drawn for a card no one sees";
+    EXPECT_EQ(child(last, "core_load")->property("text").toString(), QStringLiteral("37 %")) << "laid out unseen";
 
     // Scrolled to the end and drawn at once, without a frame in between.
     flick->setProperty("contentY", std::max(0.0, content_height(page_item(3)) - flick->height()));
@@ -431,6 +440,43 @@ TEST_F(LivePageTest, ACurveOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
                                      curve.height() / 3 + 2), green),
               0)
         << "the curve of before, along the bottom";
+    EXPECT_EQ(child(last, "core_load")->property("text").toString(), QStringLiteral("8 %"));
+    EXPECT_EQ(child(last, "core_frequency")->property("text").toString(), QStringLiteral("1.20 GHz"));
+}
+
+// The grid keeps every card as wide as its latest texts need, out of view too: a text never
+// shown before is shown at once to be measured, one already measured is counted unseen.
+TEST_F(LivePageTest, TheGridCountsTheLatestTextsOfCardsOutOfView) {
+    open_at(860, 560);
+    auto rows = cores(64, true);
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    show_page(3);
+    QQuickItem* grid = find("core_grid");
+    const auto cards = delegates(grid, "core_card");
+    ASSERT_EQ(cards.size(), 64U);
+    QQuickItem* last = cards.back();
+    ASSERT_EQ(grid->property("columns").toInt(), 4);
+    const QString missing = QStringLiteral("non disponible sur cette machine");
+
+    rows.back().frequency = "non disponible sur cette machine";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(child(last, "core_frequency")->property("text").toString(), missing) << "a new text, measured";
+    const int narrow = grid->property("columns").toInt();
+    EXPECT_LT(narrow, 4) << "the long frequency line needs wider columns";
+
+    rows.back().frequency = "2.40 GHz";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(grid->property("columns").toInt(), 4) << "the latest texts count, not the ones shown";
+    rows.back().frequency = "non disponible sur cette machine";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(grid->property("columns").toInt(), narrow);
+    for (QQuickItem* card : cards) {
+        EXPECT_GE(card->width(), card->property("min_width").toDouble() - 0.5);
+    }
 }
 
 // Curves under the footer are cut at the page's edge like the rest of their card: the footer
