@@ -61,7 +61,7 @@ void CoreRowFields::follow() {
     const Widths& known = widths();
     const bool measured = width_of(known.label, latest_.label) && width_of(known.load, latest_.load) &&
                           width_of(known.frequency, latest_.frequency);
-    if (measured && !in_sight(*this)) {
+    if (measured && (sight_.waiting() || !in_sight(*this))) {
         sight_.wait();
         count_min_width();
         return;

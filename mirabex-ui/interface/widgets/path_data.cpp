@@ -269,7 +269,7 @@ void CurveStroke::set_color(const QColor& color) {
 }
 
 void CurveStroke::repaint_when_seen() {
-    if (!in_sight(*this)) {
+    if (sight_.waiting() || !in_sight(*this)) {
         sight_.wait();
         return;
     }

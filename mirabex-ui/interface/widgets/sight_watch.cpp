@@ -21,6 +21,7 @@ SightWatch::SightWatch(QQuickItem& item, std::function<void()> seen) : item_(ite
 SightWatch::~SightWatch() { cancel(); }
 
 void SightWatch::wait() {
+    if (waiting_) return;
     waiting_ = true;
     window_changed();
 }

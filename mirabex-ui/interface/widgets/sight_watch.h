@@ -26,7 +26,8 @@ public:
     SightWatch(const SightWatch&) = delete;
     SightWatch& operator=(const SightWatch&) = delete;
 
-    // Until the item is in sight; again after a call is a no-op.
+    // Until the item is in sight; again while waiting is a no-op. Whatever brings the item
+    // into sight makes a frame, so a waiting item need not be asked again between frames.
     void wait();
     void cancel();
     bool waiting() const { return waiting_; }
