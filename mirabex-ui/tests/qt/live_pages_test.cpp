@@ -265,8 +265,9 @@ TEST_F(LivePageTest, MonitoringColoursCardsByKeyAndAlertsByLevel) {
     }
 }
 
-// Every second the core republishes all four cards: the delegates stay, and a card whose curve
-// text did not change does not hand its path to the renderer again.
+// Every second the core republishes all four cards: the delegates stay, a card whose curve
+// text did not change does not hand its path to the renderer again, and the whole
+// publication is drawn in one frame, not one per field written.
 TEST_F(LivePageTest, MonitoringUpdatesCardsInPlaceAndRedrawsOnlyChangedCurves) {
     open_at(1120, 720);
     auto curves = four_curves();
@@ -277,11 +278,16 @@ TEST_F(LivePageTest, MonitoringUpdatesCardsInPlaceAndRedrawsOnlyChangedCurves) {
     std::vector<QPointer<QQuickItem>> kept(before.begin(), before.end());
     QSignalSpy cpu_path(child(before[0], "metric_curve"), SIGNAL(pathChanged()));
     QSignalSpy ram_path(child(before[1], "metric_curve"), SIGNAL(pathChanged()));
+    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
 
     curves[0].value = "24 %";
     curves[1].curve = "M 0 40.0 L 1000.0 41.0";
+    curves[2].note = "non disponible sur cette machine";
+    curves[3].value = "7.9 W";
+    curves[3].curve = "M 0 30.0 L 1000.0 35.0";
     contract().set_metric_curves(curves);
     settle();
+    EXPECT_EQ(frames.count(), 1);
     const auto after = delegates(find("curve_grid"), "curve_card");
     ASSERT_EQ(after.size(), 4U);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(after[i], kept[i].data()) << "card " << i << " rebuilt";
