@@ -100,26 +100,17 @@ void CoreRowFields::show_latest() {
     count_min_width();
 }
 
-void CoreRowFields::set_label_width(double width) {
-    widths().label.insert(shown_.label, width);
-    if (same(label_width_, width)) return;
-    label_width_ = width;
-    emit widthsChanged();
-    count_min_width();
-}
-
-void CoreRowFields::set_load_width(double width) {
-    widths().load.insert(shown_.load, width);
-    if (same(load_width_, width)) return;
-    load_width_ = width;
-    emit widthsChanged();
-    count_min_width();
-}
-
+void CoreRowFields::set_label_width(double width) { take_width(&Widths::label, shown_.label, label_width_, width); }
+void CoreRowFields::set_load_width(double width) { take_width(&Widths::load, shown_.load, load_width_, width); }
 void CoreRowFields::set_frequency_width(double width) {
-    widths().frequency.insert(shown_.frequency, width);
-    if (same(frequency_width_, width)) return;
-    frequency_width_ = width;
+    take_width(&Widths::frequency, shown_.frequency, frequency_width_, width);
+}
+
+void CoreRowFields::take_width(QHash<QString, double> Widths::*table, const QString& shown, double& field,
+                               double width) {
+    (widths().*table).insert(shown, width);
+    if (same(field, width)) return;
+    field = width;
     emit widthsChanged();
     count_min_width();
 }

@@ -115,6 +115,8 @@ private:
     void follow();
     void show_latest();
     Widths& widths();
+    // The measured width of a shown text: into the grid's table, and into the card's own field.
+    void take_width(QHash<QString, double> Widths::*table, const QString& shown, double& field, double width);
     void count_min_width();
 
     Fields latest_;

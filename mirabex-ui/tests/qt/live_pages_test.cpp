@@ -18,10 +18,12 @@
 
 #include "qt/records_qt.h"
 #include "support/page_fixture.h"
+#include "support/pixels.h"
 #include "texts/ui_texts.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::count_colour;
 using mirabex::ui::testing::PageFixture;
 
 namespace {
@@ -133,22 +135,6 @@ protected:
     }
 
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
-
-    // Pixels of `image` within `area` (window coordinates) near `wanted`.
-    static int pixels_of(const QImage& image, const QRectF& area, const QColor& wanted) {
-        int count = 0;
-        const QRect box = area.toAlignedRect().intersected(image.rect());
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - wanted.red()) + std::abs(c.green() - wanted.green()) +
-                        std::abs(c.blue() - wanted.blue()) < 60) {
-                    ++count;
-                }
-            }
-        }
-        return count;
-    }
 
     QRectF in_window(QQuickItem* item) const { return rect_in(item, window()->contentItem()); }
 };
@@ -440,9 +426,9 @@ TEST_F(LivePageTest, ACardOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
     ASSERT_TRUE(wholly_in_view(last, flick));
     const QRectF curve = in_window(child(last, "core_curve"));
     const QColor green("#35d07f");
-    EXPECT_GT(pixels_of(shot, QRectF(curve.left(), curve.top(), curve.width(), curve.height() / 3), green), 0)
+    EXPECT_GT(count_colour(shot, QRectF(curve.left(), curve.top(), curve.width(), curve.height() / 3), green), 0)
         << "the latest curve, along the top";
-    EXPECT_EQ(pixels_of(shot, QRectF(curve.left(), curve.bottom() - curve.height() / 3, curve.width(),
+    EXPECT_EQ(count_colour(shot, QRectF(curve.left(), curve.bottom() - curve.height() / 3, curve.width(),
                                      curve.height() / 3 + 2), green),
               0)
         << "the curve of before, along the bottom";
@@ -540,8 +526,8 @@ TEST_F(LivePageTest, NoCurveIsDrawnOverTheFooter) {
         ASSERT_FALSE(shot.isNull());
         const QRectF drawn = in_window(curve);
         ASSERT_GT(drawn.bottom(), footer.top()) << "the curve reaches under the footer";
-        EXPECT_EQ(pixels_of(shot, footer, green), 0);
-        EXPECT_GT(pixels_of(shot, QRectF(drawn.left(), drawn.top(), drawn.width(), footer.top() - drawn.top()), green),
+        EXPECT_EQ(count_colour(shot, footer, green), 0);
+        EXPECT_GT(count_colour(shot, QRectF(drawn.left(), drawn.top(), drawn.width(), footer.top() - drawn.top()), green),
                   0)
             << "the part above the footer is drawn";
     }
