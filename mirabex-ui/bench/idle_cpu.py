@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Idle processor use of the real mirabex-ui, page by page, beside htop in the same run.
+"""Idle processor use of the real mirabex-ui, page by page, beside htop and btop in the same run.
 
 Run by hand (never from ctest), after a Linux build:
 
@@ -13,14 +13,17 @@ e.g. --program "build/linux/mirabex-ui/mirabex-ui-fixture --machine /tmp/x1-64 -
 It starts a private Xvfb, a user of its own (HOME, XDG folders in a temporary folder, the
 notice already acknowledged) and the program with the software scene graph, then clicks each
 page's sidebar entry as a user would, moves the pointer off the window, lets the page settle
-and samples /proc/PID/stat of the program and of an htop running in a terminal of its own over
-the same interval. It also reports the time to the first frame (from the exec to the first
-frame the scene graph rendered), the frames rendered per second while idle on each page, and
-the program's resident memory at the end.
+and samples /proc/PID/stat of the program and of an htop and a btop, each running in a terminal
+of its own (160 x 48), over the same interval; each page's figure is also given as a ratio to
+btop's. htop redraws every second, btop every two seconds (its default). It also reports the
+time to the first frame (from the exec to the first frame the scene graph rendered), the frames
+rendered per second while idle on each page, the program's resident memory at the end, and the
+machine's load average before and after, since the figures mean little on a busy machine.
 """
 
 import argparse
 import datetime
+import fcntl
 import os
 import pty
 import re
@@ -28,8 +31,10 @@ import shlex
 import shutil
 import signal
 import subprocess
+import struct
 import sys
 import tempfile
+import termios
 import threading
 import time
 
@@ -98,12 +103,17 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def start_htop(environment):
-    """htop refreshing every second in a terminal of its own; its screen is read and dropped."""
+def start_in_terminal(environment, command):
+    """A terminal program in a pseudo-terminal of 160 x 48 of its own; its screen is read and
+    dropped. The size is the terminal's own, not only the environment's: btop asks the terminal
+    and draws no more than a warning in one it finds too small."""
     pid, fd = pty.fork()
     if pid == 0:
-        os.environ.update({"TERM": "xterm", "COLUMNS": "160", "LINES": "48"})
-        os.execvp("htop", ["htop", "-d", "10"])
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 48, 160, 0, 0))
+        os.environ.clear()
+        os.environ.update(environment)
+        os.environ.update({"TERM": "xterm-256color", "COLUMNS": "160", "LINES": "48", "LANG": "C.UTF-8"})
+        os.execvp(command[0], command)
 
     def drain():
         try:
@@ -162,15 +172,19 @@ def main():
     environment.pop("APPDATA", None)
 
     program = None
-    htop = None
+    monitors = {}
     try:
+        print("load average before: " + " ".join(f"{v:.2f}" for v in os.getloadavg()))
         now = datetime.datetime.now()
         started = now.hour * 3600 + now.minute * 60 + now.second + now.microsecond / 1e6
         command = shlex.split(options.program)
         program = subprocess.Popen([os.path.abspath(command[0]), *command[1:]], env=environment, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         frames = FrameLog(program.stderr)
-        htop = start_htop(environment)
+        # htop every second; btop at its own default of two seconds, with its configuration
+        # written into the run's own home folder.
+        monitors["htop"] = start_in_terminal(environment, ["htop", "-d", "10"])
+        monitors["btop"] = start_in_terminal(environment, ["btop"])
         for _ in range(200):
             if frames.first() is not None:
                 break
@@ -179,8 +193,8 @@ def main():
         print(f"first frame: {(first - started) * 1000:.0f} ms after the exec" if first else "first frame: none")
         time.sleep(1)
 
-        print(f"{'page':>4}  {'mirabex-ui %':>12}  {'htop %':>7}  {'frames/s':>8}  {'resident MB':>11}")
-        results = []
+        print(f"{'page':>4}  {'mirabex-ui %':>12}  {'htop %':>7}  {'btop %':>7}  {'/ btop':>6}  {'frames/s':>8}"
+              f"  {'resident MB':>11}")
         for page in pages:
             x, y = nav_entry_centre(page)
             xdotool(display, "mousemove", str(x), str(y), "click", "1")
@@ -192,25 +206,30 @@ def main():
                 subprocess.run(["import", "-display", display, "-window", "root",
                                 os.path.join(options.shots, f"page-{page:02d}.png")], check=True)
                 time.sleep(1)
-            p0, h0, f0, t0 = processor_seconds(program.pid), processor_seconds(htop), frames.count(), time.monotonic()
+            pids = {"program": program.pid, **monitors}
+            before = {name: processor_seconds(pid) for name, pid in pids.items()}
+            f0, t0 = frames.count(), time.monotonic()
             time.sleep(options.seconds)
-            p1, h1, f1, t1 = processor_seconds(program.pid), processor_seconds(htop), frames.count(), time.monotonic()
+            after = {name: processor_seconds(pid) for name, pid in pids.items()}
+            f1, t1 = frames.count(), time.monotonic()
             wall = t1 - t0
-            row = (page, (p1 - p0) / wall * 100, (h1 - h0) / wall * 100, (f1 - f0) / wall, resident_mib(program.pid))
-            results.append(row)
-            print(f"{row[0]:>4}  {row[1]:>12.2f}  {row[2]:>7.2f}  {row[3]:>8.2f}  {row[4]:>11.1f}", flush=True)
+            use = {name: (after[name] - before[name]) / wall * 100 for name in pids}
+            ratio = f"{use['program'] / use['btop']:>6.2f}" if use["btop"] > 0 else f"{'-':>6}"
+            print(f"{page:>4}  {use['program']:>12.2f}  {use['htop']:>7.2f}  {use['btop']:>7.2f}  {ratio}"
+                  f"  {(f1 - f0) / wall:>8.2f}  {resident_mib(program.pid):>11.1f}", flush=True)
         if program.poll() is not None:
             print(f"the program ended early with {program.returncode}")
     finally:
-        if htop:
-            os.kill(htop, signal.SIGTERM)
-            os.waitpid(htop, 0)
+        for pid in monitors.values():
+            os.kill(pid, signal.SIGTERM)
+            os.waitpid(pid, 0)
         if program and program.poll() is None:
             program.send_signal(signal.SIGTERM)
             status = program.wait(20)
             print(f"mirabex-ui ended on SIGTERM with {status}")
         xvfb.terminate()
         xvfb.wait()
+        print("load average after: " + " ".join(f"{v:.2f}" for v in os.getloadavg()))
         shutil.rmtree(root, ignore_errors=True)
 
 

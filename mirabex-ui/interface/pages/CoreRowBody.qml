@@ -4,15 +4,20 @@ import Mirabex.Widgets
 // One logical processor: its name and latest load on top, its recent load as a curve coloured
 // by how busy it is, and its frequency underneath. Always 112 px high; its texts never wrap or
 // end in "…", so the card reports in `min_width` the width they need and the grid keeps every
-// card at least that wide.
+// card at least that wide. While it is scrolled out of the page it keeps showing what it showed
+// (CoreRowFields), and catches up in the frame that brings it back.
 CoreRowFields {
     id: body
 
     // Below 50 green, below 80 amber, else red; a NaN fails both tests and reads as red.
-    readonly property color load_color: latest < 50 ? UiTheme.good : latest < 80 ? UiTheme.warning : UiTheme.critical
+    readonly property color load_color:
+        shown_latest < 50 ? UiTheme.good : shown_latest < 80 ? UiTheme.warning : UiTheme.critical
 
-    readonly property real min_width: 24 + Math.max(name_text.width + load_text.width, frequency_text.width)
     readonly property real header_height: Math.max(name_text.implicitHeight, load_text.implicitHeight)
+
+    label_width: name_text.width
+    load_width: load_text.width
+    frequency_width: frequency_text.width
 
     implicitWidth: min_width
     implicitHeight: 112
@@ -20,7 +25,7 @@ CoreRowFields {
 
     // The card's fields (curve, frequency, label, load, latest) are CoreRowFields' own: a
     // delegate takes them straight from its model row, so a republished row updates only the
-    // fields that changed, without running script.
+    // fields that changed, without running script. Its children show the shown_* ones.
     Rectangle {
         width: body.width
         height: body.height
@@ -34,7 +39,7 @@ CoreRowFields {
     PlainText {
         id: name_text
         objectName: "core_name"
-        text: body.label
+        text: body.shown_label
         x: 12
         y: 12
         width: Math.ceil(implicitWidth)
@@ -51,7 +56,7 @@ CoreRowFields {
     PlainText {
         id: load_text
         objectName: "core_load"
-        text: body.load
+        text: body.shown_load
         x: body.width - 12 - width
         y: 12
         width: Math.ceil(implicitWidth)
@@ -70,7 +75,7 @@ CoreRowFields {
     CurvePath {
         id: curve
         objectName: "core_curve"
-        path: body.curve
+        path: body.shown_curve
         x: 12
         y: name_text.y + name_text.height + 6
         width: body.width - 24
@@ -81,7 +86,7 @@ CoreRowFields {
     PlainText {
         id: frequency_text
         objectName: "core_frequency"
-        text: body.frequency
+        text: body.shown_frequency
         x: 12
         y: curve.y + curve.height + 6
         width: Math.ceil(implicitWidth)

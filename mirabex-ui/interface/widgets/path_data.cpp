@@ -4,8 +4,10 @@
 #include <QPen>
 #include <private/qquicksvgparser_p.h>
 
-#include <cstring>
+#include <array>
+#include <charconv>
 #include <optional>
+#include <string>
 
 namespace mirabex::ui::qt {
 namespace {
@@ -116,9 +118,8 @@ public:
                 p = q;
             }
         }
-        bool ok = false;
-        const qreal value = QStringView(at_, p).toDouble(&ok);
-        if (!ok) return std::nullopt;
+        const std::optional<qreal> value = to_double(at_, p);
+        if (!value) return std::nullopt;
         at_ = p;
         return value;
     }
@@ -133,6 +134,25 @@ public:
     }
 
 private:
+    // The scanned number, which is plain ASCII, read in the C locale: a page reads a few
+    // thousand of them a second, and QString's reader is several times slower.
+    static std::optional<qreal> to_double(const QChar* from, const QChar* to) {
+        if (from < to && from->unicode() == u'+') ++from;
+        std::array<char, 64> small;
+        std::string large;
+        const auto length = static_cast<std::size_t>(to - from);
+        char* text = small.data();
+        if (length > small.size()) {
+            large.resize(length);
+            text = large.data();
+        }
+        for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(from[i].unicode());
+        double value = 0;
+        const auto [end, error] = std::from_chars(text, text + length, value);
+        if (error != std::errc() || end != text + length) return std::nullopt;
+        return value;
+    }
+
     const QChar* at_;
     const QChar* end_;
 };
@@ -236,38 +256,55 @@ CurveStroke::CurveStroke(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void CurveStroke::set_path(const QString& path) {
     if (path == text_) return;
     text_ = path;
-    shape_ = path_from_data(text_);
+    shape_stale_ = true;
     emit pathChanged();
-    update();
+    repaint_when_seen();
 }
 
 void CurveStroke::set_color(const QColor& color) {
     if (color == color_) return;
     color_ = color;
     emit colorChanged();
+    repaint_when_seen();
+}
+
+void CurveStroke::repaint_when_seen() {
+    if (sight_.waiting() || !in_sight(*this)) {
+        sight_.wait();
+        return;
+    }
+    sight_.cancel();
     update();
 }
 
+void CurveStroke::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) sight_.window_changed();
+}
+
 void CurveStroke::paint(QPainter* painter) {
+    if (shape_stale_) {
+        shape_ = path_from_data(text_);
+        shape_stale_ = false;
+    }
     const qreal w = width() - 2 * margin;
     const qreal h = height() - 2 * margin;
     if (shape_.isEmpty() || w <= 0 || h <= 0 || color_.alpha() == 0) return;
     // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
     const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
+    // Drawn as separate segments rather than as one path: the raster engine draws a set of
+    // lines with its own line rasteriser, a few times faster than it strokes a path, and a
+    // page draws a few dozen curves a second. Square caps close the joins.
+    segments_.clear();
+    for (const QPolygonF& part : shape_.toSubpathPolygons(to_box)) {
+        for (qsizetype i = 1; i < part.size(); ++i) segments_.emplace_back(part[i - 1], part[i]);
+    }
     QPen pen(color_, 2);
-    pen.setJoinStyle(Qt::BevelJoin);
     pen.setCapStyle(Qt::SquareCap);
     painter->setRenderHint(QPainter::Antialiasing, antialiasing());
     painter->setPen(pen);
     painter->setBrush(Qt::NoBrush);
-    painter->drawPath(to_box.map(shape_));
-}
-
-void CoreRowFields::set_latest(double value) {
-    // Bitwise, so that a NaN written again is no change either.
-    if (std::memcmp(&value, &latest_, sizeof value) == 0) return;
-    latest_ = value;
-    emit latestChanged();
+    painter->drawLines(segments_.data(), static_cast<int>(segments_.size()));
 }
 
 }  // namespace mirabex::ui::qt

@@ -5,11 +5,16 @@
 
 #include <QObject>
 #include <QColor>
+#include <QLineF>
 #include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+#include "sight_watch.h"
 
 namespace mirabex::ui::qt {
 
@@ -57,7 +62,9 @@ private:
 // Shape straight into the window, past the clip of a scroll view and over what lies on top,
 // while a painted item is clipped and covered like any other. It is 2 px larger than the
 // curve's box on every side, so that a curve along 0 % or 100 % keeps its whole stroke, and
-// it paints again only when its path, colour or size change.
+// it paints again only when its path, colour or size change, and only once it can be seen: a
+// curve scrolled out of the page is left as it was until it comes back into view, in time for
+// the frame that shows it again.
 class CurveStroke : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -80,60 +87,23 @@ signals:
     void pathChanged();
     void colorChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
 private:
+    // Now when the curve can be seen, else at the frame that brings it into view.
+    void repaint_when_seen();
+
     QString text_;
+    // Read from text_ at the next paint: a text that is replaced before it is seen is never read.
+    bool shape_stale_ = false;
     QPainterPath shape_;
+    std::vector<QLineF> segments_;  // kept between paints for its storage
     QColor color_ = Qt::transparent;
+    SightWatch sight_{*this, [this] { update(); }};
 };
 
 // SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.
 QPainterPath path_from_data(const QString& text);
-
-// The fields of one per-core card (a CoreLoadRow), as C++ properties for the same reason: a
-// delegate's required properties are written at every change of its row, and a page of many
-// cores changes most of them every second.
-class CoreRowFields : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString curve READ curve WRITE set_curve NOTIFY curveChanged)
-    Q_PROPERTY(QString frequency READ frequency WRITE set_frequency NOTIFY frequencyChanged)
-    Q_PROPERTY(QString label READ label WRITE set_label NOTIFY labelChanged)
-    Q_PROPERTY(QString load READ load WRITE set_load NOTIFY loadChanged)
-    // The latest load in percent; 0 when the latest reading is missing.
-    Q_PROPERTY(double latest READ latest WRITE set_latest NOTIFY latestChanged)
-public:
-    using QQuickItem::QQuickItem;
-
-    const QString& curve() const { return curve_; }
-    const QString& frequency() const { return frequency_; }
-    const QString& label() const { return label_; }
-    const QString& load() const { return load_; }
-    double latest() const { return latest_; }
-    void set_curve(const QString& value) { set(curve_, value, &CoreRowFields::curveChanged); }
-    void set_frequency(const QString& value) { set(frequency_, value, &CoreRowFields::frequencyChanged); }
-    void set_label(const QString& value) { set(label_, value, &CoreRowFields::labelChanged); }
-    void set_load(const QString& value) { set(load_, value, &CoreRowFields::loadChanged); }
-    void set_latest(double value);
-
-signals:
-    void curveChanged();
-    void frequencyChanged();
-    void labelChanged();
-    void loadChanged();
-    void latestChanged();
-
-private:
-    void set(QString& field, const QString& value, void (CoreRowFields::*changed)()) {
-        if (field == value) return;
-        field = value;
-        emit(this->*changed)();
-    }
-
-    QString curve_;
-    QString frequency_;
-    QString label_;
-    QString load_;
-    double latest_ = 0;
-};
 
 }  // namespace mirabex::ui::qt

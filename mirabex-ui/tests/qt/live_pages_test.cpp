@@ -3,7 +3,10 @@
 // models, the colours chosen by level and load, and what scrolling reaches.
 #include <QAccessible>
 #include <QColor>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QVariant>
 
@@ -15,10 +18,12 @@
 
 #include "qt/records_qt.h"
 #include "support/page_fixture.h"
+#include "support/pixels.h"
 #include "texts/ui_texts.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::count_colour;
 using mirabex::ui::testing::PageFixture;
 
 namespace {
@@ -130,6 +135,8 @@ protected:
     }
 
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
+
+    QRectF in_window(QQuickItem* item) const { return rect_in(item, window()->contentItem()); }
 };
 
 // ---- Monitoring ---------------------------------------------------------------------------
@@ -272,8 +279,9 @@ TEST_F(LivePageTest, MonitoringColoursCardsByKeyAndAlertsByLevel) {
     }
 }
 
-// Every second the core republishes all four cards: the delegates stay, and a card whose curve
-// text did not change does not hand its path to the renderer again.
+// Every second the core republishes all four cards: the delegates stay, a card whose curve
+// text did not change does not hand its path to the renderer again, and the whole
+// publication is drawn in one frame, not one per field written.
 TEST_F(LivePageTest, MonitoringUpdatesCardsInPlaceAndRedrawsOnlyChangedCurves) {
     open_at(1120, 720);
     auto curves = four_curves();
@@ -284,11 +292,16 @@ TEST_F(LivePageTest, MonitoringUpdatesCardsInPlaceAndRedrawsOnlyChangedCurves) {
     std::vector<QPointer<QQuickItem>> kept(before.begin(), before.end());
     QSignalSpy cpu_path(child(before[0], "metric_curve"), SIGNAL(pathChanged()));
     QSignalSpy ram_path(child(before[1], "metric_curve"), SIGNAL(pathChanged()));
+    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
 
     curves[0].value = "24 %";
     curves[1].curve = "M 0 40.0 L 1000.0 41.0";
+    curves[2].note = "non disponible sur cette machine";
+    curves[3].value = "7.9 W";
+    curves[3].curve = "M 0 30.0 L 1000.0 35.0";
     contract().set_metric_curves(curves);
     settle();
+    EXPECT_EQ(frames.count(), 1);
     const auto after = delegates(find("curve_grid"), "curve_card");
     ASSERT_EQ(after.size(), 4U);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(after[i], kept[i].data()) << "card " << i << " rebuilt";
@@ -417,6 +430,149 @@ TEST_F(LivePageTest, PerCoreCardsFollowTheirRowsInPlace) {
     EXPECT_EQ(child(after[5], "core_frequency")->property("text").toString(),
               QStringLiteral("non disponible sur cette machine"));
     EXPECT_EQ(first_path.count(), 0);
+}
+
+// A card whose row changes while it is scrolled out of the page is neither laid out nor drawn
+// again, and no frame is drawn for it; scrolled back, it shows its latest row in the very frame
+// that brings it in.
+TEST_F(LivePageTest, ACardOutOfViewWaitsAndIsCurrentInTheFrameThatShowsIt) {
+    open_at(1120, 720);
+    auto rows = cores(64, true);
+    for (auto& row : rows) row.curve = "M 0 95.0 L 1000.0 95.0";
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    show_page(3);
+    QQuickItem* flick = page_flickable(page_item(3));
+    const auto cards = delegates(find("core_grid"), "core_card");
+    ASSERT_EQ(cards.size(), 64U);
+    QQuickItem* last = cards.back();
+    ASSERT_FALSE(wholly_in_view(last, flick) || rect_in(last, flick).top() < flick->height()) << "starts out of view";
+
+    // The texts it will show once seen are ones other cards have shown already.
+    rows[0].load = "8 %";
+    rows[0].frequency = "1.20 GHz";
+    contract().set_core_rows(rows);
+    settle();
+    QSignalSpy frames(window(), &QQuickWindow::afterRendering);
+    rows.back().curve = "M 0 5.0 L 1000.0 5.0";
+    rows.back().load = "8 %";
+    rows.back().frequency = "1.20 GHz";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(frames.count(), 0) << "a frame was drawn for a card no one sees";
+    EXPECT_EQ(child(last, "core_load")->property("text").toString(), QStringLiteral("37 %")) << "laid out unseen";
+
+    // Scrolled to the end and drawn at once, without a frame in between.
+    flick->setProperty("contentY", std::max(0.0, content_height(page_item(3)) - flick->height()));
+    const QImage shot = window()->grabWindow();
+    ASSERT_TRUE(wholly_in_view(last, flick));
+    const QRectF curve = in_window(child(last, "core_curve"));
+    const QColor green("#35d07f");
+    EXPECT_GT(count_colour(shot, QRectF(curve.left(), curve.top(), curve.width(), curve.height() / 3), green), 0)
+        << "the latest curve, along the top";
+    EXPECT_EQ(count_colour(shot, QRectF(curve.left(), curve.bottom() - curve.height() / 3, curve.width(),
+                                     curve.height() / 3 + 2), green),
+              0)
+        << "the curve of before, along the bottom";
+    EXPECT_EQ(child(last, "core_load")->property("text").toString(), QStringLiteral("8 %"));
+    EXPECT_EQ(child(last, "core_frequency")->property("text").toString(), QStringLiteral("1.20 GHz"));
+}
+
+// The grid keeps every card as wide as its latest texts need, out of view too: a text never
+// shown before is shown at once to be measured, one already measured is counted unseen.
+TEST_F(LivePageTest, TheGridCountsTheLatestTextsOfCardsOutOfView) {
+    open_at(860, 560);
+    auto rows = cores(64, true);
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    show_page(3);
+    QQuickItem* grid = find("core_grid");
+    const auto cards = delegates(grid, "core_card");
+    ASSERT_EQ(cards.size(), 64U);
+    QQuickItem* last = cards.back();
+    ASSERT_EQ(grid->property("columns").toInt(), 4);
+    const QString missing = QStringLiteral("non disponible sur cette machine");
+
+    rows.back().frequency = "non disponible sur cette machine";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(child(last, "core_frequency")->property("text").toString(), missing) << "a new text, measured";
+    const int narrow = grid->property("columns").toInt();
+    EXPECT_LT(narrow, 4) << "the long frequency line needs wider columns";
+
+    rows.back().frequency = "2.40 GHz";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(grid->property("columns").toInt(), 4) << "the latest texts count, not the ones shown";
+    rows.back().frequency = "non disponible sur cette machine";
+    contract().set_core_rows(rows);
+    settle();
+    EXPECT_EQ(grid->property("columns").toInt(), narrow);
+    for (QQuickItem* card : cards) {
+        EXPECT_GE(card->width(), card->property("min_width").toDouble() - 0.5);
+    }
+}
+
+// Curves under the footer are cut at the page's edge like the rest of their card: the footer
+// keeps its own look, while the part of the curve above it is drawn.
+TEST_F(LivePageTest, NoCurveIsDrawnOverTheFooter) {
+    const struct {
+        int page;
+        const char* grid;
+        const char* card;
+        std::size_t index;
+        const char* curve;
+    } cases[] = {
+        {2, "curve_grid", "curve_card", 2, "metric_curve"},
+        {3, "core_grid", "core_card", 20, "core_curve"},
+        {11, "metric_grid", "diagnostics_metric_card", 2, "metric_curve"},
+    };
+    const QColor green("#35d07f");
+    open_at(1120, 720);
+    // Every curve a diagonal from 100 % down to 0 %, green (a graphics card, a core at 37 %).
+    auto curves = four_curves();
+    for (auto& card : curves) {
+        card.key = "gpu";
+        card.curve = "M 0 0.0 L 1000.0 100.0";
+    }
+    contract().set_metric_curves(curves);
+    auto rows = cores(64, true);
+    for (auto& row : rows) row.curve = "M 0 0.0 L 1000.0 100.0";
+    contract().set_core_rows(rows);
+    contract().setProperty("logical_core_count", 64);
+    const QRectF footer(0, window()->height() - 30, window()->width(), 30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        show_page(c.page);
+        const auto cards = delegates(find(c.grid), c.card);
+        ASSERT_GT(cards.size(), c.index);
+        QQuickItem* card = cards[c.index];
+        QQuickItem* flick = flickable_of(card);
+        ASSERT_NE(flick, nullptr);
+        // The curve's middle just below the page's bottom edge, under the footer.
+        QQuickItem* curve = child(card, c.curve);
+        QQuickItem* content = flick->property("contentItem").value<QQuickItem*>();
+        const QRectF in_content = curve->mapRectToItem(content, QRectF(0, 0, curve->width(), curve->height()));
+        flick->setProperty("contentY", in_content.center().y() - flick->height() - 8);
+        settle();
+        // A few seconds of moving curves, each frame painting only what changed; then what the
+        // window shows, as the frames left it (not a new drawing of the whole window).
+        for (const char* path : {"M 0 10.0 L 1000.0 90.0", "M 0 0.0 L 1000.0 100.0"}) {
+            for (auto& card : curves) card.curve = path;
+            for (auto& row : rows) row.curve = path;
+            contract().set_metric_curves(curves);
+            contract().set_core_rows(rows);
+            settle();
+        }
+        const QImage shot = window()->screen()->grabWindow(window()->winId()).toImage();
+        ASSERT_FALSE(shot.isNull());
+        const QRectF drawn = in_window(curve);
+        ASSERT_GT(drawn.bottom(), footer.top()) << "the curve reaches under the footer";
+        EXPECT_EQ(count_colour(shot, footer, green), 0);
+        EXPECT_GT(count_colour(shot, QRectF(drawn.left(), drawn.top(), drawn.width(), footer.top() - drawn.top()), green),
+                  0)
+            << "the part above the footer is drawn";
+    }
 }
 
 TEST_F(LivePageTest, PerCoreCurvesTakeTheColourOfTheirLoad) {

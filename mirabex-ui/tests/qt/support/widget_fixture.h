@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qt/shell_window.h"
+#include "support/pixels.h"
 
 namespace mirabex::ui::testing {
 
@@ -111,21 +112,8 @@ protected:
         return image.convertToFormat(QImage::Format_RGB32);
     }
 
-    // Pixels of `image` inside `area` (scene coordinates) within `tolerance` of `colour`.
     static int count_colour(const QImage& image, const QRectF& area, const QColor& colour, int tolerance = 60) {
-        int count = 0;
-        const QRect box = area.toAlignedRect().intersected(image.rect());
-        for (int y = box.top(); y <= box.bottom(); ++y) {
-            for (int x = box.left(); x <= box.right(); ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                        std::abs(c.blue() - colour.blue()) <
-                    tolerance) {
-                    ++count;
-                }
-            }
-        }
-        return count;
+        return testing::count_colour(image, area, colour, tolerance);
     }
 
 private:
