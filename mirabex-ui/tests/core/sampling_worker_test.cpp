@@ -97,9 +97,10 @@ TEST(SamplingWorker, OneSamplePerReportWithThePackageFallback) {
 TEST(SamplingWorker, EndsSoonAfterItsReceiver) {
     auto provider = std::make_shared<fakes::ScriptedProvider>();  // every report fails
     {
-        // While it samples, the loop cannot end: its receiver lives and no stop was asked.
+        // While it samples, the loop cannot end: its receiver lives and no stop was asked. (A
+        // test thread that the machine's load holds back finds more than two waiting.)
         auto [worker, receiver] = SamplingWorker::start(SamplingSources{provider, {}}, 10ms);
-        EXPECT_EQ(receive(receiver, 2).size(), 2U);
+        EXPECT_GE(receive(receiver, 2).size(), 2U);
         EXPECT_FALSE(worker.wait_ended(0ms));
         { SampleReceiver gone = std::move(receiver); }
         EXPECT_TRUE(worker.wait_ended(kGenerous));
