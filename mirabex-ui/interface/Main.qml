@@ -42,26 +42,42 @@ Window {
 
     // 135°: the gradient line runs from the top-left towards the bottom-right corner and is as
     // long as the window's projection on it, so both corners sit exactly on the end stops.
-    Shape {
-        id: background
+    LinearGradient {
+        id: background_gradient
+        readonly property real half_line: (root.width + root.height) / 4
+        x1: root.width / 2 - half_line
+        y1: root.height / 2 - half_line
+        x2: root.width / 2 + half_line
+        y2: root.height / 2 + half_line
+        GradientStop { position: 0.0; color: "#2a1a22" }
+        GradientStop { position: 0.45; color: "#120e12" }
+        GradientStop { position: 0.80; color: "#1c1410" }
+        GradientStop { position: 1.0; color: "#2a1812" }
+    }
+
+    // The software scene graph copies the gradient from pixels made once per size; the others
+    // fill the Shape on the graphics processor.
+    WindowGradient {
+        id: software_background
+        objectName: "window_gradient"
         anchors.fill: parent
-        readonly property real half_line: (width + height) / 4
-        ShapePath {
-            strokeWidth: -1
-            fillGradient: LinearGradient {
-                x1: root.width / 2 - background.half_line
-                y1: root.height / 2 - background.half_line
-                x2: root.width / 2 + background.half_line
-                y2: root.height / 2 + background.half_line
-                GradientStop { position: 0.0; color: "#2a1a22" }
-                GradientStop { position: 0.45; color: "#120e12" }
-                GradientStop { position: 0.80; color: "#1c1410" }
-                GradientStop { position: 1.0; color: "#2a1812" }
+        visible: available
+        gradient: background_gradient
+    }
+    Loader {
+        anchors.fill: parent
+        active: !software_background.available
+        sourceComponent: Component {
+            Shape {
+                ShapePath {
+                    strokeWidth: -1
+                    fillGradient: background_gradient
+                    PathLine { x: root.width; y: 0 }
+                    PathLine { x: root.width; y: root.height }
+                    PathLine { x: 0; y: root.height }
+                    PathLine { x: 0; y: 0 }
+                }
             }
-            PathLine { x: root.width; y: 0 }
-            PathLine { x: root.width; y: root.height }
-            PathLine { x: 0; y: root.height }
-            PathLine { x: 0; y: 0 }
         }
     }
 

@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QColor>
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -572,6 +574,58 @@ TEST_F(LivePageTest, NoCurveIsDrawnOverTheFooter) {
         EXPECT_GT(count_colour(shot, QRectF(drawn.left(), drawn.top(), drawn.width(), footer.top() - drawn.top()), green),
                   0)
             << "the part above the footer is drawn";
+    }
+}
+
+// The window's gradient runs at 135° from the top-left corner on the first stop to the
+// bottom-right corner on the last, at every size, and is the same in the frames that repaint only
+// what changed as in a drawing of the whole window.
+TEST_F(LivePageTest, TheBackgroundGradientIsWholeInFramesThatRepaintAPart) {
+    const std::pair<qreal, QColor> stops[] = {
+        {0.0, QColor("#2a1a22")}, {0.45, QColor("#120e12")}, {0.80, QColor("#1c1410")}, {1.0, QColor("#2a1812")}};
+    const auto close_to = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+               std::abs(a.blue() - b.blue()) <= 1;
+    };
+    open_at(1120, 720);
+    show_page(2);
+    for (const QSize size : {QSize(1120, 720), QSize(860, 560), QSize(1400, 900)}) {
+        SCOPED_TRACE(size.width());
+        resize(size.width(), size.height());
+        // The gradient as a painter fills the whole window with it.
+        QImage expected(size, QImage::Format_RGB32);
+        {
+            const qreal half = (size.width() + size.height()) / 4.0;
+            QLinearGradient gradient(size.width() / 2.0 - half, size.height() / 2.0 - half,
+                                     size.width() / 2.0 + half, size.height() / 2.0 + half);
+            for (const auto& [position, colour] : stops) gradient.setColorAt(position, colour);
+            QPainter painter(&expected);
+            painter.fillRect(expected.rect(), gradient);
+        }
+        // Curves that move: each frame repaints the cards and what lies under them.
+        auto curves = four_curves();
+        for (const char* path : {"M 0 10.0 L 1000.0 90.0", "M 0 90.0 L 1000.0 10.0", "M 0 50.0 L 1000.0 50.0"}) {
+            for (auto& card : curves) card.curve = path;
+            contract().set_metric_curves(curves);
+            settle();
+        }
+        const QImage frames = window()->screen()->grabWindow(window()->winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+        const QImage whole = window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frames.size(), size);
+        ASSERT_EQ(whole.size(), size);
+        // Where nothing covers it: the page's left margin, beside the header and the cards.
+        int wrong = 0;
+        for (int y = 0; y < size.height() - 30; y += 3) {
+            for (int x = 237; x < 262; ++x) wrong += close_to(frames.pixelColor(x, y), expected.pixelColor(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        // Everywhere, cards and curves included, the frames show what a whole drawing shows.
+        int differ = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) differ += frames.pixel(x, y) == whole.pixel(x, y) ? 0 : 1;
+        }
+        EXPECT_EQ(differ, 0);
     }
 }
 
