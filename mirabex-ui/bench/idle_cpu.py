@@ -126,6 +126,19 @@ def start_in_terminal(environment, command):
     return pid
 
 
+def private_home(prefix):
+    """A run folder of its own: a home whose notice is already acknowledged, and a runtime
+    folder. Returns (root, home, runtime)."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    home = os.path.join(root, "home")
+    runtime = os.path.join(root, "run")
+    os.makedirs(os.path.join(home, ".config", "Mirabex"))
+    os.makedirs(runtime, mode=0o700)
+    with open(os.path.join(home, ".config", "Mirabex", "notice-accepted"), "w") as f:
+        f.write("1")
+    return root, home, runtime
+
+
 def nav_entry_centre(page):
     # The sidebar's column: 14 px margin, the 86 px brand row, the "NAVIGATION" label, a 6 px
     # gap, then one 32 px entry every 34 px, 208 px wide from x 14.
@@ -148,13 +161,7 @@ def main():
     options = parser.parse_args()
     pages = [int(p) for p in options.pages.split(",")]
 
-    root = tempfile.mkdtemp(prefix="mirabex-idle-")
-    home = os.path.join(root, "home")
-    runtime = os.path.join(root, "run")
-    os.makedirs(os.path.join(home, ".config", "Mirabex"))
-    os.makedirs(runtime, mode=0o700)
-    with open(os.path.join(home, ".config", "Mirabex", "notice-accepted"), "w") as f:
-        f.write("1")
+    root, home, runtime = private_home("mirabex-idle-")
 
     xvfb, display = start_xvfb()
     environment = {

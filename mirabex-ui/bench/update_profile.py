@@ -26,11 +26,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle_cpu import nav_entry_centre, start_xvfb, xdotool  # noqa: E402
+from idle_cpu import nav_entry_centre, private_home, start_xvfb, xdotool  # noqa: E402
 
 
 def callgrind_control(pid, *arguments):
@@ -58,13 +57,7 @@ def main():
     parser.add_argument("--top", type=int, default=25)
     options = parser.parse_args()
 
-    root = tempfile.mkdtemp(prefix="mirabex-profile-")
-    home = os.path.join(root, "home")
-    runtime = os.path.join(root, "run")
-    os.makedirs(os.path.join(home, ".config", "Mirabex"))
-    os.makedirs(runtime, mode=0o700)
-    with open(os.path.join(home, ".config", "Mirabex", "notice-accepted"), "w") as f:
-        f.write("1")
+    root, home, runtime = private_home("mirabex-profile-")
     xvfb, display = start_xvfb()
     environment = {**os.environ, "DISPLAY": display, "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
                    "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software"}
