@@ -2,7 +2,7 @@
 // platform, and fakes in tests.
 #pragma once
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 #include "mirabex/hal/error.h"
 #include "mirabex/hal/keyboard.h"
 #include "mirabex/hal/power_plan.h"

@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "core/thermal_history.h"
-#include "core/window_port.h"
+#include "core/live/thermal_history.h"
+#include "core/ports/window_port.h"
 #include "health/health_evaluation.h"
 #include "mirabex/hal/provider.h"
 #include "mirabex/hal/system_report.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/health_tick.h"
+#include "core/live/health_tick.h"
 #include "support/recording_window.h"
 #include "support/scripted_provider.h"
 
