@@ -1,5 +1,6 @@
 #include "core/actions/machine_access.h"
 
+#include "core/actions/native_compatibility_probes.h"
 #include "core/system/utf8_path.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/msr.h"

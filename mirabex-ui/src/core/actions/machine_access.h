@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/actions/auto_quiet_timer.h"
+#include "core/system/environment.h"
 #include "health/compatibility_probes.h"
 #include "mirabex/hal/error.h"
 #include "mirabex/hal/firmware.h"

@@ -17,7 +17,6 @@
 #include "core/config/journal.h"
 #include "core/config/user_session.h"
 #include "core/live/thermal_history.h"
-#include "core/machine_summary.h"
 #include "core/ports/application_port.h"
 #include "core/ports/clipboard_port.h"
 #include "core/ports/scheduler_port.h"
@@ -30,6 +29,7 @@
 #include "mirabex/hal/keyboard.h"
 #include "mirabex/hal/power_plan.h"
 #include "mirabex/hal/system_report.h"
+#include "readings/machine_summary.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui {

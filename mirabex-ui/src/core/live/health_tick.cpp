@@ -1,6 +1,6 @@
 #include "core/live/health_tick.h"
 
-#include "health/health_publication.h"
+#include "core/live/health_publication.h"
 
 namespace mirabex::ui {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/thermal_sample.h"
+#include "readings/thermal_sample.h"
 
 namespace mirabex::ui {
 

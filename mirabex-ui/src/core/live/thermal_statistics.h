@@ -1,8 +1,8 @@
 // What the sampling thread keeps of one system report.
 #pragma once
 
-#include "core/thermal_sample.h"
 #include "mirabex/hal/system_report.h"
+#include "readings/thermal_sample.h"
 
 namespace mirabex::ui {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_summary.h"
 #include "mirabex/hal/error.h"
 #include "mirabex/hal/firmware.h"
 #include "mirabex/hal/identity.h"
 #include "mirabex/hal/profile.h"
+#include "readings/machine_summary.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui {

@@ -1,4 +1,4 @@
-#include "health/compatibility_probes.h"
+#include "core/actions/native_compatibility_probes.h"
 
 #include "mirabex/hal/msr.h"
 

@@ -1,4 +1,4 @@
-#include "health/health_publication.h"
+#include "core/live/health_publication.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The machines the health, diagnostics and export tests look at: system reports read from
-// tests/core/fixtures the way the program reads the collector's output, and the summaries
+// tests/health/fixtures the way the program reads the collector's output, and the summaries
 // start-up would make of the same machines.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "core/machine_summary.h"
 #include "mirabex/hal/profile.h"
 #include "mirabex/hal/system_report.h"
+#include "readings/machine_summary.h"
 
 namespace mirabex::ui::fixtures {
 
