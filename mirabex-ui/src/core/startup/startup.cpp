@@ -40,7 +40,7 @@ constexpr auto kAutoQuietInterval = 15s;
 constexpr auto kMetricsInterval = 1s;
 constexpr auto kThermalInterval = 1s;
 
-// What start-up reads of the machine before the window exists (steps 3 to 12).
+// What start-up reads of the machine before the window exists.
 struct StartupReadings {
     IdentityView identity;
     hal::SystemReport report;
@@ -89,7 +89,8 @@ StartupReadings read_machine(const UiTexts& texts, MachineAccess& machine, const
     return readings;
 }
 
-// Steps 14 to 17: the texts once, the models and flags, the identity card.
+// The window's contents before it is shown: the texts once, the models and flags, the
+// identity card.
 void fill_window(MainWindowPort& window, const UiTexts& texts, const StartupOptions& options,
                  const StartupReadings& readings) {
     for (const TextBinding& binding : ui_texts_global_bindings()) {
@@ -118,7 +119,7 @@ std::function<void(Arg)> bind_with(const std::shared_ptr<UiContext>& context, Ha
     return [context, handler](Arg value) { handler(*context, value); };
 }
 
-// Step 27: the handlers registered before the icon exists, with the labels set among them.
+// The handlers registered before the icon exists, with the labels set among them.
 void register_first_group(MainWindowPort& window, const std::shared_ptr<UiContext>& context) {
     const UiTexts& texts = *context->texts;
     window.set_property("export_profile_label", std::string(texts[200]));
@@ -139,7 +140,7 @@ void register_first_group(MainWindowPort& window, const std::shared_ptr<UiContex
     window.on_undervolt_confirm(bind(context, UiController::on_undervolt_confirm));
 }
 
-// Step 29: the handlers registered once the icon exists.
+// The handlers registered once the icon exists.
 void register_second_group(MainWindowPort& window, const std::shared_ptr<UiContext>& context) {
     window.on_notice_continue(bind(context, UiController::on_notice_continue));
     window.on_auto_quiet_toggled(bind_with<bool>(context, UiController::on_auto_quiet_toggled));
@@ -169,19 +170,20 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
     SchedulerPort& scheduler = *ports.scheduler;
     MachineAccess& machine = ports.machine;
 
-    // 1. One instance: a later start hands over and ends here.
+    // One instance: a later start hands over and ends here.
     std::unique_ptr<InstanceLock> instance = ports.acquire_instance();
     if (instance->another_instance()) return 0;
 
-    // 2. Options and texts.
+    // The options, and the texts of their language.
     const StartupOptions options = read_startup_options(arguments, environment);
     const UiTexts& texts = UiTexts::select(options.english);
 
-    // 3 to 12. The machine, read once.
+    // The machine, read once: its identity, its system report, the BIOS catalog and the pages'
+    // sections.
     StartupReadings readings = read_machine(texts, machine, options, write_error);
     auto section_store = std::make_shared<std::vector<DiagnosticSection>>(readings.sections);
 
-    // 13. The window, hidden.
+    // The window, hidden; without one the run ends here.
     auto created_window = application.create_main_window();
     if (!created_window) {
         readings = StartupReadings{};
@@ -191,10 +193,10 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
     }
     std::shared_ptr<MainWindowPort> window = std::move(*created_window);
 
-    // 14 to 17.
+    // The window filled before anything can show it.
     fill_window(*window, texts, options, readings);
 
-    // 18. The settings: the saved ones, but the start at login as the machine has it.
+    // The settings: the saved ones, but the start at login as the machine has it.
     auto preferences = std::make_shared<Preferences>(Preferences::load(environment));
     preferences->start_with_windows = ports.session->run_key_present();
     window->set_property("run_in_background_checked", preferences->run_in_background);
@@ -203,12 +205,13 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
     window->set_property("start_with_windows_checked", preferences->start_with_windows);
     window->set_property("auto_quiet_checked", preferences->auto_quiet);
 
-    // 19 and 20.
+    // A start in the background, when the settings let it, opens hidden on the Monitoring page;
+    // the notice shows until it is accepted.
     const bool start_hidden = options.background && preferences->run_in_background;
     if (start_hidden) window->set_property("page_index", kMonitoringPage);
     window->set_property("notice_acknowledged", notice_accepted(environment));
 
-    // 21. The automatic power saver.
+    // The automatic power saver.
     auto remembered_plan = std::make_shared<std::optional<hal::PowerPlanGuid>>();
     auto auto_quiet_state = std::make_shared<AutoQuietTimerState>(AutoQuietTimerState{
         .preferences = preferences,
@@ -223,7 +226,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         kAutoQuietInterval, [state = auto_quiet_state] { UiController::on_auto_quiet_timer(*state); });
     auto_quiet_state.reset();
 
-    // 22. The live metrics: one update now, so that the window opens with values.
+    // The live metrics: one update now, so that the window opens with values.
     const HardwareSummaryTexts card_lines = build_hardware_summary_texts(texts, readings.report);
     auto metrics_state = std::make_shared<MetricsTimerState>(MetricsTimerState{
         .metrics = LiveMetrics(initial_core_count(readings.report)),
@@ -237,7 +240,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         kMetricsInterval, [state = metrics_state] { UiController::on_metrics_timer(*state); });
     metrics_state.reset();
 
-    // 23 to 26. The thermal history, the sampling thread, the chart, the first verdicts.
+    // The thermal history, the sampling thread, the chart, the first verdicts.
     auto history = std::make_shared<ThermalHistory>(ports.thermal_clock());
     auto [worker, receiver] = SamplingWorker::start(
         SamplingSources{machine.sampling_provider, machine.read_cpu_temperature}, ports.sampling_period);
@@ -287,11 +290,12 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         .diagnostics_rows = readings.sections[11].rows,
     });
 
-    // 27. The first group of handlers; the Devices page's one backlight probe starts unread.
+    // The first group of handlers, before the icon exists; the Devices page's one backlight
+    // probe starts unread.
     std::shared_ptr<bool> backlight_probed = context->backlight_probed;
     register_first_group(*window, context);
 
-    // 28. The notification-area icon.
+    // The notification-area icon.
     std::shared_ptr<TrayPort> tray;
     std::optional<std::string> failure;
     if (auto created_tray = application.create_tray_icon()) {
@@ -299,7 +303,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         context->tray = tray;
         set_up_tray(*tray, context);
 
-        // 29 and 30. The second group, and the close request.
+        // Once the icon exists: the second group of handlers, and the close request.
         register_second_group(*window, context);
         window->on_close_requested([context] {
             if (UiController::on_close_requested(*context) != CloseAnswer::hide) return;
@@ -314,7 +318,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         });
         context.reset();
 
-        // 31 and 32. The event loop, with the window hidden or shown.
+        // The event loop, with the window hidden or shown.
         if (start_hidden) {
             window->hide();
         } else {
@@ -327,7 +331,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         context.reset();
     }
 
-    // 33. Teardown: the icon, the timers with their state (the channel's receiving end goes with
+    // Teardown: the icon, the timers with their state (the channel's receiving end goes with
     // the thermal timer, so the sampling thread ends), the settings cells, the window with
     // every handler, the sections and what start-up read; the instance lock last.
     tray.reset();

@@ -31,7 +31,7 @@ struct StartupPorts {
     std::shared_ptr<UserSession> session;
     // Variables, clock, executable and working folder; the configuration folder follows it.
     const Environment* environment = &process_environment();
-    // Step one: the single-instance lock.
+    // The single-instance lock, taken before anything else and released last.
     std::function<std::unique_ptr<InstanceLock>()> acquire_instance = [] { return acquire_instance_lock(); };
     // One line of the standard error stream, line feed included.
     std::function<void(std::string_view line)> write_error = AutoQuietTimerState::write_standard_error;
