@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "core/metrics_timer.h"
-#include "core/thermal_chart.h"
-#include "core/thermal_timer.h"
+#include "core/live/metrics_timer.h"
+#include "core/live/thermal_chart.h"
+#include "core/live/thermal_timer.h"
 #include "mirabex/hal/native.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/metric_ring.h"
+#include "core/live/metric_ring.h"
 #include "qt/main_window.h"
 #include "qt/record_list_model.h"
 #include "texts/ui_texts.h"

@@ -22,9 +22,9 @@
 #include <sys/resource.h>
 #endif
 
-#include "core/live_metrics.h"
-#include "core/thermal_chart.h"
-#include "core/thermal_history.h"
+#include "core/live/live_metrics.h"
+#include "core/live/thermal_chart.h"
+#include "core/live/thermal_history.h"
 #include "mirabex/hal/provider.h"
 #include "qt/main_window.h"
 #include "qt/record_list_model.h"

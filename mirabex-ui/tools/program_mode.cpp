@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "core/config_files.h"
-#include "core/startup.h"
-#include "core/utf8_path.h"
+#include "core/config/config_files.h"
+#include "core/startup/startup.h"
+#include "core/system/utf8_path.h"
 #include "launcher_support.h"
 #include "live_pages_fixture.h"
 #include "qt/application_adapter.h"

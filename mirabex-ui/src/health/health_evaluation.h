@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/thermal_sample.h"
+#include "readings/thermal_sample.h"
 
 namespace mirabex::ui {
 

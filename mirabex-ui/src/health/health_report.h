@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/machine_summary.h"
 #include "health/report_texts.h"
 #include "mirabex/hal/system_report.h"
+#include "readings/machine_summary.h"
 
 namespace mirabex::ui {
 

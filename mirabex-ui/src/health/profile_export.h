@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/machine_summary.h"
 #include "mirabex/hal/result.h"
 #include "mirabex/hal/system_report.h"
+#include "readings/machine_summary.h"
 
 namespace mirabex::ui {
 

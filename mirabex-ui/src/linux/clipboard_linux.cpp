@@ -1,6 +1,6 @@
 // Linux copies through the interface toolkit's own clipboard: there is no system program
 // every desktop has, and the toolkit already speaks to the session's clipboard.
-#include "core/clipboard_port.h"
+#include "core/ports/clipboard_port.h"
 
 namespace mirabex::ui {
 

@@ -1,6 +1,6 @@
 #include "linux/clipboard_probe_linux.h"
 
-#include "health/compatibility_probes.h"
+#include "core/system/clipboard_probe.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::ui {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 namespace mirabex::ui::linux_port {
 

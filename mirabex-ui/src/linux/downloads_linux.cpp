@@ -1,7 +1,7 @@
 // The Downloads folder from the user's XDG user-dirs.dirs.
-#include "core/downloads.h"
-#include "core/file_system.h"
-#include "core/utf8_path.h"
+#include "core/config/downloads.h"
+#include "core/system/file_system.h"
+#include "core/system/utf8_path.h"
 #include "linux/user_config_linux.h"
 
 namespace mirabex::ui {

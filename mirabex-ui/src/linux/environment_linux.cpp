@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/environment.h"
-#include "core/file_system.h"
+#include "core/system/environment.h"
+#include "core/system/file_system.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::ui {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "core/file_system.h"
+#include "core/system/file_system.h"
 
 namespace mirabex::ui::linux_port {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/io_error.h"
+#include "core/system/io_error.h"
 #include "linux/fd_linux.h"
 
 namespace mirabex::ui::linux_port {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "core/file_system.h"
+#include "core/system/file_system.h"
 #include "linux/file_at_linux.h"
 
 namespace mirabex::ui {

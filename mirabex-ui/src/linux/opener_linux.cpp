@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "core/opener.h"
+#include "core/config/opener.h"
 #include "mirabex/hal/process.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "core/own_folder.h"
+#include "core/system/own_folder.h"
 #include "linux/file_at_linux.h"
 #include "mirabex/hal/text.h"
 

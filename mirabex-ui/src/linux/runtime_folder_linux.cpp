@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/utf8_path.h"
+#include "core/system/utf8_path.h"
 
 namespace mirabex::ui::linux_port {
 namespace {

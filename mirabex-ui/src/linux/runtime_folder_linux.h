@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 namespace mirabex::ui::linux_port {
 

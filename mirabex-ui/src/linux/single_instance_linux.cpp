@@ -17,7 +17,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/single_instance.h"
+#include "core/system/single_instance.h"
 #include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
 

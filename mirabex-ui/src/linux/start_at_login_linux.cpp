@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "core/file_system.h"
-#include "core/start_at_login.h"
+#include "core/config/start_at_login.h"
+#include "core/system/file_system.h"
 #include "linux/user_config_linux.h"
 
 namespace mirabex::ui {

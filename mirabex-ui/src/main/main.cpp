@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "core/environment.h"
-#include "core/startup.h"
+#include "core/startup/startup.h"
+#include "core/system/environment.h"
 #include "qt/application_adapter.h"
 #include "qt/clipboard_adapter.h"
 #include "qt/scheduler_adapter.h"

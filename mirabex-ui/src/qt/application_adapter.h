@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "core/application_port.h"
+#include "core/ports/application_port.h"
 
 namespace mirabex::ui::qt {
 

@@ -1,7 +1,7 @@
 // The interface toolkit's own clipboard, where the platform copies through it (Linux).
 #pragma once
 
-#include "core/clipboard_port.h"
+#include "core/ports/clipboard_port.h"
 
 namespace mirabex::ui::qt {
 

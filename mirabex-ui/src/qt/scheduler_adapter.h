@@ -3,7 +3,7 @@
 
 #include <QObject>
 
-#include "core/scheduler_port.h"
+#include "core/ports/scheduler_port.h"
 
 namespace mirabex::ui::qt {
 

@@ -1,7 +1,7 @@
 // The core's notification-area port over the tray icon.
 #pragma once
 
-#include "core/tray_port.h"
+#include "core/ports/tray_port.h"
 #include "qt/tray_icon.h"
 
 namespace mirabex::ui::qt {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/window_port.h"
+#include "core/ports/window_port.h"
 #include "qt/external_show.h"
 #include "qt/shell_window.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 namespace mirabex::ui::qt {
 

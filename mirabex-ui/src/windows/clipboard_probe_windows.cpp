@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "health/compatibility_probes.h"
+#include "core/system/clipboard_probe.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::ui {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/clipboard_port.h"
+#include "core/ports/clipboard_port.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/downloads.h"
-#include "core/file_system.h"
-#include "core/utf8_path.h"
+#include "core/config/downloads.h"
+#include "core/system/file_system.h"
+#include "core/system/utf8_path.h"
 #include "windows/system_tools_windows.h"
 
 namespace mirabex::ui {

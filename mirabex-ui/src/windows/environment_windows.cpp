@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::ui {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "core/file_system.h"
+#include "core/system/file_system.h"
 
 namespace mirabex::ui {
 namespace {

@@ -1,7 +1,7 @@
 // Opening a file through explorer.exe, started by its full path and left running.
 #include <windows.h>
 
-#include "core/opener.h"
+#include "core/config/opener.h"
 #include "windows/system_tools_windows.h"
 
 namespace mirabex::ui {

@@ -2,9 +2,9 @@
 // its files are reached by their path.
 #include <windows.h>
 
-#include "core/file_system.h"
-#include "core/own_folder.h"
-#include "core/utf8_path.h"
+#include "core/system/file_system.h"
+#include "core/system/own_folder.h"
+#include "core/system/utf8_path.h"
 
 namespace mirabex::ui {
 

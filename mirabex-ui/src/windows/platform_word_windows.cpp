@@ -1,4 +1,4 @@
-#include "core/identity_view.h"
+#include "core/startup/identity_view.h"
 
 namespace mirabex::ui {
 

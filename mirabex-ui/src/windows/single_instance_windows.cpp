@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "core/single_instance.h"
+#include "core/system/single_instance.h"
 #include "mirabex/hal/text.h"
 
 namespace mirabex::ui {

@@ -1,5 +1,5 @@
 // The Run value through reg.exe.
-#include "core/start_at_login.h"
+#include "core/config/start_at_login.h"
 #include "mirabex/hal/text.h"
 #include "windows/system_tools_windows.h"
 

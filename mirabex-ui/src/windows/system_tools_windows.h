@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/io_error.h"
-#include "core/platform_context.h"
+#include "core/system/io_error.h"
+#include "core/system/platform_context.h"
 #include "mirabex/hal/process.h"
 
 namespace mirabex::ui::windows_port {

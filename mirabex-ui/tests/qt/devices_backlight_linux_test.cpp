@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine_access.h"
+#include "core/actions/machine_access.h"
 #include "support/core_wired_window.h"
 
 using namespace mirabex::ui;

@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/startup.h"
+#include "core/startup/startup.h"
 #include "qt/application_adapter.h"
 #include "qt/clipboard_adapter.h"
 #include "qt/record_list_model.h"

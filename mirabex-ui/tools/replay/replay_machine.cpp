@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/utf8_path.h"
+#include "core/system/utf8_path.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/profile_loader.h"
 

@@ -31,7 +31,7 @@
 #include <memory>
 #include <string>
 
-#include "core/machine_access.h"
+#include "core/actions/machine_access.h"
 #include "mirabex/hal/result.h"
 
 namespace mirabex::ui::replay {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "core/scheduler_port.h"
+#include "core/ports/scheduler_port.h"
 
 namespace mirabex::ui::replay {
 

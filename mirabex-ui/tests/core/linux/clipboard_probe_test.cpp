@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "health/compatibility_probes.h"
+#include "core/system/clipboard_probe.h"
 #include "support/fake_environment.h"
 
 using namespace mirabex::ui;

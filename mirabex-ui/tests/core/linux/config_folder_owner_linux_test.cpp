@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/config_files.h"
-#include "core/journal.h"
-#include "core/own_folder.h"
+#include "core/config/config_files.h"
+#include "core/config/journal.h"
+#include "core/system/own_folder.h"
 #include "support/fake_environment.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"

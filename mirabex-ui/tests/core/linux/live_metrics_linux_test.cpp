@@ -9,7 +9,7 @@
 #include <regex>
 #include <thread>
 
-#include "core/metrics_timer.h"
+#include "core/live/metrics_timer.h"
 #include "linux/roots_linux.h"
 #include "mirabex/hal/native.h"
 #include "support/linux/machine_roots.h"

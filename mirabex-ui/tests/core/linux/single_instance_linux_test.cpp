@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/single_instance.h"
+#include "core/system/single_instance.h"
 #include "linux/runtime_folder_linux.h"
 #include "support/fake_environment.h"
 #include "support/instance_holder.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <thread>
 
-#include "core/downloads.h"
-#include "core/opener.h"
-#include "core/start_at_login.h"
+#include "core/config/downloads.h"
+#include "core/config/opener.h"
+#include "core/config/start_at_login.h"
 #include "support/fake_environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

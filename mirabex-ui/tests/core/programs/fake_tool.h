@@ -15,7 +15,7 @@
 #include <io.h>
 #endif
 
-#include "core/environment.h"
+#include "core/system/environment.h"
 
 inline const char* fake_setting(const char* name, const std::string& verb) {
     std::string specific = std::string(name) + "_" + verb;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/journal.h"
+#include "core/config/journal.h"
 #include "support/fake_environment.h"
 
 int main(int argc, char** argv) {

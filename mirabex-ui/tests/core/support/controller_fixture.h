@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ui_controller.h"
+#include "core/actions/ui_controller.h"
 #include "support/fake_application.h"
 #include "support/fake_clipboard.h"
 #include "support/fake_environment.h"

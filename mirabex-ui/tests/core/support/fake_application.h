@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "core/application_port.h"
+#include "core/ports/application_port.h"
 #include "support/event_log.h"
 #include "support/recording_tray.h"
 #include "support/recording_window.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/clipboard_port.h"
+#include "core/ports/clipboard_port.h"
 
 namespace mirabex::ui::fakes {
 

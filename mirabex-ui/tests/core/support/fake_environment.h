@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/environment.h"
-#include "core/utf8_path.h"
+#include "core/system/environment.h"
+#include "core/system/utf8_path.h"
 
 namespace mirabex::ui::fakes {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/instance_lock.h"
+#include "core/startup/instance_lock.h"
 #include "support/event_log.h"
 
 namespace mirabex::ui::fakes {

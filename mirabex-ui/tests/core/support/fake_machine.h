@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/machine_access.h"
+#include "core/actions/machine_access.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/profile_loader.h"
 #include "support/controller_fixture.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/scheduler_port.h"
+#include "core/ports/scheduler_port.h"
 #include "support/event_log.h"
 
 namespace mirabex::ui::fakes {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/user_session.h"
+#include "core/config/user_session.h"
 
 namespace mirabex::ui::fakes {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/tray_port.h"
+#include "core/ports/tray_port.h"
 #include "window/handler_slot.h"
 
 namespace mirabex::ui::fakes {

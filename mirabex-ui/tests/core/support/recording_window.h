@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/window_port.h"
+#include "core/ports/window_port.h"
 #include "window/handler_slot.h"
 
 namespace mirabex::ui::fakes {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "health/compatibility_probes.h"
+#include "core/system/clipboard_probe.h"
 #include "support/fake_environment.h"
 
 using namespace mirabex::ui;

@@ -2,11 +2,11 @@
 // behind the handlers, the Run value read back by reg.exe itself.
 #include <gtest/gtest.h>
 
-#include "core/downloads.h"
-#include "core/single_instance.h"
-#include "core/startup.h"
-#include "core/start_at_login.h"
-#include "core/user_session.h"
+#include "core/config/downloads.h"
+#include "core/system/single_instance.h"
+#include "core/startup/startup.h"
+#include "core/config/start_at_login.h"
+#include "core/config/user_session.h"
 #include "mirabex/hal/process.h"
 #include "support/controller_fixture.h"
 #include "support/fake_machine.h"

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "core/single_instance.h"
+#include "core/system/single_instance.h"
 #include "support/instance_holder.h"
 
 namespace mirabex::ui {

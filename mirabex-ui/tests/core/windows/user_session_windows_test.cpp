@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "core/downloads.h"
-#include "core/opener.h"
-#include "core/start_at_login.h"
-#include "core/utf8_path.h"
+#include "core/config/downloads.h"
+#include "core/config/opener.h"
+#include "core/config/start_at_login.h"
+#include "core/system/utf8_path.h"
 #include "mirabex/hal/process.h"
 #include "support/fake_environment.h"
 #include "support/run_value_lock.h"

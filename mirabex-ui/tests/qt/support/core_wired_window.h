@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "core/environment.h"
-#include "core/ui_controller.h"
-#include "core/utf8_path.h"
+#include "core/actions/ui_controller.h"
+#include "core/system/environment.h"
+#include "core/system/utf8_path.h"
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/window_adapter.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/single_instance.h"
-#include "core/utf8_path.h"
+#include "core/system/single_instance.h"
+#include "core/system/utf8_path.h"
 
 int main(int argc, char** argv) {
     using namespace mirabex::ui;

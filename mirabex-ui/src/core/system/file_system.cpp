@@ -1,0 +1,46 @@
+#include "core/system/file_system.h"
+
+#include <random>
+#include <vector>
+
+namespace mirabex::ui {
+
+IoStatus create_folders(const std::filesystem::path& folder) {
+    // Walk up to the first folder that exists (a drive root, a network share, /home/...), then
+    // make the missing ones downwards: a share's name cannot be made, only found.
+    std::vector<std::filesystem::path> missing;
+    std::filesystem::path at = folder;
+    while (!at.empty() && !is_folder(at)) {
+        missing.push_back(at);
+        std::filesystem::path parent = at.parent_path();
+        if (parent == at) break;
+        at = std::move(parent);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const int code = file_system_port::make_one_folder(*it);
+        if (code == 0) continue;
+        // Made meanwhile by someone else (a second instance) is as good as made here.
+        if (file_system_port::already_exists(code) && is_folder(*it)) continue;
+        return fail(IoError::system(code));
+    }
+    return Unit{};
+}
+
+namespace file_system_port {
+
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits = random();
+        for (int j = 0; j < 8; ++j, bits >>= 4) suffix.push_back(digits[bits & 15]);
+    }
+    std::filesystem::path name = target;
+    name += suffix;
+    return name;
+}
+
+}  // namespace file_system_port
+
+}  // namespace mirabex::ui
