@@ -45,6 +45,9 @@ IoResult<Fd> through_own_link(int parent, const std::string& name, const std::fi
     const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return fail(link_refused(path));
     target.resize(static_cast<std::size_t>(length));
+    // A relative target starts from the folder that holds the link, which `name` may name too.
+    const std::filesystem::path holder = std::filesystem::path(name).parent_path();
+    if (target.front() != '/' && !holder.empty()) target = (holder / target).native();
     Fd folder(::openat(parent, target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) return fail(IoError::system(errno));
     return folder;

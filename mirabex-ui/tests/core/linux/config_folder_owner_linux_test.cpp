@@ -136,6 +136,16 @@ TEST_F(ConfigFolderOwner, TheUsersOwnRunWritesItsFolderButNoLinkInIt) {
     fs::remove(real / "journal.log");
     EXPECT_EQ(as_user([&] { return write_everything(environment_); }), every_line("ok"));
     EXPECT_TRUE(fs::is_regular_file(real / "journal.log"));
+    // A relative link, as stow makes them, is read from the folder that holds it, for a read
+    // (which makes nothing) as for a write.
+    fs::remove(folder_);
+    fs::create_directory_symlink(fs::relative(real, folder_.parent_path()), folder_);
+    own(folder_, kUser);
+    fs::remove(real / "journal.log");
+    EXPECT_EQ(as_user([&] { return write_everything(environment_); }), every_line("ok"));
+    EXPECT_TRUE(fs::is_regular_file(real / "journal.log"));
+    EXPECT_EQ(as_user([&] { return std::string(notice_accepted(environment_) ? "accepted" : "not accepted"); }),
+              "accepted");
 
     // Root, with the user's link in the folder's place, follows it no more than the folder.
     EXPECT_EQ(write_everything(environment_), every_line("lien symbolique non suivi : " + folder_.string()));
