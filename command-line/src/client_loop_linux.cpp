@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
 #include "operation_worker.h"
@@ -26,6 +27,7 @@ namespace mirabex::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using hal::linux_backend::UniqueFd;
 
 // The client writes its line at once: a connection has this long in all to deliver it, and as
 // long again to take a reply that did not go out in one piece.
@@ -36,26 +38,6 @@ constexpr std::size_t kConnectionLimit = 256;
 constexpr std::size_t kConnectionsPerUid = 32;
 // New connections taken per turn of the loop, so that the open ones are read in between.
 constexpr int kAcceptsPerTurn = 32;
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            if (fd_ >= 0) ::close(fd_);
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Sends what it can of `bytes` without waiting; the count sent, or nullopt when the client is gone.
 std::optional<std::size_t> send_some(int fd, std::string_view bytes) {
@@ -76,7 +58,7 @@ std::optional<std::size_t> send_some(int fd, std::string_view bytes) {
 }
 
 struct Connection {
-    Fd fd;
+    UniqueFd fd;
     uid_t uid = 0;
     Clock::time_point deadline;  // for the request line, then for taking the reply
     std::string received;
@@ -135,7 +117,7 @@ private:
 
     void accept_new() {
         for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-            Fd client(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            UniqueFd client(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
             if (client.get() < 0) return;
             ucred peer{};
             socklen_t length = sizeof peer;
@@ -286,7 +268,7 @@ private:
     std::map<std::uint64_t, Connection> connections_;
     std::unordered_map<uid_t, std::size_t> per_uid_;
     std::uint64_t next_ticket_ = 1;
-    Fd finished_;
+    UniqueFd finished_;
     OperationWorker worker_;  // last: it finishes its operation before the rest goes
 };
 

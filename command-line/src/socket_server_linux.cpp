@@ -15,6 +15,7 @@
 
 #include "client_loop_linux.h"
 #include "descendants.h"
+#include "linux/file_linux.h"
 #include "linux/roots_linux.h"
 #include "login_range.h"
 #include "mirabex/hal/os_error.h"
@@ -25,6 +26,8 @@
 namespace mirabex::cli {
 
 namespace {
+
+using hal::linux_backend::UniqueFd;
 
 std::atomic<int> stop_signal_fd{-1};
 
@@ -37,21 +40,6 @@ extern "C" void on_stop_signal(int) {
     }
     errno = saved;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 Result<int, std::string> open_listener(const std::string& folder, const std::string& path) {
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -72,10 +60,10 @@ Result<int, std::string> open_listener(const std::string& folder, const std::str
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return fail("socket : " + hal::last_os_error_text());
-    Fd guard(fd);
+    UniqueFd guard(fd);
     if (::lstat(path.c_str(), &info) == 0) {
         // A socket left by a service that ended badly is replaced; a live one is not.
-        Fd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (probe.get() >= 0 &&
             ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             return fail("un autre service répond déjà sur " + path);
@@ -114,7 +102,7 @@ int run_service_dispatcher() {
 
     int stop_pipe[2];
     if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return refuse_start(hal::last_os_error_text());
-    Fd stop_read(stop_pipe[0]), stop_write(stop_pipe[1]);
+    UniqueFd stop_read(stop_pipe[0]), stop_write(stop_pipe[1]);
     stop_signal_fd.store(stop_write.get());
     struct sigaction action{};
     action.sa_handler = on_stop_signal;
@@ -129,7 +117,7 @@ int run_service_dispatcher() {
 
     auto opened = open_listener(folder, path);
     if (!opened) return refuse_start(opened.error());
-    Fd listener(*opened);
+    UniqueFd listener(*opened);
     // A stop request also ends a script that is running for a client.
     const auto served = serve_clients(listener.get(), stop_read.get(), accounts,
                                       service_backlight_actions(service_script_options(stop_read.get())));

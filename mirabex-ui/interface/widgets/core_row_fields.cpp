@@ -118,10 +118,11 @@ void CoreRowFields::take_width(QHash<QString, double> Widths::*table, const QStr
 CoreRowFields::Widths& CoreRowFields::widths() {
     QQuickItem* grid = parentItem();
     if (grid == nullptr) return own_widths_;
+    if (shared_widths_ != nullptr && shared_widths_->parent() == grid) return *shared_widths_;
     // One table per grid, which goes with it.
-    auto* shared = grid->findChild<Widths*>(QString(), Qt::FindDirectChildrenOnly);
-    if (shared == nullptr) shared = new Widths(grid);
-    return *shared;
+    shared_widths_ = grid->findChild<Widths*>(QString(), Qt::FindDirectChildrenOnly);
+    if (shared_widths_ == nullptr) shared_widths_ = new Widths(grid);
+    return *shared_widths_;
 }
 
 void CoreRowFields::count_min_width() {

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -126,6 +127,7 @@ private:
     double frequency_width_ = 0;
     double min_width_ = 24;
     Widths own_widths_;  // while the card has no parent to share with
+    QPointer<Widths> shared_widths_;  // the grid's, found again when the card changes parent
     SightWatch sight_{*this, [this] { show_latest(); }};
 };
 

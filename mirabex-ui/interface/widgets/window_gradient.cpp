@@ -13,17 +13,28 @@
 
 namespace mirabex::ui::qt {
 
+namespace {
+
+// The box's 135° gradient, from its top-left corner on the first stop to its bottom-right one
+// on the last, as the window's LinearGradient fills it.
+QLinearGradient box_gradient(const QSize& box, const QGradientStops& stops) {
+    const qreal w = box.width();
+    const qreal h = box.height();
+    const qreal half_line = (w + h) / 4;
+    QLinearGradient gradient(w / 2 - half_line, h / 2 - half_line, w / 2 + half_line, h / 2 + half_line);
+    gradient.setStops(stops);
+    return gradient;
+}
+
+}  // namespace
+
 void GradientBand::make(const QSize& box, const QGradientStops& stops) {
     box_ = box;
     if (box.isEmpty()) {
         pixels_ = QImage();
         return;
     }
-    const qreal w = box.width();
-    const qreal h = box.height();
-    const qreal half_line = (w + h) / 4;
-    QLinearGradient gradient(w / 2 - half_line, h / 2 - half_line, w / 2 + half_line, h / 2 + half_line);
-    gradient.setStops(stops);
+    const QLinearGradient gradient = box_gradient(box, stops);
     // Band pixel (u, v) is the box's pixel at any (x, y) with x + y = u + v: painted with the
     // box's own gradient, whose value depends on x + y alone.
     pixels_ = QImage(box.width() + box.height() - 1, band_rows, QImage::Format_RGB32);
@@ -73,15 +84,10 @@ public:
             }
         } else {
             // Scaled or faded: filled as the Shape fills it.
-            const qreal w = box.width();
-            const qreal h = box.height();
-            const qreal half_line = (w + h) / 4;
-            QLinearGradient gradient(w / 2 - half_line, h / 2 - half_line, w / 2 + half_line, h / 2 + half_line);
-            gradient.setStops(stops);
             painter->setClipRegion(region, Qt::ReplaceClip);
             painter->setTransform(to_window);
             painter->setOpacity(inheritedOpacity());
-            painter->fillRect(box, gradient);
+            painter->fillRect(box, box_gradient(box.size(), stops));
         }
         painter->restore();
     }

@@ -36,7 +36,9 @@ TEST(WindowingSystem, AnXOrWaylandDisplayOrANamedPlatformLetsTheToolkitTry) {
         for (const auto& [name, value] : c.variables) environment.variables[name] = value;
         const auto missing = missing_windowing_system(c.arguments, environment);
         EXPECT_EQ(missing.has_value(), c.missing);
-        if (missing) EXPECT_NE(missing->find("DISPLAY"), std::string::npos) << *missing;
+        if (missing) {
+            EXPECT_NE(missing->find("DISPLAY"), std::string::npos) << *missing;
+        }
     }
 }
 
