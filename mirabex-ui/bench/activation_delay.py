@@ -52,8 +52,11 @@ def main():
         start = time.monotonic()
         subprocess.run([args.holder, "ask", folder, name], stdout=subprocess.DEVNULL)
         holder.wait(timeout=60)
-        print("activation %.2f s after the later start (slow client: a byte every %.1f s)" %
-              (time.monotonic() - start, args.gap))
+        if holder.returncode != 0:
+            print("no activation: the holder ended with %d after %.2f s" % (holder.returncode, time.monotonic() - start))
+        else:
+            print("activation %.2f s after the later start (slow client: a byte every %.1f s)" %
+                  (time.monotonic() - start, args.gap))
         thread.join()
         slow.close()
 

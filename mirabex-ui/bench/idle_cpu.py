@@ -113,7 +113,11 @@ def start_in_terminal(environment, command):
         os.environ.clear()
         os.environ.update(environment)
         os.environ.update({"TERM": "xterm-256color", "COLUMNS": "160", "LINES": "48", "LANG": "C.UTF-8"})
-        os.execvp(command[0], command)
+        try:
+            os.execvp(command[0], command)
+        finally:
+            # A program that could not start must not carry on as a copy of this script.
+            os._exit(127)
 
     def drain():
         try:
@@ -137,6 +141,16 @@ def private_home(prefix):
     with open(os.path.join(home, ".config", "Mirabex", "notice-accepted"), "w") as f:
         f.write("1")
     return root, home, runtime
+
+
+def run_environment(display, home, runtime):
+    """The program's environment for a run: the private Xvfb and folders, the xcb platform with
+    the software scene graph, and none of the user's own language or Windows folder."""
+    environment = {**os.environ, "DISPLAY": display, "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                   "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software"}
+    environment.pop("MIRABEX_LANG", None)
+    environment.pop("APPDATA", None)
+    return environment
 
 
 def nav_entry_centre(page):
@@ -165,18 +179,10 @@ def main():
 
     xvfb, display = start_xvfb()
     environment = {
-        **os.environ,
-        "DISPLAY": display,
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_RUNTIME_DIR": runtime,
-        "QT_QPA_PLATFORM": "xcb",
-        "QT_QUICK_BACKEND": "software",
+        **run_environment(display, home, runtime),
         "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true",
         "QT_MESSAGE_PATTERN": "%{time HH:mm:ss.zzz} %{category}: %{message}",
     }
-    environment.pop("MIRABEX_LANG", None)
-    environment.pop("APPDATA", None)
 
     program = None
     monitors = {}

@@ -29,7 +29,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from idle_cpu import nav_entry_centre, private_home, start_xvfb, xdotool  # noqa: E402
+from idle_cpu import nav_entry_centre, private_home, run_environment, start_xvfb, xdotool  # noqa: E402
 
 
 def callgrind_control(pid, *arguments):
@@ -59,10 +59,7 @@ def main():
 
     root, home, runtime = private_home("mirabex-profile-")
     xvfb, display = start_xvfb()
-    environment = {**os.environ, "DISPLAY": display, "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-                   "XDG_RUNTIME_DIR": runtime, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software"}
-    environment.pop("MIRABEX_LANG", None)
-    environment.pop("APPDATA", None)
+    environment = run_environment(display, home, runtime)
     out = os.path.join(root, "callgrind.out")
     command = shlex.split(options.program)
     program = None
@@ -73,7 +70,7 @@ def main():
             env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(options.start)
         if options.size != "1120x720":
-            xdotool(display, "search", "--sync", "--name", ".", "windowsize", *options.size.split("x"))
+            xdotool(display, "search", "--sync", "--onlyvisible", "--name", "^Mirabex$", "windowsize", *options.size.split("x"))
         x, y = nav_entry_centre(options.page)
         xdotool(display, "mousemove", str(x), str(y), "click", "1")
         xdotool(display, "mousemove", "1270", "790")
