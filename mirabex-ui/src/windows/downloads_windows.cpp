@@ -54,7 +54,7 @@ std::optional<std::wstring> expand(const std::wstring& text) {
 
 std::optional<std::filesystem::path> shell_downloads_folder() {
     bool expandable = false;
-    auto value = read_user_string(windows_port::widen(kShellFoldersKey.substr(std::string_view("HKCU\\").size())),
+    auto value = read_user_string(windows_port::widen(kShellFoldersKey),
                                   windows_port::widen(kDownloadsValueName), expandable);
     if (value && expandable) value = expand(*value);
     if (!value || value->empty()) return std::nullopt;

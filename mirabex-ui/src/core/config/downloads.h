@@ -13,8 +13,9 @@
 
 namespace mirabex::ui {
 
+// Under HKEY_CURRENT_USER.
 inline constexpr std::string_view kShellFoldersKey =
-    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 inline constexpr std::string_view kDownloadsValueName = "{374DE290-123F-4565-9164-39C4925E467B}";
 
 // The Downloads folder when it exists; else USERPROFILE's (Linux: HOME's) `Downloads`, made on

@@ -173,7 +173,7 @@ private:
         std::wstring data;
     };
     static std::wstring key() {
-        return windows_port::widen(kShellFoldersKey.substr(std::string_view("HKCU\\").size()));
+        return windows_port::widen(kShellFoldersKey);
     }
     static std::wstring name() { return windows_port::widen(kDownloadsValueName); }
     static std::optional<Stored> read() {
