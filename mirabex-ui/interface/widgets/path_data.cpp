@@ -6,6 +6,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -249,6 +250,117 @@ QPainterPath path_from_data(const QString& text) {
     return path;
 }
 
+namespace {
+
+bool is_separator(const QChar* at) { return at->unicode() == u',' || at->isSpace(); }
+
+// A number written as digits with an optional sign and decimal part ("12", "-3.25"), of at most
+// 15 digits: digits that fit in 53 bits over a power of ten that a double holds exactly give the
+// correctly rounded quotient, which is the value that from_chars reads. Nothing for other forms
+// (an exponent, a bare point, more digits), which are left to the general reader.
+std::optional<qreal> plain_decimal(const QChar*& at, const QChar* end) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar* p = at;
+    const bool negative = p < end && p->unicode() == u'-';
+    if (p < end && (p->unicode() == u'-' || p->unicode() == u'+')) ++p;
+    std::uint64_t digits = 0;
+    const auto take = [&] {
+        int taken = 0;
+        for (; is_digit(p, end) && taken <= 15; ++p, ++taken) digits = digits * 10 + (p->unicode() - u'0');
+        return taken;
+    };
+    const int whole = take();
+    int decimals = 0;
+    if (p < end && p->unicode() == u'.') {
+        ++p;
+        decimals = take();
+        if (decimals == 0) return std::nullopt;
+    }
+    if (whole == 0 || whole + decimals > 15 || is_digit(p, end) || (p < end && (p->unicode() | 0x20) == u'e'))
+        return std::nullopt;
+    at = p;
+    const double value = static_cast<double>(digits) / powers[decimals];
+    return negative ? -value : value;
+}
+
+// Path data of moves and lines only, read into the box's segments as CurveShape says; false for
+// anything it does not read, left to path_from_data.
+bool read_lines(const QString& text, std::vector<QLineF>& lines) {
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    const auto skip_separators = [&] {
+        while (at < end && is_separator(at)) ++at;
+    };
+    const auto at_number = [&] {
+        skip_separators();
+        if (at == end) return false;
+        const char16_t c = at->unicode();
+        return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+    };
+    QPointF current;  // where the data stands
+    QPointF last;     // the painter path's last point, which a line too close to it leaves
+    bool started = false;
+    while (true) {
+        skip_separators();
+        if (at == end) return true;
+        const char16_t letter = at->unicode();
+        const char16_t command = letter | 0x20;
+        const bool relative = letter == command;
+        if (command != u'm' && command != u'l' && command != u'h' && command != u'v') return false;
+        if (!started && command != u'm') return false;
+        started = true;
+        ++at;
+        bool first = true;
+        do {
+            qreal v[2];
+            const int count = command == u'm' || command == u'l' ? 2 : 1;
+            for (int i = 0; i < count; ++i) {
+                if (!at_number()) return false;
+                const auto value = plain_decimal(at, end);
+                if (!value) return false;
+                v[i] = *value;
+            }
+            QPointF to = current;
+            if (count == 2) to = (relative ? current : QPointF()) + QPointF(v[0], v[1]);
+            else if (command == u'h') to.setX((relative ? current.x() : 0) + v[0]);
+            else to.setY((relative ? current.y() : 0) + v[0]);
+            if (command == u'm' && first) {
+                last = to;
+            } else if (to != last) {  // QPainterPath's fuzzy comparison: the same lines are left out
+                lines.emplace_back(last, to);
+                last = to;
+            }
+            current = to;
+            first = false;
+        } while (at_number());
+    }
+}
+
+}  // namespace
+
+CurveShape::CurveShape(const QString& text) {
+    lines_.reserve(static_cast<std::size_t>(text.size()) / 12);  // a minute's curve in one go
+    if (!read_lines(text, lines_)) {
+        lines_.clear();
+        path_ = path_from_data(text);
+    }
+}
+
+bool CurveShape::empty() const { return path_ ? path_->isEmpty() : lines_.empty(); }
+
+void CurveShape::segments(const QTransform& to_box, std::vector<QLineF>& out) const {
+    out.clear();
+    if (!path_) {
+        out.reserve(lines_.size());
+        for (const QLineF& line : lines_) out.emplace_back(to_box.map(line.p1()), to_box.map(line.p2()));
+        return;
+    }
+    for (const QPolygonF& part : path_->toSubpathPolygons(to_box)) {
+        for (qsizetype i = 1; i < part.size(); ++i) out.emplace_back(part[i - 1], part[i]);
+    }
+}
+
 CurveStroke::CurveStroke(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
 }
@@ -284,21 +396,18 @@ void CurveStroke::itemChange(ItemChange change, const ItemChangeData& value) {
 
 void CurveStroke::paint(QPainter* painter) {
     if (shape_stale_) {
-        shape_ = path_from_data(text_);
+        shape_ = CurveShape(text_);
         shape_stale_ = false;
     }
     const qreal w = width() - 2 * margin;
     const qreal h = height() - 2 * margin;
-    if (shape_.isEmpty() || w <= 0 || h <= 0 || color_.alpha() == 0) return;
+    if (shape_.empty() || w <= 0 || h <= 0 || color_.alpha() == 0) return;
     // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
     const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
     // Drawn as separate segments rather than as one path: the raster engine draws a set of
     // lines with its own line rasteriser, a few times faster than it strokes a path, and a
     // page draws a few dozen curves a second. Square caps close the joins.
-    segments_.clear();
-    for (const QPolygonF& part : shape_.toSubpathPolygons(to_box)) {
-        for (qsizetype i = 1; i < part.size(); ++i) segments_.emplace_back(part[i - 1], part[i]);
-    }
+    shape_.segments(to_box, segments_);
     QPen pen(color_, 2);
     pen.setCapStyle(Qt::SquareCap);
     painter->setRenderHint(QPainter::Antialiasing, antialiasing());

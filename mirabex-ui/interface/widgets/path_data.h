@@ -10,8 +10,10 @@
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QString>
+#include <QTransform>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
 #include <vector>
 
 #include "sight_watch.h"
@@ -58,6 +60,27 @@ private:
     bool drawn_ = false;
 };
 
+// What a curve strokes, read once from its text: the segments between the consecutive points of
+// each subpath, as the raster engine draws them. Moves and lines with plain decimal numbers (the
+// curve texts are nothing else) are read straight into segments of the 1000 x 100 box, by the
+// rules of QPainterPath: a move after a move replaces it, a line to the point it starts from adds
+// nothing. Any other data goes through path_from_data and is flattened as Qt flattens it.
+class CurveShape {
+public:
+    CurveShape() = default;
+    explicit CurveShape(const QString& text);
+
+    bool empty() const;
+    // The segments through `to_box`, into `out` (cleared first).
+    void segments(const QTransform& to_box, std::vector<QLineF>& out) const;
+    // Whether the text was read without a painter path.
+    bool read_directly() const { return !path_; }
+
+private:
+    std::vector<QLineF> lines_;  // in the box, when read directly
+    std::optional<QPainterPath> path_;
+};
+
 // The stroke of a curve, painted as an item of its own: Qt's software scene graph paints a
 // Shape straight into the window, past the clip of a scroll view and over what lies on top,
 // while a painted item is clipped and covered like any other. It is 2 px larger than the
@@ -97,7 +120,7 @@ private:
     QString text_;
     // Read from text_ at the next paint: a text that is replaced before it is seen is never read.
     bool shape_stale_ = false;
-    QPainterPath shape_;
+    CurveShape shape_;
     std::vector<QLineF> segments_;  // kept between paints for its storage
     QColor color_ = Qt::transparent;
     SightWatch sight_{*this, [this] { update(); }};
