@@ -1,7 +1,6 @@
 #include "core/live/path_text.h"
 
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -29,23 +28,53 @@ std::uint64_t rounded_tenths(double value) noexcept {
     return whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
 }
 
+// Writes `value` with one decimal just before `start` (12 characters at most) and moves `start`
+// to its first character; false, writing nothing, for what takes the general road.
+bool write_one_decimal(char*& start, double value) {
+    // Negative values (and negative zero), NaN, infinities and large values take the general road.
+    if (std::signbit(value) || !(value < 4294967296.0)) return false;
+    const std::uint64_t tenths = rounded_tenths(value);
+    char* p = start;
+    *--p = static_cast<char>('0' + tenths % 10);
+    *--p = '.';
+    std::uint64_t whole = tenths / 10;
+    do {
+        *--p = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    start = p;
+    return true;
+}
+
 }  // namespace
 
 void append_one_decimal(std::string& text, double value) {
-    // Negative values (and negative zero), NaN, infinities and large values take the general road.
-    if (std::signbit(value) || !(value < 4294967296.0)) {
+    char digits[24];
+    char* start = digits + sizeof digits;
+    if (!write_one_decimal(start, value)) {
         fmt::format_to(std::back_inserter(text), "{:.1f}", value);
         return;
     }
-    const std::uint64_t tenths = rounded_tenths(value);
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, tenths / 10).ptr;
-    text.append(digits, end);
-    text.push_back('.');
-    text.push_back(static_cast<char>('0' + tenths % 10));
+    text.append(start, digits + sizeof digits);
 }
 
 void append_path_point(std::string& text, bool continues, double x, double y) {
+    // Written backwards into one buffer and appended at once: a page writes a few thousand
+    // points a second.
+    char point[48];
+    char* const end = point + sizeof point;
+    char* start = end;
+    if (write_one_decimal(start, y)) {
+        *--start = ' ';
+        if (write_one_decimal(start, x)) {
+            *--start = ' ';
+            *--start = continues ? 'L' : 'M';
+            if (!text.empty()) *--start = ' ';
+            text.append(start, end);
+            return;
+        }
+    }
+    // A coordinate for the general road: the same text, piece by piece.
     if (!text.empty()) text.push_back(' ');
     text.push_back(continues ? 'L' : 'M');
     text.push_back(' ');

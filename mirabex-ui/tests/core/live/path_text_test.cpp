@@ -57,7 +57,13 @@ TEST(PathText, PointsAreJoinedWithOneSpace) {
     append_path_point(text, false, 966.1016949152543, 90.0);
     append_path_point(text, false, 1000.0, 50.0);
     append_path_point(text, true, 1000.0, 0.0);
-    EXPECT_EQ(text, "M 966.1 90.0 M 1000.0 50.0 L 1000.0 0.0");
+    // Coordinates that take the general road, in either place.
+    append_path_point(text, true, 12.0, -0.5);
+    append_path_point(text, true, -0.0, 7.25);
+    EXPECT_EQ(text, "M 966.1 90.0 M 1000.0 50.0 L 1000.0 0.0 L 12.0 -0.5 L -0.0 7.2");
+    std::string first;
+    append_path_point(first, false, 4294967296.0, 1.0);
+    EXPECT_EQ(first, "M 4294967296.0 1.0");
 }
 
 }  // namespace
