@@ -4,8 +4,10 @@
 #include <QPen>
 #include <private/qquicksvgparser_p.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -361,9 +363,25 @@ void CurveShape::segments(const QTransform& to_box, std::vector<QLineF>& out) co
     }
 }
 
-CurveStroke::CurveStroke(QQuickItem* parent) : QQuickPaintedItem(parent) {
+CurveBand::CurveBand(CurveStroke& stroke) : QQuickPaintedItem(&stroke), stroke_(stroke) {
     setAntialiasing(true);
 }
+
+void CurveBand::paint(QPainter* painter) {
+    if (stroke_.segments_.empty()) return;
+    QPen pen(stroke_.color_, 2);
+    pen.setCapStyle(Qt::SquareCap);
+    painter->setRenderHint(QPainter::Antialiasing, antialiasing());
+    painter->translate(0, -y());
+    painter->setPen(pen);
+    painter->setBrush(Qt::NoBrush);
+    // Drawn as separate segments rather than as one path: the raster engine draws a set of
+    // lines with its own line rasteriser, a few times faster than it strokes a path, and a
+    // page draws a few dozen curves a second. Square caps close the joins.
+    painter->drawLines(stroke_.segments_.data(), static_cast<int>(stroke_.segments_.size()));
+}
+
+CurveStroke::CurveStroke(QQuickItem* parent) : QQuickItem(parent), band_(new CurveBand(*this)) {}
 
 void CurveStroke::set_path(const QString& path) {
     if (path == text_) return;
@@ -386,34 +404,46 @@ void CurveStroke::repaint_when_seen() {
         return;
     }
     sight_.cancel();
-    update();
+    repaint();
 }
 
-void CurveStroke::itemChange(ItemChange change, const ItemChangeData& value) {
-    QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemSceneChange) sight_.window_changed();
-}
-
-void CurveStroke::paint(QPainter* painter) {
+void CurveStroke::repaint() {
     if (shape_stale_) {
         shape_ = CurveShape(text_);
         shape_stale_ = false;
     }
+    segments_.clear();
     const qreal w = width() - 2 * margin;
     const qreal h = height() - 2 * margin;
-    if (shape_.empty() || w <= 0 || h <= 0 || color_.alpha() == 0) return;
-    // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
-    const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
-    // Drawn as separate segments rather than as one path: the raster engine draws a set of
-    // lines with its own line rasteriser, a few times faster than it strokes a path, and a
-    // page draws a few dozen curves a second. Square caps close the joins.
-    shape_.segments(to_box, segments_);
-    QPen pen(color_, 2);
-    pen.setCapStyle(Qt::SquareCap);
-    painter->setRenderHint(QPainter::Antialiasing, antialiasing());
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawLines(segments_.data(), static_cast<int>(segments_.size()));
+    if (!shape_.empty() && w > 0 && h > 0 && color_.alpha() != 0) {
+        // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
+        const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
+        shape_.segments(to_box, segments_);
+    }
+    qreal top = height();
+    qreal bottom = 0;
+    for (const QLineF& segment : segments_) {
+        top = std::min({top, segment.y1(), segment.y2()});
+        bottom = std::max({bottom, segment.y1(), segment.y2()});
+    }
+    // Half the pen and a square cap reach 1.5 px past a segment's end; the antialiased edge
+    // touches the row beyond.
+    constexpr qreal reach = 3;
+    const qreal band_top = segments_.empty() ? 0 : std::max<qreal>(0, std::floor(top - reach));
+    const qreal band_bottom = segments_.empty() ? 0 : std::min(height(), std::ceil(bottom + reach));
+    band_->setY(band_top);
+    band_->setSize(QSizeF(width(), std::max<qreal>(0, band_bottom - band_top)));
+    band_->update();
+}
+
+void CurveStroke::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange) sight_.window_changed();
+}
+
+void CurveStroke::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
+    QQuickItem::geometryChange(new_geometry, old_geometry);
+    if (new_geometry.size() != old_geometry.size()) repaint_when_seen();
 }
 
 }  // namespace mirabex::ui::qt

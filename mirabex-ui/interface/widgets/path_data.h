@@ -81,14 +81,29 @@ private:
     std::optional<QPainterPath> path_;
 };
 
-// The stroke of a curve, painted as an item of its own: Qt's software scene graph paints a
+class CurveStroke;
+
+// The rows of a curve's stroke that its segments reach, painted: a strip across the stroke's
+// whole width, so that a frame repaints (with what lies under it) only the rows that the curve
+// crosses now and crossed before, not the whole chart. It stands at a whole pixel in its stroke,
+// so that the curve falls on the same pixels as in a painting of the whole stroke.
+class CurveBand final : public QQuickPaintedItem {
+public:
+    explicit CurveBand(CurveStroke& stroke);
+    void paint(QPainter* painter) override;
+
+private:
+    CurveStroke& stroke_;
+};
+
+// The stroke of a curve, painted by items of its own: Qt's software scene graph paints a
 // Shape straight into the window, past the clip of a scroll view and over what lies on top,
 // while a painted item is clipped and covered like any other. It is 2 px larger than the
 // curve's box on every side, so that a curve along 0 % or 100 % keeps its whole stroke, and
 // it paints again only when its path, colour or size change, and only once it can be seen: a
 // curve scrolled out of the page is left as it was until it comes back into view, in time for
 // the frame that shows it again.
-class CurveStroke : public QQuickPaintedItem {
+class CurveStroke : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     // Complete path data in the 1000 x 100 box, or empty for no curve.
@@ -104,26 +119,30 @@ public:
     QColor color() const { return color_; }
     void set_color(const QColor& color);
 
-    void paint(QPainter* painter) override;
-
 signals:
     void pathChanged();
     void colorChanged();
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
+    void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
 
 private:
+    friend class CurveBand;
+
     // Now when the curve can be seen, else at the frame that brings it into view.
     void repaint_when_seen();
+    // Lays the segments out in the item, fits the band to them and has it painted.
+    void repaint();
 
     QString text_;
-    // Read from text_ at the next paint: a text that is replaced before it is seen is never read.
+    // Read from text_ at the next repaint: a text that is replaced before it is seen is never read.
     bool shape_stale_ = false;
     CurveShape shape_;
-    std::vector<QLineF> segments_;  // kept between paints for its storage
+    std::vector<QLineF> segments_;  // in the item
     QColor color_ = Qt::transparent;
-    SightWatch sight_{*this, [this] { update(); }};
+    CurveBand* band_;  // a child
+    SightWatch sight_{*this, [this] { repaint(); }};
 };
 
 // SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.

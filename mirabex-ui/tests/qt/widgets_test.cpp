@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickImageProvider>
+#include <QPainter>
+#include <QQuickPaintedItem>
 #include <QRawFont>
 #include <QSet>
 
@@ -20,6 +22,7 @@
 #include <functional>
 #include <string>
 
+#include "../../interface/widgets/path_data.h"
 #include "qt/record_list_model.h"
 #include "support/widget_fixture.h"
 #include "texts/ui_texts.h"
@@ -410,6 +413,75 @@ TEST_F(WidgetTest, MetricCardStretchesTheCurveOverTheChart) {
         EXPECT_EQ(parts(chart, "metric_grid_line").size(), 3U);
         // The top grid line: white at alpha 0x26 over the card's white at alpha 0x0f, on black.
         EXPECT_GT(count_colour(image, QRectF(area.left() + 10, area.top(), 20, 1), QColor(51, 51, 51), 12), 15);
+    }
+}
+
+// A curve's stroke paints only a band of rows around the curve, and there the very pixels of a
+// painting of the whole stroke: nothing of the curve is lost at the band's edges or moved.
+TEST_F(WidgetTest, CurveStrokePaintsItsCurvesRowsAsAWholeStrokeWould) {
+    QQuickItem* stroke = load(QStringLiteral("CurveStroke { x: 10.5; y: 7.25; width: 301; height: 41.5; color: '#35d07f' }"));
+    ASSERT_NE(stroke, nullptr);
+    ASSERT_EQ(stroke->childItems().size(), 1);
+    auto* band = qobject_cast<QQuickPaintedItem*>(stroke->childItems().front());
+    ASSERT_NE(band, nullptr);
+    const char* const paths[] = {
+        "M 0 100.0 L 500.0 100.0 L 1000.0 100.0",  // along 0 %
+        "M 0 0.0 L 1000.0 0.0",                    // along 100 %
+        "M 0 50.0 L 1000.0 50.0",
+        "M 0 0.0 L 1000.0 100.0",
+        "M 0 97.5 L 16.9 91.0 L 33.9 99.9 L 50.8 12.0 L 67.8 98.0 M 101.7 60.0 L 118.6 61.0",
+        "M 0 40.0 L 0.5 40.0 L 1.0 60.0 L 1.5 40.0",  // steep, short segments
+        "M 0 0 C 300 100 600 0 1000 100",            // the general reader's flattening
+    };
+    for (const char* path : paths) {
+        SCOPED_TRACE(path);
+        stroke->setProperty("path", QString::fromLatin1(path));
+        settle();
+        const QSize size(static_cast<int>(std::ceil(stroke->width())), static_cast<int>(std::ceil(stroke->height())));
+        QImage whole(size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        {
+            const qreal m = mirabex::ui::qt::CurveStroke::margin;
+            const QTransform to_box = QTransform::fromScale((stroke->width() - 2 * m) / 1000, (stroke->height() - 2 * m) / 100) *
+                                      QTransform::fromTranslate(m, m);
+            std::vector<QLineF> segments;
+            mirabex::ui::qt::CurveShape(QString::fromLatin1(path)).segments(to_box, segments);
+            QPainter painter(&whole);
+            QPen pen(QColor("#35d07f"), 2);
+            pen.setCapStyle(Qt::SquareCap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(pen);
+            painter.drawLines(segments.data(), static_cast<int>(segments.size()));
+        }
+        ASSERT_EQ(band->y(), std::floor(band->y()));
+        ASSERT_EQ(band->width(), stroke->width());
+        QImage part(size.width(), static_cast<int>(std::ceil(band->height())), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        {
+            QPainter painter(&part);
+            painter.setRenderHint(QPainter::Antialiasing);
+            band->paint(&painter);
+        }
+        const int top = static_cast<int>(band->y());
+        int painted_rows = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const bool in_band = y >= top && y < top + part.height();
+            const bool row_painted = [&] {
+                for (int x = 0; x < size.width(); ++x) {
+                    if (qAlpha(whole.pixel(x, y)) != 0) return true;
+                }
+                return false;
+            }();
+            painted_rows += row_painted ? 1 : 0;
+            if (!in_band) {
+                EXPECT_FALSE(row_painted) << "row " << y << " of the curve lies outside the band";
+                continue;
+            }
+            for (int x = 0; x < size.width(); ++x) {
+                ASSERT_EQ(part.pixel(x, y - top), whole.pixel(x, y)) << x << ", " << y;
+            }
+        }
+        EXPECT_LE(part.height(), painted_rows + 6) << "the band is not much taller than the curve";
     }
 }
 
