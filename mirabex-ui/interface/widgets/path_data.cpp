@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
 #include <private/qquicksvgparser_p.h>
 
 #include <algorithm>
@@ -85,6 +86,36 @@ void CurveItem::set_path(const QString& path) {
 
 namespace {
 
+// A number written as digits with an optional sign and decimal part ("12", "-3.25"), of at most
+// 15 digits: digits that fit in 53 bits over a power of ten that a double holds exactly give the
+// correctly rounded quotient, which is the value that from_chars reads. Nothing for other forms
+// (an exponent, a bare point, more digits), which are left to the general reader.
+std::optional<qreal> plain_decimal(const QChar*& at, const QChar* end) {
+    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const QChar* p = at;
+    const bool negative = p < end && p->unicode() == u'-';
+    if (p < end && (p->unicode() == u'-' || p->unicode() == u'+')) ++p;
+    std::uint64_t digits = 0;
+    const auto take = [&] {
+        int taken = 0;
+        for (; is_digit(p, end) && taken <= 15; ++p, ++taken) digits = digits * 10 + (p->unicode() - u'0');
+        return taken;
+    };
+    const int whole = take();
+    int decimals = 0;
+    if (p < end && p->unicode() == u'.') {
+        ++p;
+        decimals = take();
+        if (decimals == 0) return std::nullopt;
+    }
+    if (whole == 0 || whole + decimals > 15 || is_digit(p, end) || (p < end && (p->unicode() | 0x20) == u'e'))
+        return std::nullopt;
+    at = p;
+    const double value = static_cast<double>(digits) / powers[decimals];
+    return negative ? -value : value;
+}
+
 // Reads the numbers of path data one by one, with the same grammar as PathData.
 class NumberReader {
 public:
@@ -104,6 +135,8 @@ public:
         return at_ == end_;
     }
     char16_t take_letter() { return (at_++)->unicode(); }
+    // A number of the plain form only (plain_decimal), else nothing and the place unchanged.
+    std::optional<qreal> plain_number() { return at_number() ? plain_decimal(at_, end_) : std::nullopt; }
     std::optional<qreal> number() {
         if (!at_number()) return std::nullopt;
         const QChar* p = at_;
@@ -254,72 +287,26 @@ QPainterPath path_from_data(const QString& text) {
 
 namespace {
 
-bool is_separator(const QChar* at) { return at->unicode() == u',' || at->isSpace(); }
-
-// A number written as digits with an optional sign and decimal part ("12", "-3.25"), of at most
-// 15 digits: digits that fit in 53 bits over a power of ten that a double holds exactly give the
-// correctly rounded quotient, which is the value that from_chars reads. Nothing for other forms
-// (an exponent, a bare point, more digits), which are left to the general reader.
-std::optional<qreal> plain_decimal(const QChar*& at, const QChar* end) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const QChar* p = at;
-    const bool negative = p < end && p->unicode() == u'-';
-    if (p < end && (p->unicode() == u'-' || p->unicode() == u'+')) ++p;
-    std::uint64_t digits = 0;
-    const auto take = [&] {
-        int taken = 0;
-        for (; is_digit(p, end) && taken <= 15; ++p, ++taken) digits = digits * 10 + (p->unicode() - u'0');
-        return taken;
-    };
-    const int whole = take();
-    int decimals = 0;
-    if (p < end && p->unicode() == u'.') {
-        ++p;
-        decimals = take();
-        if (decimals == 0) return std::nullopt;
-    }
-    if (whole == 0 || whole + decimals > 15 || is_digit(p, end) || (p < end && (p->unicode() | 0x20) == u'e'))
-        return std::nullopt;
-    at = p;
-    const double value = static_cast<double>(digits) / powers[decimals];
-    return negative ? -value : value;
-}
-
 // Path data of moves and lines only, read into the box's segments as CurveShape says; false for
 // anything it does not read, left to path_from_data.
 bool read_lines(const QString& text, std::vector<QLineF>& lines) {
-    const QChar* at = text.constData();
-    const QChar* const end = at + text.size();
-    const auto skip_separators = [&] {
-        while (at < end && is_separator(at)) ++at;
-    };
-    const auto at_number = [&] {
-        skip_separators();
-        if (at == end) return false;
-        const char16_t c = at->unicode();
-        return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
-    };
+    NumberReader in(text.constData(), text.constData() + text.size());
     QPointF current;  // where the data stands
     QPointF last;     // the painter path's last point, which a line too close to it leaves
     bool started = false;
-    while (true) {
-        skip_separators();
-        if (at == end) return true;
-        const char16_t letter = at->unicode();
+    while (!in.at_end()) {
+        const char16_t letter = in.take_letter();
         const char16_t command = letter | 0x20;
         const bool relative = letter == command;
         if (command != u'm' && command != u'l' && command != u'h' && command != u'v') return false;
         if (!started && command != u'm') return false;
         started = true;
-        ++at;
         bool first = true;
         do {
             qreal v[2];
             const int count = command == u'm' || command == u'l' ? 2 : 1;
             for (int i = 0; i < count; ++i) {
-                if (!at_number()) return false;
-                const auto value = plain_decimal(at, end);
+                const auto value = in.plain_number();
                 if (!value) return false;
                 v[i] = *value;
             }
@@ -335,8 +322,9 @@ bool read_lines(const QString& text, std::vector<QLineF>& lines) {
             }
             current = to;
             first = false;
-        } while (at_number());
+        } while (in.at_number());
     }
+    return true;
 }
 
 }  // namespace
@@ -429,8 +417,16 @@ void CurveStroke::repaint() {
     // Half the pen and a square cap reach 1.5 px past a segment's end; the antialiased edge
     // touches the row beyond.
     constexpr qreal reach = 3;
-    const qreal band_top = segments_.empty() ? 0 : std::max<qreal>(0, std::floor(top - reach));
-    const qreal band_bottom = segments_.empty() ? 0 : std::min(height(), std::ceil(bottom + reach));
+    qreal band_top = segments_.empty() ? 0 : std::max<qreal>(0, std::floor(top - reach));
+    qreal band_bottom = segments_.empty() ? 0 : std::min(height(), std::ceil(bottom + reach));
+    // At a scale of a fraction (150 %), a band that starts lower would fall between device
+    // pixels and its texture would be scaled unlike the whole stroke's: the band is then the
+    // whole stroke.
+    const qreal scale = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
+    if (!segments_.empty() && scale != std::floor(scale)) {
+        band_top = 0;
+        band_bottom = height();
+    }
     band_->setY(band_top);
     band_->setSize(QSizeF(width(), std::max<qreal>(0, band_bottom - band_top)));
     band_->update();
@@ -439,11 +435,20 @@ void CurveStroke::repaint() {
 void CurveStroke::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) sight_.window_changed();
+    if (change == ItemDevicePixelRatioHasChanged) polish();
 }
 
 void CurveStroke::geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) {
     QQuickItem::geometryChange(new_geometry, old_geometry);
-    if (new_geometry.size() != old_geometry.size()) repaint_when_seen();
+    // Laid out again before the next frame, in sight or not, as a painted item repaints at
+    // every new size: a band of the old size never stands past the stroke. Once per frame,
+    // however many of the stroke's sizes change in it.
+    if (new_geometry.size() != old_geometry.size()) polish();
+}
+
+void CurveStroke::updatePolish() {
+    sight_.cancel();
+    repaint();
 }
 
 }  // namespace mirabex::ui::qt

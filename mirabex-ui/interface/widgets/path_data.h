@@ -126,6 +126,7 @@ signals:
 protected:
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void geometryChange(const QRectF& new_geometry, const QRectF& old_geometry) override;
+    void updatePolish() override;
 
 private:
     friend class CurveBand;

@@ -433,10 +433,8 @@ TEST_F(WidgetTest, CurveStrokePaintsItsCurvesRowsAsAWholeStrokeWould) {
         "M 0 40.0 L 0.5 40.0 L 1.0 60.0 L 1.5 40.0",  // steep, short segments
         "M 0 0 C 300 100 600 0 1000 100",            // the general reader's flattening
     };
-    for (const char* path : paths) {
+    const auto check = [&](const char* path) {
         SCOPED_TRACE(path);
-        stroke->setProperty("path", QString::fromLatin1(path));
-        settle();
         const QSize size(static_cast<int>(std::ceil(stroke->width())), static_cast<int>(std::ceil(stroke->height())));
         QImage whole(size, QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
@@ -482,7 +480,18 @@ TEST_F(WidgetTest, CurveStrokePaintsItsCurvesRowsAsAWholeStrokeWould) {
             }
         }
         EXPECT_LE(part.height(), painted_rows + 6) << "the band is not much taller than the curve";
+    };
+    for (const char* path : paths) {
+        stroke->setProperty("path", QString::fromLatin1(path));
+        settle();
+        check(path);
     }
+    // A new size lays the band out again, within the stroke.
+    stroke->setProperty("path", QString::fromLatin1(paths[3]));
+    stroke->setSize(QSizeF(207.5, 23));
+    settle();
+    EXPECT_LE(band->y() + band->height(), stroke->height());
+    check(paths[3]);
 }
 
 // Cards side by side line up whatever their values: a missing value ("—") takes no more
