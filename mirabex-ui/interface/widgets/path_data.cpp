@@ -408,27 +408,31 @@ void CurveStroke::repaint() {
         const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
         shape_.segments(to_box, segments_);
     }
-    qreal top = height();
-    qreal bottom = 0;
-    for (const QLineF& segment : segments_) {
-        top = std::min({top, segment.y1(), segment.y2()});
-        bottom = std::max({bottom, segment.y1(), segment.y2()});
-    }
-    // Half the pen and a square cap reach 1.5 px past a segment's end; the antialiased edge
-    // touches the row beyond.
-    constexpr qreal reach = 3;
-    qreal band_top = segments_.empty() ? 0 : std::max<qreal>(0, std::floor(top - reach));
-    qreal band_bottom = segments_.empty() ? 0 : std::min(height(), std::ceil(bottom + reach));
-    // At a scale of a fraction (150 %), a band that starts lower would fall between device
-    // pixels and its texture would be scaled unlike the whole stroke's: the band is then the
-    // whole stroke.
-    const qreal scale = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
-    if (!segments_.empty() && scale != std::floor(scale)) {
-        band_top = 0;
-        band_bottom = height();
+    // The rows the segments reach. Half the pen and a square cap reach 1.5 px past a segment's
+    // end; the antialiased edge touches the row beyond.
+    qreal band_top = 0;
+    qreal band_bottom = 0;
+    if (!segments_.empty()) {
+        qreal top = height();
+        qreal bottom = 0;
+        for (const QLineF& segment : segments_) {
+            top = std::min({top, segment.y1(), segment.y2()});
+            bottom = std::max({bottom, segment.y1(), segment.y2()});
+        }
+        constexpr qreal reach = 3;
+        band_top = std::max<qreal>(0, std::floor(top - reach));
+        band_bottom = std::min(height(), std::ceil(bottom + reach));
+        // At a scale of a fraction (150 %), a band that starts lower would fall between device
+        // pixels and its texture would be scaled unlike the whole stroke's: the band is then
+        // the whole stroke.
+        const qreal scale = window() != nullptr ? window()->effectiveDevicePixelRatio() : 1;
+        if (scale != std::floor(scale)) {
+            band_top = 0;
+            band_bottom = height();
+        }
     }
     band_->setY(band_top);
-    band_->setSize(QSizeF(width(), std::max<qreal>(0, band_bottom - band_top)));
+    band_->setSize(QSizeF(width(), std::max<qreal>(0, band_bottom - band_top)));  // a curve above the stroke
     band_->update();
 }
 
