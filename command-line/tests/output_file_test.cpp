@@ -10,6 +10,7 @@
 #include "mirabex/hal/process.h"
 #include "platform.h"
 #include "reports.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::cli {
@@ -17,10 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_whole_file;
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

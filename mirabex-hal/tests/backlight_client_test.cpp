@@ -9,6 +9,7 @@
 #include "backlight/transport.h"
 #include "mirabex/hal/backlight.h"
 #include "support/backlight_server.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "support/file_text.h"
 #include "support/test_paths.h"
 
 namespace mirabex::embedded {

@@ -9,6 +9,7 @@
 #endif
 
 #include "mirabex/hal/process.h"
+#include "support/file_text.h"
 #include "support/process_probe.h"
 #ifndef _WIN32
 #include "support/linux/unprivileged.h"

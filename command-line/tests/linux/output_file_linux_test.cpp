@@ -28,6 +28,8 @@
 #include "linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "platform.h"
+#include "support/file_text.h"
+#include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::cli {
@@ -35,10 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_whole_file;
 
 using testing::ProgramRun;
 
@@ -408,7 +407,7 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
     auto* state = new (memory) Shared;
     const pid_t swapper = ::fork();
     if (swapper == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(126);
+        testing::become_user(65534);
         while (!state->stop) {
             if (::renameat2(AT_FDCWD, report.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0) {
                 ++state->exchanges;

@@ -13,20 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "support/linux/unprivileged.h"
+
 namespace mirabex::testing {
 
 struct ProgramRun {
     int exit_code = -1;
     std::string standard_output, standard_error;
 };
-
-inline std::string drain(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
 
 // `program` with `arguments`, as `uid` (the caller's own when nullopt) and with `environment`
 // set on top of the caller's.
@@ -36,10 +30,14 @@ inline ProgramRun run_program_as(std::optional<uid_t> uid, const std::string& pr
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+        return {};
+    }
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
-        if (uid && (::setgroups(0, nullptr) != 0 || ::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(126);
+        if (uid) become_user(*uid);
         for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -50,8 +48,8 @@ inline ProgramRun run_program_as(std::optional<uid_t> uid, const std::string& pr
     ::close(out[1]);
     ::close(err[1]);
     ProgramRun run;
-    run.standard_error = drain(err[0]);
-    run.standard_output = drain(out[0]);
+    run.standard_error = read_to_end(err[0]);
+    run.standard_output = read_to_end(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -18,6 +18,7 @@
 #include "mirabex/hal/process.h"
 #include "linux/program_run.h"
 #include "service_install_linux.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -26,10 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_whole_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_whole_file;
 
 const std::string kUnitName = "MirabexHal.service";
 

@@ -29,6 +29,8 @@
 
 #include "mirabex/hal/backlight.h"
 #include "pipe_request.h"
+#include "support/file_text.h"
+#include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::cli {
@@ -39,10 +41,7 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kUnknown = error_reply("opération inconnue : nope") + "\n";
 
-std::string read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::read_whole_file;
 
 // Connects without waiting, as the library's client does: nullopt when the service is busy.
 std::optional<int> connect_to(const std::string& path) {
@@ -71,14 +70,6 @@ std::string read_reply(int fd) {
     return reply;
 }
 
-std::string read_reply_from_pipe(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
 // One connection: the request, then everything until the service closes. nullopt when busy.
 std::optional<std::string> request_once(const std::string& path, std::string_view request) {
     const auto fd = connect_to(path);
@@ -93,31 +84,10 @@ bool well_formed(const std::string& reply) {
     return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
 }
 
-// `step` in a child process running as `uid`: what it returned, nullopt when the child could not
-// become `uid` or did not end well.
-std::optional<std::string> as_user(uid_t uid, const std::function<std::string()>& step) {
-    int out[2];
-    if (::pipe(out) != 0) return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
-        const std::string text = step();
-        (void)!::write(out[1], text.data(), text.size());
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string text = read_reply_from_pipe(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return text;
-}
-
 // request_once as `uid`, retried while the service cannot be reached: the reply, "" when the
 // service closed without one, nullopt when it could not be reached.
 std::optional<std::string> request_as(uid_t uid, const std::string& path, std::string_view request) {
-    return as_user(uid, [&]() -> std::string {
+    return testing::run_as(uid, [&]() -> std::string {
         std::optional<std::string> reply;
         for (int i = 0; i < 200 && !reply; ++i) {
             reply = request_once(path, request);
@@ -367,7 +337,7 @@ protected:
     // A write through the library's client, as `uid`: "applied N" with the level it reports, "fell
     // back" when the client's own script answered, or the error it gives.
     std::optional<std::string> client_write_as(uid_t uid, std::uint8_t level, std::chrono::seconds bound = 25s) const {
-        return as_user(uid, [&]() -> std::string {
+        return testing::run_as(uid, [&]() -> std::string {
             hal::BacklightOptions options;
             options.endpoint = socket_path_;
             options.exchange_timeout = bound;
@@ -399,7 +369,7 @@ protected:
 TEST_F(ServiceLinuxWithLed, OneUsersSilentConnectionsDoNotStopAnothersWrites) {
     const pid_t flood = ::fork();
     if (flood == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(1002) != 0 || ::setuid(1002) != 0) ::_exit(126);
+        testing::become_user(1002);
         std::vector<int> open;
         for (;;) {
             while (open.size() < 50) {
@@ -437,7 +407,7 @@ TEST_F(ServiceLinuxWithLed, OneUsersSilentConnectionsDoNotStopAnothersWrites) {
     // The service's own part, without a script: the exchange alone, timed inside the client,
     // beside the flood and (for comparison) once it is over.
     const auto exchanges_as_1001 = [&] {
-        const auto timed = as_user(1001, [&] {
+        const auto timed = testing::run_as(1001, [&] {
             std::string lines;
             for (int i = 0; i < 20; ++i) {
                 const auto start = Clock::now();

@@ -8,6 +8,7 @@
 
 #include "mirabex/hal/backlight.h"
 #include "mirabex/hal/process.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -3,6 +3,7 @@
 
 #include "mirabex/hal/power_plan.h"
 #include "mirabex/hal/text.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -2,8 +2,6 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,10 +10,5 @@ namespace mirabex::testing {
 inline std::string test_programs_folder() { return std::filesystem::absolute(MIRABEX_TEST_PROGRAMS).string(); }
 
 inline std::vector<std::string> test_programs_lookup() { return {test_programs_folder()}; }
-
-inline std::string read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 }  // namespace mirabex::testing

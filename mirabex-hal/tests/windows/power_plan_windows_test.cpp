@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mirabex/hal/power_plan.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

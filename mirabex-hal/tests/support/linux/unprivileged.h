@@ -12,27 +12,43 @@
 
 namespace mirabex::testing {
 
-// `step` in a child running as `uid` (with that number as its only group); its text, or nullopt
-// when the child could not become that user or did not end well.
+// In a child just forked: becomes `uid` (with that number as its only group), or ends the child
+// with 126 when it cannot, so that nothing meant for another user runs as root.
+inline void become_user(uid_t uid) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+}
+
+// Everything readable from `fd` until its end; `fd` is closed.
+inline std::string read_to_end(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// `step` in a child running as `uid`; its text, or nullopt when the fork failed, or the child
+// could not become that user or did not end well.
 inline std::optional<std::string> run_as(uid_t uid, const std::function<std::string()>& step) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return std::nullopt;
     const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        return std::nullopt;
+    }
     if (pid == 0) {
         ::close(pipe_ends[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        become_user(uid);
         const std::string text = step();
         (void)!::write(pipe_ends[1], text.data(), text.size());
         ::_exit(0);
     }
     ::close(pipe_ends[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipe_ends[0]);
+    std::string text = read_to_end(pipe_ends[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (pid < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "health/hardware_sections.h"
 #include "health/profile_export.h"
 #include "support/controller_fixture.h"
+#include "support/file_text.h"
 
 namespace mirabex::ui {
 namespace {
@@ -19,11 +20,6 @@ using fakes::ControllerFixture;
 using namespace std::chrono_literals;
 
 const UiTexts& fr = UiTexts::french();
-
-std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class PageActions : public ControllerFixture {
 protected:
@@ -175,7 +171,7 @@ TEST_F(PageActions, ProfileExportCarriesTheSettingsAsTheyAreNow) {
                                                  ExportPreferences{.run_in_background = true, .start_with_windows = false,
                                                                    .auto_quiet = true});
     ASSERT_TRUE(expected);
-    EXPECT_EQ(read_text(exports() / "profil-1700000000.json"), *expected);
+    EXPECT_EQ(testing::read_whole_file(exports() / "profil-1700000000.json"), *expected);
     EXPECT_TRUE(journal().empty());
 }
 
@@ -184,7 +180,7 @@ TEST_F(PageActions, ThermalCsvShowsTheWholePath) {
     UiController::on_export_thermal_csv(*context);
     const auto file = exports() / "thermique-1700000000.csv";
     EXPECT_EQ(window->text("thermal_status"), "CSV enregistré : " + path_to_utf8(file));
-    EXPECT_EQ(read_text(file), thermal_csv(*context->thermal_history));
+    EXPECT_EQ(testing::read_whole_file(file), thermal_csv(*context->thermal_history));
 }
 
 TEST_F(PageActions, ExportsThatCannotBeWritten) {

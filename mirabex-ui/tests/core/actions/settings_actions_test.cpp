@@ -7,23 +7,19 @@
 #include <fstream>
 
 #include "support/controller_fixture.h"
+#include "support/file_text.h"
 
 namespace mirabex::ui {
 namespace {
 
 using fakes::ControllerFixture;
 
-std::string read_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class SettingsActions : public ControllerFixture {
 protected:
     std::filesystem::path config() const { return folder.fs_path() / "Mirabex"; }
     // A `preferences` that cannot be replaced, in a folder where the journal still writes.
     void block_preferences_file() { std::filesystem::create_directories(config() / "preferences" / "held"); }
-    std::string preferences_file() const { return read_text(config() / "preferences"); }
+    std::string preferences_file() const { return testing::read_whole_file(config() / "preferences"); }
     bool wrote_property(std::string_view name) const {
         const std::string wanted = "set " + std::string(name);
         for (const auto& line : window->log()) {
@@ -292,7 +288,7 @@ TEST_F(SettingsActions, WindowAndIconActionsAfterTheComponentsAreGone) {
 
 TEST_F(SettingsActions, NoticeContinueWritesTheMarkerAndHidesTheNotice) {
     UiController::on_notice_continue(*context);
-    EXPECT_EQ(read_text(config() / "notice-accepted"), "1");
+    EXPECT_EQ(testing::read_whole_file(config() / "notice-accepted"), "1");
     EXPECT_TRUE(window->value<bool>("notice_acknowledged"));
     EXPECT_TRUE(journal().empty());
 }

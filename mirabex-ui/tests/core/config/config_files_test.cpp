@@ -7,6 +7,7 @@
 #include "core/config/config_files.h"
 #include "core/system/file_system.h"
 #include "support/fake_environment.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 

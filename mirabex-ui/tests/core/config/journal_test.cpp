@@ -11,6 +11,7 @@
 #include "core/system/utf8_path.h"
 #include "mirabex/hal/process.h"
 #include "support/fake_environment.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 #include "support/test_programs.h"

@@ -13,6 +13,7 @@
 #include "core/config/journal.h"
 #include "core/system/own_folder.h"
 #include "support/fake_environment.h"
+#include "support/file_text.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -12,6 +12,7 @@
 #include "core/config/opener.h"
 #include "core/config/start_at_login.h"
 #include "support/fake_environment.h"
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -18,16 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-
 class ClipExe : public ::testing::Test {
 protected:
     ClipExe() { env.set("MIRABEX_TEST_CLIP_OUT", (folder.fs_path() / "clip").string()).set("MIRABEX_TEST_CLIP_STATUS", std::nullopt); }
-    std::string recorded(const char* extension) const { return read_bytes(folder.fs_path() / (std::string("clip") + extension)); }
+    std::string recorded(const char* extension) const { return testing::read_whole_file(folder.fs_path() / (std::string("clip") + extension)); }
 
     mirabex::testing::TempDir folder;
     mirabex::testing::ScopedEnv env;

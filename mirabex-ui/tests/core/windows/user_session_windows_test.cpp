@@ -13,6 +13,7 @@
 #include "core/system/utf8_path.h"
 #include "mirabex/hal/process.h"
 #include "support/fake_environment.h"
+#include "support/file_text.h"
 #include "support/run_value_lock.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
