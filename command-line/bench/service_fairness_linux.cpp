@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "mirabex/hal/backlight.h"
+#include "linux/service_clients.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 
@@ -33,145 +34,34 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using mirabex::testing::connect_to;
+using mirabex::testing::ServiceLoad;
 using mirabex::testing::TempDir;
 
 constexpr uid_t kWriter = 1001;
 constexpr int kWrites = 20;
 
-int connect_to(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// One request and whatever comes back until the service closes.
-void request_once(const std::string& path, std::string_view request) {
-    const int fd = connect_to(path);
-    if (fd < 0) return;
-    ::fcntl(fd, F_SETFL, 0);
-    (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    char buffer[4096];
-    while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-    }
-    ::close(fd);
-}
-
-// Processes that work on the service as other users until they are ended; each says once on
-// `ready` that it is under way.
-class Disturbance {
-public:
-    Disturbance() {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0) std::exit(1);
-        ready_read_ = ends[0];
-        ready_write_ = ends[1];
-    }
-    ~Disturbance() {
-        for (const pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-        ::close(ready_read_);
-        ::close(ready_write_);
-    }
-    void spawn(uid_t uid, const std::function<void(const std::function<void()>& under_way)>& work) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            mirabex::testing::become_user(uid);
-            bool said = false;
-            work([&] {
-                if (!said) (void)!::write(ready_write_, "x", 1);
-                said = true;
-            });
-            ::_exit(0);
-        }
-        pids_.push_back(pid);
-    }
-    // Until every process said it is under way.
-    void wait_under_way() {
-        for (std::size_t seen = 0; seen < pids_.size();) {
-            char byte = 0;
-            if (::read(ready_read_, &byte, 1) == 1) ++seen;
-        }
-    }
-
-private:
-    int ready_read_ = -1;
-    int ready_write_ = -1;
-    std::vector<pid_t> pids_;
-};
-
-// Holds up to `count` silent connections, opening again those the service lets go.
-void hold_silent(const std::string& path, std::size_t count, const std::function<void()>& under_way) {
-    std::vector<int> open;
-    for (;;) {
-        while (open.size() < count) {
-            const int fd = connect_to(path);
-            if (fd < 0) break;
-            open.push_back(fd);
-        }
-        under_way();
-        std::vector<pollfd> entries;
-        for (const int fd : open) entries.push_back({fd, POLLIN, 0});
-        ::poll(entries.data(), entries.size(), 50);
-        for (const pollfd& entry : entries) {
-            if (entry.revents == 0) continue;
-            ::close(entry.fd);
-            open.erase(std::find(open.begin(), open.end(), entry.fd));
-        }
-    }
-}
-
 struct Scenario {
     const char* name;
     const char* what;
-    std::function<void(Disturbance&, const std::string& path)> start;
+    std::function<void(ServiceLoad&, const std::string& path)> start;
 };
 
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
-        {"alone", "nothing else", [](Disturbance&, const std::string&) {}},
+        {"alone", "nothing else", [](ServiceLoad&, const std::string&) {}},
         {"reads", "uid 1002 reading back to back from 4 threads",
-         [](Disturbance& d, const std::string& path) {
-             d.spawn(1002, [&](const std::function<void()>& under_way) {
-                 std::vector<std::thread> threads;
-                 for (int i = 0; i < 4; ++i) {
-                     threads.emplace_back([&] {
-                         for (;;) request_once(path, "{\"op\":\"keyboard_read\"}\n");
-                     });
-                 }
-                 under_way();
-                 for (auto& t : threads) t.join();
-             });
-         }},
+         [](ServiceLoad& load, const std::string& path) { load.back_to_back(path, 1002, 4, "{\"op\":\"keyboard_read\"}\n"); }},
         {"refused", "8 refused uids (100000-100007), 32 silent connections each",
-         [](Disturbance& d, const std::string& path) {
-             for (uid_t uid = 100000; uid < 100008; ++uid) {
-                 d.spawn(uid, [&](const std::function<void()>& under_way) { hold_silent(path, 32, under_way); });
-             }
+         [](ServiceLoad& load, const std::string& path) {
+             load.silent(path, {100000, 100001, 100002, 100003, 100004, 100005, 100006, 100007}, 32);
          }},
         {"capped", "8 login uids (2001-2008), each holding all the silent connections it is let have",
-         [](Disturbance& d, const std::string& path) {
-             for (uid_t uid = 2001; uid < 2009; ++uid) {
-                 d.spawn(uid, [&](const std::function<void()>& under_way) { hold_silent(path, 64, under_way); });
-             }
+         [](ServiceLoad& load, const std::string& path) {
+             load.silent(path, {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008}, 64);
          }},
         {"churn", "uid 1002 connecting and closing in a loop, 4 processes",
-         [](Disturbance& d, const std::string& path) {
-             for (int i = 0; i < 4; ++i) {
-                 d.spawn(1002, [&](const std::function<void()>& under_way) {
-                     for (;;) {
-                         const int fd = connect_to(path);
-                         if (fd >= 0) ::close(fd);
-                         under_way();
-                     }
-                 });
-             }
-         }},
+         [](ServiceLoad& load, const std::string& path) { load.churn(path, 1002, 4); }},
     };
     return all;
 }
@@ -202,9 +92,8 @@ public:
             ::_exit(127);
         }
         for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
-            const int fd = connect_to(socket());
-            if (fd >= 0) {
-                ::close(fd);
+            if (const auto fd = connect_to(socket())) {
+                ::close(*fd);
                 return;
             }
         }
@@ -272,6 +161,37 @@ Outcome writes(const Service& service) {
     return outcome;
 }
 
+// kWrites requests that ask for no script (an unknown operation) as kWriter, each on a connection
+// of its own: the service's own part, beside the same disturbance.
+Outcome exchanges(const Service& service) {
+    const auto lines = mirabex::testing::run_as(kWriter, [&] {
+        std::string out;
+        for (int i = 0; i < kWrites; ++i) {
+            const auto start = Clock::now();
+            const std::string reply = mirabex::testing::request_once(service.socket(), "{\"op\":\"nope\"}\n").value_or("");
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            out += std::string(reply.find("opération inconnue : nope") != std::string::npos ? "served " : "other ") +
+                   std::to_string(ms) + "\n";
+        }
+        return out;
+    });
+    Outcome outcome;
+    std::istringstream in(lines.value_or(""));
+    for (std::string what; in >> what;) {
+        double ms = 0;
+        in >> ms;
+        outcome.took.push_back(ms);
+        what == "served" ? ++outcome.served : ++outcome.failed;
+    }
+    return outcome;
+}
+
+std::pair<double, double> median_and_worst(std::vector<double> took) {
+    if (took.empty()) return {0, 0};
+    std::sort(took.begin(), took.end());
+    return {took[took.size() / 2], took.back()};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -294,21 +214,26 @@ int main(int argc, char** argv) {
     for (const Scenario& scenario : scenarios()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), scenario.name) == wanted.end()) continue;
         const Service service(nofile);
-        Outcome outcome;
+        Outcome outcome, bare;
         {
-            Disturbance disturbance;
-            scenario.start(disturbance, service.socket());
-            disturbance.wait_under_way();
+            ServiceLoad load;
+            scenario.start(load, service.socket());
+            if (!load.wait_under_way()) {
+                std::fprintf(stderr, "%s: the load never got under way\n", scenario.name);
+                return 1;
+            }
             outcome = writes(service);
+            bare = exchanges(service);
         }
-        std::vector<double> took = outcome.took;
-        std::sort(took.begin(), took.end());
-        const double median = took.empty() ? 0 : took[took.size() / 2];
-        const double worst = took.empty() ? 0 : took.back();
-        std::printf("%-8s beside %s:\n         served %d of %d (fell back %d, failed %d), median %.1f ms, worst %.1f ms\n",
+        const auto [median, worst] = median_and_worst(outcome.took);
+        std::printf("%-8s beside %s:\n         writes served %d of %d (fell back %d, failed %d), median %.1f ms, "
+                    "worst %.1f ms\n",
                     scenario.name, scenario.what, outcome.served, kWrites, outcome.fell_back, outcome.failed, median,
                     worst);
         if (!outcome.first_failure.empty()) std::printf("         first failure:%s\n", outcome.first_failure.c_str());
+        const auto [bare_median, bare_worst] = median_and_worst(bare.took);
+        std::printf("         requests without a script answered %d of %d, median %.1f ms, worst %.1f ms\n", bare.served,
+                    kWrites, bare_median, bare_worst);
         std::fflush(stdout);
     }
     return 0;
