@@ -1,13 +1,10 @@
 // By-hand measure of the Linux service's fairness: one user's backlight writes through the
 // library's client, beside what other users do to the service, with the count the service
-// carried out and the time each took. Run as root: service_fairness [--nofile N] [scenario...]
+// carried out and the time each took. Run as root: service_fairness_linux [--nofile N] [load...]
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,13 +158,15 @@ Outcome writes(const Service& service) {
 }
 
 // kWrites requests that ask for no script (an unknown operation) as kWriter, each on a connection
-// of its own: the service's own part, beside the same disturbance.
+// of its own that waits for room as the client does: the service's own part, beside the same load.
 Outcome exchanges(const Service& service) {
     const auto lines = mirabex::testing::run_as(kWriter, [&] {
         std::string out;
         for (int i = 0; i < kWrites; ++i) {
             const auto start = Clock::now();
-            const std::string reply = mirabex::testing::request_once(service.socket(), "{\"op\":\"nope\"}\n").value_or("");
+            const std::string reply =
+                mirabex::testing::request_once(service.socket(), "{\"op\":\"nope\"}\n", mirabex::hal::kBacklightConnectWait)
+                    .value_or("");
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             out += std::string(reply.find("opération inconnue : nope") != std::string::npos ? "served " : "other ") +
                    std::to_string(ms) + "\n";

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,10 +26,13 @@
 
 namespace mirabex::testing {
 
-// Connects without waiting for room in the backlog; the socket then blocks, with a 15 s bound
-// on each read. nullopt when the service could not be reached.
-inline std::optional<int> connect_to(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+// Connects, waiting up to `wait` for room in the backlog as the library's client does (by
+// default not at all); the socket then blocks, with a 15 s bound on each read. nullopt when the
+// service could not be reached.
+inline std::optional<int> connect_to(const std::string& path, std::chrono::milliseconds wait = {}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (wait.count() > 0 ? 0 : SOCK_NONBLOCK), 0);
+    const timeval bound{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
@@ -50,10 +54,11 @@ inline std::string read_reply(int fd) {
     return reply;
 }
 
-// One connection: the request, then everything until the service closes. nullopt when the
-// service could not be reached.
-inline std::optional<std::string> request_once(const std::string& path, std::string_view request) {
-    const auto fd = connect_to(path);
+// One connection (made as connect_to makes it): the request, then everything until the service
+// closes. nullopt when the service could not be reached.
+inline std::optional<std::string> request_once(const std::string& path, std::string_view request,
+                                               std::chrono::milliseconds wait = {}) {
+    const auto fd = connect_to(path, wait);
     if (!fd) return std::nullopt;
     (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
     std::string reply = read_reply(*fd);
