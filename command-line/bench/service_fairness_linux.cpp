@@ -1,6 +1,7 @@
 // By-hand measure of the Linux service's fairness: one user's backlight writes through the
 // library's client, beside what other users do to the service, with the count the service
-// carried out and the time each took. Run as root: service_fairness_linux [--nofile N] [load...]
+// carried out and the time each took. Run as root:
+//   service_fairness_linux [--nofile N] [--program MIRABEX] [load...]
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -64,7 +65,7 @@ const std::vector<Scenario>& scenarios() {
 
 class Service {
 public:
-    Service(std::optional<rlim_t> nofile) {
+    Service(const std::string& program, std::optional<rlim_t> nofile) {
         ::chmod(root_.path().c_str(), 0755);
         std::filesystem::create_directories(root_.fs_path() / "run");
         std::filesystem::create_directories(led());
@@ -84,7 +85,7 @@ public:
             }
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
-            ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+            ::execl(program.c_str(), program.c_str(), "--service", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
@@ -198,10 +199,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::optional<rlim_t> nofile;
+    std::string program = MIRABEX_PROGRAM;
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--nofile" && i + 1 < argc) {
             nofile = std::strtoul(argv[++i], nullptr, 10);
+        } else if (std::string(argv[i]) == "--program" && i + 1 < argc) {
+            program = argv[++i];
         } else {
             wanted.emplace_back(argv[i]);
         }
@@ -211,7 +215,7 @@ int main(int argc, char** argv) {
                 nofile ? (", service with RLIMIT_NOFILE " + std::to_string(*nofile)).c_str() : "");
     for (const Scenario& scenario : scenarios()) {
         if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), scenario.name) == wanted.end()) continue;
-        const Service service(nofile);
+        const Service service(program, nofile);
         Outcome outcome, bare;
         {
             ServiceLoad load;
