@@ -62,6 +62,15 @@ TEST(LinuxCounters, PerCoreListOnAFixtureTree) {
     EXPECT_EQ((*cores)[1].current_mhz, 2400u);
     EXPECT_EQ((*cores)[1].idle, (78170 + 24) * 100000ull);
 
+    // The library keeps the first 256 logical processors whatever the machine reports.
+    std::string many = "cpu 1 2 3 4\n";
+    for (int i = 0; i < 300; ++i) many += "cpu" + std::to_string(i) + " 0 0 0 " + std::to_string(i) + "\n";
+    write_file(roots.proc + "/stat", many);
+    cores = read_per_core_counters(roots);
+    ASSERT_TRUE(cores.ok());
+    ASSERT_EQ(cores->size(), 256u);
+    EXPECT_EQ(cores->back().idle, 255 * 100000ull);
+
     write_file(roots.proc + "/stat", "cpu 1 2 3 4\nintr 0\n");
     EXPECT_EQ(read_per_core_counters(roots).error(), HalError::unavailable("aucun cœur logique rapporté"));
 }
