@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "qt/records_qt.h"
+#include "support/colours.h"
 #include "support/page_fixture.h"
 #include "support/pixels.h"
 #include "texts/ui_texts.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::colour;
 using mirabex::ui::testing::count_colour;
 using mirabex::ui::testing::PageFixture;
 
@@ -131,10 +133,6 @@ protected:
     }
 
     static QQuickItem* child(QQuickItem* root, const char* name) { return find_in(root, QString::fromUtf8(name)); }
-
-    static QColor colour(QQuickItem* item, const char* property = "color") {
-        return item->property(property).value<QColor>();
-    }
 
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
 
