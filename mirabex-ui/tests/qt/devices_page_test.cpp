@@ -23,12 +23,6 @@ using mirabex::ui::testing::ShellTest;
 
 namespace {
 
-std::string words(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
-    return text;
-}
-
 class DevicesPageTest : public ShellTest {
 protected:
     void open_devices(int width = 1120, int height = 720, bool english = false) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "qt/shell_window.h"
 #include "support/quick_fixture.h"
@@ -49,6 +50,13 @@ protected:
     void key(Qt::Key k) const {
         QTest::keyClick(window(), k);
         settle();
+    }
+
+    // "mot0 mot1 …": a text of `count` words, to wrap or to be cut.
+    static std::string words(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
+        return text;
     }
 
     std::unique_ptr<qt::ShellWindow> shell;
