@@ -14,12 +14,14 @@
 #include <QQuickPaintedItem>
 #include <QRawFont>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "../../interface/widgets/path_data.h"
@@ -810,6 +812,9 @@ TEST_F(WidgetTest, NumbersKeepTheirUnitsWhereTheWindowDrawsThem) {
         {"ThinkPad X1 Nano Gen 1 Intel", "ThinkPad X1 Nano Gen 1 Intel"},
         {"2 barrette(s) · DDR4", "2 barrette(s)" + nb + "· DDR4"},
         {"8 Gops", "8 Gops"},
+        // Only after a digit: a unit after a word keeps its space.
+        {"charge in %", "charge in %"},
+        {"seuil °C", "seuil °C"},
         {"Go 8", "Go 8"},
         {"", ""},
     };
@@ -817,6 +822,27 @@ TEST_F(WidgetTest, NumbersKeepTheirUnitsWhereTheWindowDrawsThem) {
         probe->setProperty("given", QString::fromUtf8(c.given));
         EXPECT_EQ(probe->property("shown").toString().toStdString(), c.shown.toStdString()) << c.given;
     }
+}
+
+// A core card's fields notify a change only: a missing load (NaN) written again every second is
+// no change, neither of the latest value nor of the one shown.
+TEST_F(WidgetTest, ACoreCardsLatestLoadNotifiesOnlyWhenItChanges) {
+    QQuickItem* card = load(QStringLiteral("CoreRowFields {}"));
+    ASSERT_NE(card, nullptr);
+    QSignalSpy latest(card, SIGNAL(latestChanged()));
+    QSignalSpy shown(card, SIGNAL(shown_latestChanged()));
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        int notified;  // in all, after this write
+    } writes[] = {{missing, 1}, {missing, 1}, {37.0, 2}, {37.0, 2}, {missing, 3}};
+    for (const auto& w : writes) {
+        card->setProperty("latest", w.value);
+        settle();
+        EXPECT_EQ(latest.count(), w.notified) << w.value;
+        EXPECT_EQ(shown.count(), w.notified) << w.value;
+    }
+    EXPECT_TRUE(std::isnan(card->property("shown_latest").toDouble()));
 }
 
 // ---- Outside data is shown as plain text -------------------------------------------------
