@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -72,14 +71,12 @@ Item {
         }
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "about_scroll"
         anchors.fill: parent
         contentWidth: page.window_width - 236
         contentHeight: Math.max(page.window_height, 540, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth

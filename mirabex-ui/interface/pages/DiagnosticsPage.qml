@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -33,7 +32,7 @@ Item {
     }
     readonly property int detail_count: detail_rows ? detail_rows.count : 0
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "diagnostics_scroll"
         anchors.fill: parent
@@ -41,8 +40,6 @@ Item {
         // An estimate from the number of hardware rows, and what the blocks measure when they
         // need more: long reasons, a long warning or many rows outgrow the estimate.
         contentHeight: Math.max(page.window_height, 1500 + 50 * page.detail_count, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             objectName: "diagnostics_content"

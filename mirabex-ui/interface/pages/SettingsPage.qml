@@ -63,14 +63,12 @@ Item {
         }
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "settings_scroll"
         anchors.fill: parent
         contentWidth: page.window_width - 236
         contentHeight: Math.max(page.window_height, 560, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth

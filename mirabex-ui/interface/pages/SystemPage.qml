@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mirabex.Globals
 import Mirabex.Widgets
 
@@ -13,7 +12,7 @@ Item {
     width: MainWindow.page_area_width
     height: MainWindow.page_area_height
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "system_scroll"
         anchors.fill: parent
@@ -21,9 +20,6 @@ Item {
         // (and 700 px), and as tall as the columns need when they need more.
         contentWidth: page.width
         contentHeight: Math.max(MainWindow.page_area_height + 30, 700, content.needed_height)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown whenever there is more below, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             id: content
