@@ -161,8 +161,35 @@ protected:
     // The same user in a session with no windowing system at all (a console login, ssh).
     QProcessEnvironment no_windowing_environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
         return environment;
+    }
+
+    // Sessions that name a windowing system nobody serves: the toolkit would abort in each.
+    struct DeadSession {
+        const char* what;
+        QProcessEnvironment environment;
+        const char* reason;  // what the error line names
+    };
+    std::vector<DeadSession> dead_sessions() const {
+        const auto with = [this](std::initializer_list<std::pair<const char*, const char*>> variables) {
+            QProcessEnvironment environment = no_windowing_environment();
+            for (const auto& [name, value] : variables) environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+            return environment;
+        };
+        return {
+            {"an X display nobody serves", with({{"DISPLAY", ":999"}}), ":999"},
+            {"a Wayland display nobody serves", with({{"WAYLAND_DISPLAY", "mirabex-no-compositor"}}), "mirabex-no-compositor"},
+            {"the X platform named without a display", with({{"QT_QPA_PLATFORM", "xcb"}}), "DISPLAY"},
+        };
+    }
+
+    // The real binary, alone, in `environment`: it ends by itself.
+    static void start_binary(QProcess& program, const QProcessEnvironment& environment) {
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
     }
 
     // The instance lock is free and its socket gone: the teardown released what start-up took.
@@ -295,10 +322,12 @@ TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
 // The single-instance check comes first: a later start hands over to the running instance even
 // from a session where it could not open a window of its own.
 TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
-    const struct {
-        const char* session;
+    struct Session {
+        std::string session;
         QProcessEnvironment environment;
-    } cases[] = {{"offscreen", program_environment()}, {"no windowing system", no_windowing_environment()}};
+    };
+    std::vector<Session> cases{{"offscreen", program_environment()}, {"no windowing system", no_windowing_environment()}};
+    for (const DeadSession& dead : dead_sessions()) cases.push_back({dead.what, dead.environment});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
         QProcess second;
@@ -326,25 +355,30 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
     }
 }
 
-// Alone in a session with no windowing system the program says why on its error stream and
-// ends with status 1, where the toolkit would have aborted; what it took is released.
+// Alone in a session with no windowing system, or one whose display does not answer, the
+// program says why on its error stream and ends with status 1, where the toolkit would have
+// aborted; what it took is released.
 TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
-    QProcess program;
-    program.setProcessEnvironment(no_windowing_environment());
-    program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    const std::string errors = program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
-    EXPECT_EQ(program.exitCode(), 1) << errors;
-    const std::size_t line = errors.rfind("Error: ");
-    ASSERT_NE(line, std::string::npos) << errors;
-    EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
-    EXPECT_NE(errors.find("DISPLAY", line), std::string::npos) << errors;
-    EXPECT_EQ(errors.back(), '\n');
-    expect_instance_released();
-    // Nothing was shown or written: no notice marker, no journal.
-    EXPECT_FALSE(fs::exists(notice_marker()));
-    EXPECT_FALSE(fs::exists(journal()));
+    std::vector<DeadSession> cases{{"no windowing system", no_windowing_environment(), "DISPLAY"}};
+    for (DeadSession& dead : dead_sessions()) cases.push_back(std::move(dead));
+    for (const DeadSession& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess program;
+        start_binary(program, c.environment);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const std::string errors = program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(program.exitCode(), 1) << errors;
+        const std::size_t line = errors.rfind("Error: ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
+        EXPECT_NE(errors.find(c.reason, line), std::string::npos) << errors;
+        EXPECT_EQ(errors.back(), '\n');
+        expect_instance_released();
+        // Nothing was shown or written: no notice marker, no journal.
+        EXPECT_FALSE(fs::exists(notice_marker()));
+        EXPECT_FALSE(fs::exists(journal()));
+    }
 }
 
 TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
