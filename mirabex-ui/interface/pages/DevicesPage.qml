@@ -106,15 +106,12 @@ Item {
                 }
 
                 // Keeps its place while empty, as the list above it ends the same way either way.
-                PlainText {
+                WrappedText {
                     objectName: "devices_note"
                     width: column.width
-                    text: page.note
+                    given: page.note
                     font.pixelSize: 12
                     color: UiTheme.text_muted
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Accessible.ignored: text === ""
                 }
             }

@@ -78,15 +78,12 @@ Item {
                     }
                 }
 
-                PlainText {
+                WrappedText {
                     objectName: "info_list_note"
                     width: column.width
-                    text: page.note
+                    given: page.note
                     font.pixelSize: 12
                     color: UiTheme.text_muted
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Accessible.ignored: text === ""
                 }
             }

@@ -127,25 +127,19 @@ Item {
                         }
                     }
 
-                    PlainText {
+                    WrappedText {
                         objectName: "export_profile_status"
                         width: 340
-                        text: MainWindow.export_profile_status
+                        given: MainWindow.export_profile_status
                         font.pixelSize: 11
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "health_report_status"
                         width: 340
-                        text: MainWindow.health_report_status
+                        given: MainWindow.health_report_status
                         font.pixelSize: 11
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
 
@@ -165,25 +159,19 @@ Item {
                         width: 312
                         spacing: 6
 
-                        PlainText {
+                        WrappedText {
                             objectName: "system_scope_text"
                             width: 312
-                            text: UiTextsGlobal.about_scope_text
+                            given: UiTextsGlobal.about_scope_text
                             font.pixelSize: 11
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "system_extra_text"
                             width: 312
-                            text: MainWindow.system_extra_text
+                            given: MainWindow.system_extra_text
                             font.pixelSize: 11
                             color: UiTheme.text
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
                 }

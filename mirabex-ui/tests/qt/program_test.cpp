@@ -20,7 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/startup/startup.h"
@@ -32,8 +31,10 @@
 #include "qt/tray_icon.h"
 #include "replay/replay_machine.h"
 #include "replay/time_lapse_scheduler.h"
+#include "support/own_user.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::OwnUserTest;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,26 +76,8 @@ struct Step {
     std::function<void(Running&)> run;
 };
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public OwnUserTest {
 protected:
-    // A user of its own: home, configuration and runtime folders in the process environment, so
-    // that the program and a second start of its binary both find them.
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("mirabex-program-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(home());
-        fs::create_directories(runtime());
-        ::chmod(runtime().c_str(), 0700);
-        ::setenv("HOME", home().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
-        ::unsetenv("APPDATA");
-        ::unsetenv("MIRABEX_LANG");
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path home() const { return root / "home"; }
-    fs::path runtime() const { return root / "run"; }
     fs::path notice_marker() const { return home() / ".config" / "Mirabex" / "notice-accepted"; }
     fs::path instance_socket() const { return runtime() / "Mirabex.SingleInstance.socket"; }
     fs::path instance_lock() const { return runtime() / "Mirabex.SingleInstance.lock"; }
@@ -201,7 +184,6 @@ protected:
         ::close(lock);
     }
 
-    fs::path root;
     std::string errors;
 };
 

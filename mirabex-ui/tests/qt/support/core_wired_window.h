@@ -27,6 +27,7 @@
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/window_adapter.h"
+#include "support/settle.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui::testing {
@@ -93,17 +94,7 @@ protected:
     QQuickWindow* window() const { return port->shell().window(); }
     qt::BacklightState& backlight_global() const { return *port->shell().globals().backlight(); }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        for (QWindow* top : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
-            }
-        }
-    }
+    static void settle() { settle_windows(); }
 
     static QQuickItem* find_in(QQuickItem* item, const QString& name) {
         if (item->objectName() == name) return item;
