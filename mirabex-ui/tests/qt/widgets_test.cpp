@@ -845,6 +845,36 @@ TEST_F(WidgetTest, ACoreCardsLatestLoadNotifiesOnlyWhenItChanges) {
     EXPECT_TRUE(std::isnan(card->property("shown_latest").toDouble()));
 }
 
+// Where nothing can be kept whole the text is drawn as it is: no hyphen, no width yet, or a
+// hyphenated word wider than the whole line (the layout breaks it wherever it must). A word
+// that can move goes to the next line in place of the space before it, and only that changes.
+TEST_F(WidgetTest, AHyphenatedWordMovesWholeOrNotAtAll) {
+    QQuickItem* probe = load(QStringLiteral("WrappedText { width: 120; font.family: \"Consolas\"; font.pixelSize: 12 }"));
+    ASSERT_NE(probe, nullptr);
+    // Wide enough for this much of the text on the first line, and no more.
+    const QFontMetricsF metrics(probe->property("font").value<QFont>());
+    const auto room_for = [&metrics](const char* first_line) { return std::ceil(metrics.horizontalAdvance(QString::fromUtf8(first_line))) + 1; };
+    const struct {
+        const char* given;
+        double width;
+        const char* shown;
+    } cases[] = {
+        {"", 120, ""},
+        {"SK Hynix HMA82GU6DJR8N-XN", 0, "SK Hynix HMA82GU6DJR8N-XN"},
+        {"16 Go · DDR4 · 2933 MHz (max 3200)", 120, "16 Go · DDR4 · 2933 MHz (max 3200)"},
+        {"SK Hynix HMA82GU6DJR8N-XN", room_for("SK Hynix HMA82GU6DJR8N-"), "SK Hynix\u2028HMA82GU6DJR8N-XN"},
+        {"SK\nHynix HMA82GU6DJR8N-XN", room_for("Hynix HMA82GU6DJR8N-"), "SK\nHynix\u2028HMA82GU6DJR8N-XN"},
+        {"HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN", room_for("HMA82GU6DJR8N-XN-"), "HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN"},
+        {"SK HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN", room_for("SK HMA82GU6DJR8N-XN-"), "SK\u2028HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        probe->setWidth(c.width);
+        probe->setProperty("given", QString::fromUtf8(c.given));
+        EXPECT_EQ(probe->property("text").toString().toStdString(), c.shown) << c.width << " px";
+    }
+}
+
 // ---- Outside data is shown as plain text -------------------------------------------------
 
 // Counts every image that a text asks for.

@@ -2,37 +2,21 @@
 // items by object name in the visual tree.
 #pragma once
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QString>
-#include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "support/settle.h"
+
 namespace mirabex::ui::testing {
 
 class QuickFixture : public ::testing::Test {
 protected:
-    // Lets bindings, loaders, layouts (polished before the next frame) and deferred deletions run;
-    // waits for every window's pending polish however loaded the machine is.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        QTest::qWait(20);
-        for (QWindow* top : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
-            }
-        }
-    }
+    // Lets bindings, loaders, layouts and deferred deletions run (see settle_windows).
+    static void settle() { settle_windows(); }
 
     // The first item called `name` below `root`, the root itself included (repeated entries have
     // no QObject parent there, so the visual tree is searched, not the object tree).
