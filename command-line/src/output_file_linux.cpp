@@ -8,18 +8,17 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
-#include <random>
 
-#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 #include "platform.h"
 
 namespace mirabex::cli {
 
 namespace {
 
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
 // The kernel follows a link inside at most 40 others; so does the walk.
 constexpr int kMaxLinks = 40;
@@ -146,7 +145,7 @@ Status<std::string> write_in_place(const Place& place, std::string_view bytes) {
             return fail(std::move(allowed).error());
     }
     // Without O_NONBLOCK, opening a fifo waits until someone reads it.
-    UniqueFd fd(hal::linux_backend::reopen_descriptor(place.entry.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY));
+    UniqueFd fd = os::reopen(place.entry.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     if (!fd) {
         if (fifo && errno == ENXIO) return fail("fifo " + place.shown + " sans lecteur");
         return fail(hal::last_os_error_text());
@@ -154,7 +153,7 @@ Status<std::string> write_in_place(const Place& place, std::string_view bytes) {
     // Once open, it is written like any stream: a reader that reads slowly is waited for.
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(hal::last_os_error_text());
-    int error = hal::linux_backend::write_whole(fd.get(), bytes) ? 0 : errno;
+    int error = os::write_all(fd.get(), bytes);
     if (const int closed = fd.close(); error == 0) error = closed;
     if (error != 0) return fail(hal::os_error_text(error));
     return Unit{};
@@ -163,30 +162,7 @@ Status<std::string> write_in_place(const Place& place, std::string_view bytes) {
 // A plain file, or a free name: a new file beside it, renamed over the name. The rename
 // replaces whatever holds the name by then, a link included, and follows nothing.
 Status<std::string> replace(const Place& place, std::string_view bytes) {
-    std::random_device random;
-    std::string temporary;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-        temporary = place.name + ".tmp-" + text::format_unsigned(static_cast<std::uint64_t>(::getpid())) + "-" +
-                    text::format_unsigned(random());
-        fd = UniqueFd(::openat(place.folder.get(), temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) return fail(hal::last_os_error_text());
-    int error = 0;
-    // The replacement keeps the permissions the caller gave its old report; another user's
-    // choice is not taken over, and set-id bits never are.
-    if (place.entry && place.info.st_uid == ::geteuid() && ::fchmod(fd.get(), place.info.st_mode & 01777) != 0)
-        error = errno;
-    if (error == 0 && (!hal::linux_backend::write_whole(fd.get(), bytes) || ::fsync(fd.get()) != 0)) error = errno;
-    if (const int closed = fd.close(); error == 0) error = closed;
-    if (error == 0 && ::renameat(place.folder.get(), temporary.c_str(), place.folder.get(), place.name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(place.folder.get(), temporary.c_str(), 0);
-        return fail(hal::os_error_text(error));
-    }
+    if (const int error = os::replace_at(place.folder.get(), place.name, bytes, 0644)) return fail(hal::os_error_text(error));
     return Unit{};
 }
 

@@ -15,10 +15,10 @@
 
 #include "client_loop_linux.h"
 #include "descendants.h"
-#include "linux/file_linux.h"
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "login_range.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/os/unique_fd.h"
 #include "platform.h"
 #include "service_backlight.h"
 #include "service_names.h"
@@ -27,7 +27,7 @@ namespace mirabex::cli {
 
 namespace {
 
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
 std::atomic<int> stop_signal_fd{-1};
 

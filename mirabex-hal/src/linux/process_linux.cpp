@@ -19,6 +19,7 @@
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
+#include "mirabex/os/unique_fd.h"
 
 extern char** environ;
 
@@ -37,28 +38,7 @@ constexpr milliseconds kAfterExitGrace{250};
 // Without a process descriptor (kernels before 5.3) the end of the program is looked for this often.
 constexpr milliseconds kExitCheckInterval{20};
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using os::UniqueFd;
 
 ProgramError launch_error(int code) { return {ProgramError::Kind::Launch, code, os_error_text(code)}; }
 
@@ -142,7 +122,7 @@ struct Streams {
 // the pipes is read for a short grace time.
 Result<std::uint32_t, ProgramError> supervise(pid_t pid, Clock::time_point deadline, std::optional<StopSignal> stop,
                                               Streams* streams) {
-    Fd exit_fd(open_exit_descriptor(pid));
+    UniqueFd exit_fd(open_exit_descriptor(pid));
     bool ended = false;
     for (;;) {
         if (!ended && has_ended(pid)) {
@@ -316,14 +296,14 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
                                                          const std::vector<std::string>& arguments,
                                                          const ProgramOptions& options) {
     const auto deadline = Clock::now() + options.timeout;
-    Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (null_input.get() < 0) return fail(launch_error(errno));
     int out_pipe[2];
     int err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(launch_error(errno));
-    Fd out_read(out_pipe[0]), out_write(out_pipe[1]);
+    UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(launch_error(errno));
-    Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
+    UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
     auto pid = spawn(program, arguments, options, {null_input.get(), out_write.get(), err_write.get()});
     if (!pid) return fail(std::move(pid).error());

@@ -1,5 +1,5 @@
 // Root folders of the Linux backend, and when a fixture tree may stand in for them.
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -11,7 +11,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/program_trust.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::hal {
 

@@ -10,11 +10,12 @@
 #include "core/system/own_folder.h"
 #include "linux/file_at_linux.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/unique_fd.h"
 
 namespace mirabex::ui {
 namespace {
 
-using linux_port::Fd;
+using Fd = os::UniqueFd;
 
 IoError link_refused(const std::filesystem::path& path) {
     return IoError::refused("lien symbolique non suivi : " + path.string());
@@ -114,16 +115,13 @@ OwnFolder::OwnFolder(OwnFolder&& other) noexcept : path_(std::move(other.path_))
 
 OwnFolder& OwnFolder::operator=(OwnFolder&& other) noexcept {
     if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
+        Fd(static_cast<int>(std::exchange(handle_, std::exchange(other.handle_, -1))));  // closes the old one
         path_ = std::move(other.path_);
-        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
 
-OwnFolder::~OwnFolder() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
+OwnFolder::~OwnFolder() { Fd(static_cast<int>(handle_)); }
 
 IoStatus OwnFolder::replace(std::string_view name, std::string_view contents) const {
     return linux_port::replace_at(static_cast<int>(handle_), std::string(name), contents);

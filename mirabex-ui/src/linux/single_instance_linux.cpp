@@ -18,15 +18,15 @@
 #include <utility>
 
 #include "core/system/single_instance.h"
-#include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
+#include "mirabex/os/unique_fd.h"
 
 namespace mirabex::ui {
 namespace {
 
 constexpr std::string_view kActivate = "activate\n";
 
-using linux_port::Fd;
+using Fd = os::UniqueFd;
 
 std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
     sockaddr_un address{};
