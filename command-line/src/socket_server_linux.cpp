@@ -132,7 +132,11 @@ int run_service_dispatcher() {
 
     // Whatever a script leaves running is given to the service, which ends it.
     if (!adopt_orphaned_descendants()) return refuse_start("sous-processus : " + hal::last_os_error_text());
-    const LoginUidRange accounts = read_login_uid_range(roots.etc + "/login.defs");
+    std::string login_defs_refused;
+    const LoginUidRange accounts = read_login_uid_range(roots.etc + "/login.defs", &login_defs_refused);
+    if (!login_defs_refused.empty()) {
+        write_standard_error("attention : " + roots.etc + "/login.defs ignoré : " + login_defs_refused + "\n");
+    }
 
     auto opened = open_listener(roots.run, folder, path);
     if (!opened) return refuse_start(opened.error());

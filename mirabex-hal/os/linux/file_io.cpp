@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,15 +15,27 @@
 
 namespace mirabex::os {
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
         }
         if (n == 0) return EIO;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno;
+        int wait = -1;
+        if (timeout) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return ETIMEDOUT;
+            wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60000));
+        }
+        // Until the reader takes some: the next write then says whether it went away.
+        pollfd room{fd, POLLOUT, 0};
+        if (::poll(&room, 1, wait) < 0 && errno != EINTR) return errno;
     }
     return 0;
 }

@@ -42,6 +42,8 @@ using os::UniqueFd;
 
 ProgramError launch_error(int code) { return {ProgramError::Kind::Launch, code, os_error_text(code)}; }
 
+}  // namespace
+
 std::string executable_folder() {
     std::string path(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -51,6 +53,8 @@ std::string executable_folder() {
     if (slash == std::string::npos) return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+namespace {
 
 std::uint32_t exit_code_of(int status) {
     if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -201,8 +205,7 @@ std::vector<std::string> child_environment(const ProgramOptions& options, bool s
 Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
                                   const ProgramOptions& options, const SpawnPlan& plan) {
     const bool privileged = options.folders.empty() && process_program_lookup() == ProgramLookup::Privileged;
-    const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
-    const auto path = find_program(program, folders);
+    const auto path = options.folders.empty() ? find_program(program) : find_program(program, options.folders);
     if (!path) return fail(launch_error(ENOENT));
 
     std::vector<std::string> argv_text;

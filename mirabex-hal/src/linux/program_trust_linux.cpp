@@ -4,7 +4,7 @@
 // writable by all, since no one else can rename or remove those owners' entries in it.
 #include <sys/stat.h>
 
-#include "linux/place_trust_linux.h"
+#include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/program_trust.h"
 #include "mirabex/hal/text.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "linux/place_trust_linux.h"
+#include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"

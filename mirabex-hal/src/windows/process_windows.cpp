@@ -119,8 +119,7 @@ std::wstring child_environment(const std::vector<std::pair<std::string, std::str
 // three standard handles are inherited.
 Result<Child, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
                                   const ProgramOptions& options, HANDLE in, HANDLE out, HANDLE err) {
-    const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
-    const auto path = find_program(program, folders);
+    const auto path = options.folders.empty() ? find_program(program) : find_program(program, options.folders);
     if (!path) return fail(launch_error(ERROR_FILE_NOT_FOUND));
 
     Handle std_handles[3];
@@ -260,6 +259,8 @@ bool running_privileged() {
     CloseHandle(token);
     return privileged;
 }
+
+std::string executable_folder() { return narrow(folder_of(module_path())); }
 
 std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     std::vector<std::string> folders;

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/config/config_files.h"
+#include "core/config/downloads.h"
 #include "core/config/journal.h"
 #include "core/system/own_folder.h"
 #include "support/fake_environment.h"
@@ -207,6 +208,40 @@ TEST_F(ConfigFolderOwner, FoldersItMakesAreClosedToOthers) {
         EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
         EXPECT_EQ(info.st_uid, kUser) << folder;
     }
+}
+
+// The health report's Downloads folder as the configuration folder: root with the user's HOME
+// makes and writes nothing there, nor where the user's user-dirs.dirs points; the user's own run
+// writes it.
+TEST_F(ConfigFolderOwner, RootWritesNoHealthReportIntoTheUsersHome) {
+    const fs::path roots_own = base_.fs_path() / "roots-downloads";
+    fs::create_directory(roots_own);
+    PlatformContext context;
+    context.environment = &environment_;
+    const std::string refusal = "dossier d'un autre utilisateur (uid 1001) : " + home_.string();
+    for (const bool pointed_elsewhere : {false, true}) {
+        if (pointed_elsewhere) {
+            std::ofstream(config_ / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+            own(config_ / "user-dirs.dirs", kUser);
+        }
+        auto written = write_health_report_file("<html></html>", context);
+        ASSERT_FALSE(written.ok()) << *written;
+        EXPECT_EQ(written.error().text, refusal);
+        EXPECT_EQ(roots_files(), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(roots_own));
+    }
+    fs::remove(config_ / "user-dirs.dirs");
+    environment_.at_unix_seconds(1740837909);
+    EXPECT_EQ(testing::run_as(kUser,
+                              [&] {
+                                  auto written = write_health_report_file("<html></html>", context);
+                                  return written.ok() ? written->string() : written.error().text;
+                              }),
+              (home_ / "Downloads" / "sante-1740837909.html").string());
+    struct stat info {};
+    ASSERT_EQ(::lstat((home_ / "Downloads").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +18,9 @@
 namespace mirabex::os {
 
 // Writes every byte, through short writes and interruptions: 0, or the errno that stopped it
-// (EIO for a write that took nothing). A descriptor in non-blocking mode stops at EAGAIN.
-int write_all(int fd, std::string_view bytes);
+// (EIO for a write that took nothing). On a descriptor in non-blocking mode it waits for room
+// as a blocking write would, but for `timeout` at most in all (ETIMEDOUT), when there is one.
+int write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
 // Whether a link in a name's place is followed, or refused with ELOOP.
 enum class LastLink : std::uint8_t { Follow, Refuse };

@@ -1,4 +1,4 @@
-// The program-place check on Linux, shared by the program lookup and the fixture root: the walk
+// Trusted places on Linux, shared by the program lookup, the fixture root and the service: the walk
 // that found a trusted place, and the words for whoever else could change one.
 #pragma once
 
