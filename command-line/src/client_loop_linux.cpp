@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "linux/file_linux.h"
+#include "mirabex/os/unique_fd.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
 #include "operation_worker.h"
@@ -27,7 +27,7 @@ namespace mirabex::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
 // The client writes its line at once: a connection has this long in all to deliver it, and as
 // long again to take a reply that did not go out in one piece.

@@ -12,11 +12,12 @@
 
 #include <fmt/format.h>
 
-#include "linux/roots_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 #include "service_names.h"
 
 namespace mirabex::cli::linux_service {
@@ -155,23 +156,17 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     auto unit = systemd_unit_text(executable);
     if (!unit) return fail("création du service refusée (" + unit.error() + ")");
     const std::string path = setup.unit_dir + "/" + unit_file_name();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) {
         if (errno == EEXIST) {
             out(fmt::format("le service {} est déjà installé\n", kServiceName));
             return Unit{};
         }
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
-    std::string_view bytes = *unit;
-    int error = 0;
-    while (!bytes.empty() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    int error = os::write_all(fd.get(), *unit);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));

@@ -20,7 +20,7 @@
 #include "pipe_request.h"
 #include "service_install_windows.h"
 #include "service_windows.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::cli {
 namespace {

@@ -17,16 +17,16 @@
 #include <utility>
 
 #include "core/system/single_instance.h"
-#include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
 #include "linux/unix_socket_linux.h"
+#include "mirabex/os/unique_fd.h"
 
 namespace mirabex::ui {
 namespace {
 
 constexpr std::string_view kActivate = "activate\n";
 
-using linux_port::Fd;
+using Fd = os::UniqueFd;
 
 using linux_port::unix_socket_address;
 

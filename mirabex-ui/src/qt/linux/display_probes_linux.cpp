@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "linux/fd_linux.h"
 #include "linux/unix_socket_linux.h"
+#include "mirabex/os/unique_fd.h"
 
 namespace mirabex::ui::qt {
 
@@ -21,7 +21,7 @@ std::shared_ptr<void> connect_x_display(const std::string& display) {
 bool wayland_compositor_answers(const std::filesystem::path& socket) {
     const auto address = linux_port::unix_socket_address(socket);
     if (!address) return false;
-    const linux_port::Fd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const os::UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!client.valid()) return false;
     if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) return true;
     // A compositor whose backlog is full is there all the same: the toolkit waits its turn.
