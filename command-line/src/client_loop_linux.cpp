@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "client_table.h"
-#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/unique_fd.h"
 #include "operation_turns.h"
 #include "operation_worker.h"
 
@@ -29,7 +29,7 @@ namespace mirabex::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
 // Connections taken in one turn at most: the listener is emptied each turn, but a flood that
 // connects faster than the loop accepts cannot keep it from the connections it already holds.

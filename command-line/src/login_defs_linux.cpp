@@ -1,39 +1,32 @@
-// Reads /etc/login.defs for the service: a small regular file, never a link or a device.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "linux/file_linux.h"
+// Reads /etc/login.defs for the service: a small regular file that, as every link and folder on
+// the way to it, no one but root could have put there or changed, since it says whom the
+// service serves.
 #include "login_range.h"
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/place_trust.h"
+#include "mirabex/os/chase.h"
+#include "mirabex/os/file_io.h"
 
 namespace mirabex::cli {
 
 namespace {
 
 // Real ones are a few kilobytes.
-constexpr off_t kLoginDefsLimit = 256 * 1024;
+constexpr std::size_t kLoginDefsLimit = 256 * 1024;
 
 }  // namespace
 
-LoginUidRange read_login_uid_range(const std::string& path) {
-    const hal::linux_backend::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) return {};
-    struct stat info {};
-    std::string text;
-    if (::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kLoginDefsLimit) {
-        text.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd.get(), text.data() + done, text.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
+LoginUidRange read_login_uid_range(const std::string& path, std::string* refused) {
+    auto place = os::chase(path, {os::CHASE_TRUSTED, 0});
+    if (!place) {
+        // A file that is not there, or cannot be read, leaves the defaults as it always did.
+        if (place.error().kind == os::ChaseError::Kind::Untrusted && refused != nullptr) {
+            *refused = hal::linux_backend::place_fault_text(place.error().at, place.error().other);
         }
-        text.resize(done);
+        return {};
     }
-    return login_uid_range(text);
+    auto text = os::read_regular(place->entry.get(), kLoginDefsLimit);
+    return login_uid_range(text ? *text : std::string());
 }
 
 }  // namespace mirabex::cli

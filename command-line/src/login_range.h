@@ -20,8 +20,9 @@ struct LoginUidRange {
 LoginUidRange login_uid_range(std::string_view login_defs);
 
 // The range of the login.defs file at `path`; a file that cannot be read as one (missing, not a
-// regular file, larger than any real one) gives the defaults.
-LoginUidRange read_login_uid_range(const std::string& path);
+// regular file, larger than any real one) gives the defaults. So does one that someone besides
+// root could have put there or changed (a link of another user's, say): `refused` then gets why.
+LoginUidRange read_login_uid_range(const std::string& path, std::string* refused = nullptr);
 
 // Root, and the range. Never the overflow account nobody (65534), whatever the range says.
 bool is_served_account(std::uint32_t uid, const LoginUidRange& range);

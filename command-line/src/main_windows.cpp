@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;

@@ -1,204 +1,142 @@
 // The report file on Linux. The path is walked one name at a time on descriptors, and every
 // check (type, owner, link) is made on the descriptor of what is then written or replaced:
 // someone who renames entries meanwhile changes nothing of what was checked.
+#include "output_file_linux.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <deque>
-#include <random>
 
-#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/chase.h"
+#include "mirabex/os/file_io.h"
 #include "platform.h"
 
 namespace mirabex::cli {
 
 namespace {
 
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
-// The kernel follows a link inside at most 40 others; so does the walk.
-constexpr int kMaxLinks = 40;
-
-// Where the report goes: a name in a folder, and what the name held when it was looked at.
-struct Place {
-    UniqueFd folder;
-    std::string name;
-    std::string shown;  // the path as walked, for the messages
-    UniqueFd entry;     // O_PATH, not valid when the name is free
-    struct stat info{};
-};
-
-std::string joined(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + '/' + name;
-}
-
-// A sticky folder that all may write, such as /tmp: anyone may plant an entry in it.
-bool is_shared(const struct stat& folder) { return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0; }
-
-// The kernel's rules for links (fs.protected_symlinks) and fifos (fs.protected_fifos), applied
-// whatever the settings say: in a shared folder, only an entry of the caller's own or of the
-// folder's owner. Followed by root, a planted link would aim the report at any file; a planted
-// fifo would hand the report to whoever planted it.
-Status<std::string> may_use(int folder, const std::string& shown, const struct stat& entry, const char* what,
-                            const char* refused) {
-    struct stat info{};
-    if (::fstat(folder, &info) != 0) return fail(hal::last_os_error_text());
-    if (!is_shared(info) || entry.st_uid == ::geteuid() || entry.st_uid == info.st_uid) return Unit{};
-    return fail(std::string(what) + " " + shown + " de l'utilisateur " + text::format_unsigned(entry.st_uid) +
-                " dans un dossier partagé : " + refused);
-}
-
-std::deque<std::string> names_of(const std::string& path) {
-    std::deque<std::string> names;
-    std::size_t start = 0;
-    while (start < path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (end > start) names.push_back(path.substr(start, end - start));
-        start = end + 1;
+std::string who(const os::Other& other) {
+    switch (other.kind) {
+        case os::Other::Kind::User:
+            return "l'utilisateur " + text::format_unsigned(other.id) + " ne peut";
+        case os::Other::Kind::Group:
+            return "le groupe " + text::format_unsigned(other.id) + " ne peut";
+        case os::Other::Kind::Everyone:
+            break;
     }
-    return names;
+    return "tous ne peuvent";
 }
 
-UniqueFd open_folder(const char* path) { return UniqueFd(::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC)); }
-
-Result<std::string, std::string> link_target(int link) {
-    std::string target(PATH_MAX, '\0');
-    // An empty name reads the link that the descriptor itself stands for.
-    const ssize_t n = ::readlinkat(link, "", target.data(), target.size());
-    if (n < 0) return fail(hal::last_os_error_text());
-    target.resize(static_cast<std::size_t>(n));
-    if (target.empty()) return fail(hal::os_error_text(ENOENT));
-    return target;
-}
-
-// Walks `requested` as the kernel would for a write, links included, but never by a whole
-// name: each name is opened in the folder reached so far, without following it, and a link is
-// read from the descriptor that was checked.
-Result<Place, std::string> find_place(const std::string& requested) {
+// Walks `requested` as the kernel would for a write, links included, and:
+// - under the kernel's rules for links and fifos in shared folders (fs.protected_symlinks,
+//   fs.protected_fifos) whatever their settings: in a sticky folder that all may write, only an
+//   entry of the caller's own or of the folder's owner. Followed by root, a planted link would
+//   aim the report at any file; a planted fifo would hand the report to whoever planted it.
+// - privileged, never where someone else, who could have chosen the way (a folder of theirs, a
+//   link of theirs), could not write themselves.
+// - /dev/stdout, /dev/stderr and /proc/self/fd/N: the caller's own descriptor, pipes included.
+Result<os::Chased, std::string> find_place(const std::string& requested) {
     if (requested.empty()) return fail(hal::os_error_text(ENOENT));
-    const bool absolute = requested.front() == '/';
-    const bool folder_wanted = requested.back() == '/';
-    std::deque<std::string> rest = names_of(requested);
-    Place place;
-    place.folder = open_folder(absolute ? "/" : ".");
-    if (!place.folder) return fail(hal::last_os_error_text());
-    std::string shown = absolute ? "/" : "";
-    if (rest.empty()) return fail(hal::os_error_text(EISDIR));  // "/" alone
-    int links = 0;
-    while (!rest.empty()) {
-        std::string name = std::move(rest.front());
-        rest.pop_front();
-        const bool last = rest.empty();
-        std::string entry_shown = joined(shown, name);
-        UniqueFd entry(::openat(place.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat info{};
-        if (!entry) {
-            if (errno != ENOENT || !last) return fail(hal::last_os_error_text());
-            if (folder_wanted) return fail(hal::os_error_text(EISDIR));
-            place.name = std::move(name);
-            place.shown = std::move(entry_shown);
-            return place;
+    unsigned flags = os::CHASE_PROTECTED | os::CHASE_NONEXISTENT | os::CHASE_OWN_FDS;
+    if (hal::running_privileged()) flags |= os::CHASE_SAFE;
+    auto chased = os::chase(requested, {flags, std::nullopt});
+    if (!chased) {
+        const os::ChaseError& error = chased.error();
+        if (error.kind == os::ChaseError::Kind::Protected) {
+            const bool fifo = error.type == S_IFIFO;
+            return fail(std::string(fifo ? "fifo " : "lien symbolique ") + error.at + " de l'utilisateur " +
+                        text::format_unsigned(error.other.id) + " dans un dossier partagé : " +
+                        (fifo ? "non ouverte" : "non suivi"));
         }
-        if (::fstat(entry.get(), &info) != 0) return fail(hal::last_os_error_text());
-        if (S_ISLNK(info.st_mode)) {
-            if (++links > kMaxLinks) return fail(hal::os_error_text(ELOOP));
-            if (auto allowed = may_use(place.folder.get(), entry_shown, info, "lien symbolique", "non suivi"); !allowed)
-                return fail(std::move(allowed).error());
-            auto target = link_target(entry.get());
-            if (!target) return fail(std::move(target).error());
-            std::deque<std::string> names = names_of(*target);
-            rest.insert(rest.begin(), names.begin(), names.end());
-            if (target->front() == '/') {
-                place.folder = open_folder("/");
-                if (!place.folder) return fail(hal::last_os_error_text());
-                shown = "/";
-            }  // a relative one goes on from the folder that holds it
-            if (rest.empty()) return fail(hal::os_error_text(EISDIR));  // a link to "/"
-            continue;
+        if (error.kind == os::ChaseError::Kind::Unsafe) {
+            return fail(error.at + " mène où " + who(error.other) + " écrire : non suivi");
         }
-        if (last) {
-            if (folder_wanted && !S_ISDIR(info.st_mode)) return fail(hal::os_error_text(ENOTDIR));
-            place.name = std::move(name);
-            place.shown = std::move(entry_shown);
-            place.entry = std::move(entry);
-            place.info = info;
-            return place;
-        }
-        if (!S_ISDIR(info.st_mode)) return fail(hal::os_error_text(ENOTDIR));
-        place.folder = std::move(entry);
-        shown = std::move(entry_shown);
+        return fail(hal::os_error_text(error.code));
     }
-    return fail(hal::os_error_text(ENOENT));  // not reached: the last name always returns
+    // A final slash wants a folder, which is no report.
+    if (requested.back() == '/') {
+        return fail(hal::os_error_text(chased->entry && !S_ISDIR(chased->info.st_mode) ? ENOTDIR : EISDIR));
+    }
+    return std::move(*chased);
 }
 
-// A device or a fifo is written where it is: renaming a file over it would replace the node.
-Status<std::string> write_in_place(const Place& place, std::string_view bytes) {
-    const bool fifo = S_ISFIFO(place.info.st_mode);
-    if (fifo) {
-        if (auto allowed = may_use(place.folder.get(), place.shown, place.info, "fifo", "non ouverte"); !allowed)
-            return fail(std::move(allowed).error());
-    }
-    // Without O_NONBLOCK, opening a fifo waits until someone reads it.
-    UniqueFd fd(hal::linux_backend::reopen_descriptor(place.entry.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY));
-    if (!fd) {
-        if (fifo && errno == ENXIO) return fail("fifo " + place.shown + " sans lecteur");
-        return fail(hal::last_os_error_text());
-    }
-    // Once open, it is written like any stream: a reader that reads slowly is waited for.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(hal::last_os_error_text());
-    int error = hal::linux_backend::write_whole(fd.get(), bytes) ? 0 : errno;
-    if (const int closed = fd.close(); error == 0) error = closed;
+Status<std::string> written(int error) {
     if (error != 0) return fail(hal::os_error_text(error));
     return Unit{};
 }
 
+// The caller's own descriptor, written where it stands (a terminal, a pipe, a file opened for
+// appending): it is the caller's to give.
+Status<std::string> write_to_descriptor(int descriptor, std::string_view bytes) {
+    UniqueFd fd(::fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+    if (!fd) return fail(hal::last_os_error_text());
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) return fail(hal::last_os_error_text());
+    if (S_ISDIR(info.st_mode)) return fail(hal::os_error_text(EISDIR));
+    if (S_ISBLK(info.st_mode)) return fail("périphérique bloc /proc/self/fd/" + text::format_unsigned(descriptor) + " : non écrit");
+    int error = os::write_all(fd.get(), bytes);
+    if (const int closed = fd.close(); error == 0) error = closed;
+    return written(error);
+}
+
+// A fifo is written where it is, and never waited for: not to be opened (no reader), nor, once
+// open, past the deadline (a reader that stopped reading). A privileged caller opens only its
+// own: another user's fifo hands the report to that user, whoever reads it.
+Status<std::string> write_to_fifo(const os::Chased& place, std::string_view bytes, std::chrono::milliseconds deadline) {
+    if (hal::running_privileged() && place.info.st_uid != ::geteuid()) {
+        return fail("fifo " + place.shown + " de l'utilisateur " + text::format_unsigned(place.info.st_uid) +
+                    " : non ouverte par un programme privilégié");
+    }
+    UniqueFd fd = os::reopen(place.entry.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd) {
+        if (errno == ENXIO) return fail("fifo " + place.shown + " sans lecteur");
+        return fail(hal::last_os_error_text());
+    }
+    int error = os::write_all(fd.get(), bytes, deadline);
+    if (const int closed = fd.close(); error == 0) error = closed;
+    return written(error);
+}
+
+// A character device is written where it is: renaming a file over it would replace the node.
+// A block device never is: a report over a disk is no one's wish.
+Status<std::string> write_in_place(const os::Chased& place, std::string_view bytes) {
+    if (S_ISBLK(place.info.st_mode)) return fail("périphérique bloc " + place.shown + " : non écrit");
+    // Opening waits for nothing (a serial line's carrier); writing waits for room as it must.
+    UniqueFd fd = os::reopen(place.entry.get(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd) return fail(hal::last_os_error_text());
+    int error = os::write_all(fd.get(), bytes);
+    if (const int closed = fd.close(); error == 0) error = closed;
+    return written(error);
+}
+
 // A plain file, or a free name: a new file beside it, renamed over the name. The rename
 // replaces whatever holds the name by then, a link included, and follows nothing.
-Status<std::string> replace(const Place& place, std::string_view bytes) {
-    std::random_device random;
-    std::string temporary;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-        temporary = place.name + ".tmp-" + text::format_unsigned(static_cast<std::uint64_t>(::getpid())) + "-" +
-                    text::format_unsigned(random());
-        fd = UniqueFd(::openat(place.folder.get(), temporary.c_str(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) return fail(hal::last_os_error_text());
-    int error = 0;
-    // The replacement keeps the permissions the caller gave its old report; another user's
-    // choice is not taken over, and set-id bits never are.
-    if (place.entry && place.info.st_uid == ::geteuid() && ::fchmod(fd.get(), place.info.st_mode & 01777) != 0)
-        error = errno;
-    if (error == 0 && (!hal::linux_backend::write_whole(fd.get(), bytes) || ::fsync(fd.get()) != 0)) error = errno;
-    if (const int closed = fd.close(); error == 0) error = closed;
-    if (error == 0 && ::renameat(place.folder.get(), temporary.c_str(), place.folder.get(), place.name.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlinkat(place.folder.get(), temporary.c_str(), 0);
-        return fail(hal::os_error_text(error));
-    }
-    return Unit{};
+Status<std::string> replace(const os::Chased& place, std::string_view bytes) {
+    return written(os::replace_at(place.folder.get(), place.name, bytes, 0644));
 }
 
 }  // namespace
 
-Status<std::string> write_file_replacing(const std::string& requested, std::string_view bytes) {
+Status<std::string> write_report_file(const std::string& requested, std::string_view bytes,
+                                      std::chrono::milliseconds fifo_deadline) {
     auto place = find_place(requested);
     if (!place) return fail(std::move(place).error());
-    if (!place->entry) return replace(*place, bytes);
+    if (place->descriptor >= 0) return write_to_descriptor(place->descriptor, bytes);
+    if (!place->entry || S_ISREG(place->info.st_mode)) return replace(*place, bytes);
     if (S_ISDIR(place->info.st_mode)) return fail(hal::os_error_text(EISDIR));
-    if (!S_ISREG(place->info.st_mode)) return write_in_place(*place, bytes);
-    return replace(*place, bytes);
+    if (S_ISFIFO(place->info.st_mode)) return write_to_fifo(*place, bytes, fifo_deadline);
+    return write_in_place(*place, bytes);
+}
+
+Status<std::string> write_file_replacing(const std::string& requested, std::string_view bytes) {
+    return write_report_file(requested, bytes, kFifoDeadline);
 }
 
 }  // namespace mirabex::cli

@@ -23,9 +23,12 @@ Status<std::string> uninstall_service(const LineWriter& out);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`, so that a failed write
 // never leaves a truncated file; the error is the system's text. On Linux a symbolic link is
-// written through and a device or fifo is written in place, both as the kernel's protections
-// for shared folders allow whatever their settings; a fifo no one reads is an error; a
-// replaced file keeps its mode, without set-id bits, only when it was the caller's own.
+// written through and a character device or fifo is written in place, both as the kernel's
+// protections for shared folders allow whatever their settings; a privileged caller is never
+// led by someone else where they could not write, and opens no other user's fifo; a fifo no one
+// reads, or that stops reading, is an error; a block device is never written; /dev/stdout,
+// /dev/stderr and /proc/self/fd/N are the caller's own descriptors; a replaced file keeps its
+// mode, without set-id bits, only when it was the caller's own.
 Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
 
 // Writes the whole text to standard output or standard error; false when it could not.

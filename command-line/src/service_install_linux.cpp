@@ -1,5 +1,5 @@
-// `service install` and `service uninstall` on Linux: a systemd unit that starts the program
-// with --service at boot, enabled and disabled with systemctl.
+// `service install` and `service uninstall` on Linux: a sandboxed systemd unit that starts the
+// program with --service at boot, enabled and disabled with systemctl.
 #include "service_install_linux.h"
 
 #include <fcntl.h>
@@ -12,11 +12,12 @@
 
 #include <fmt/format.h>
 
-#include "linux/roots_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 #include "service_names.h"
 
 namespace mirabex::cli::linux_service {
@@ -60,6 +61,56 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
     return fail(std::move(cause));
 }
 
+// The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
+// an LED's brightness, all as root but without a single capability: root owns the socket folder
+// and the LED attributes, so no permission check needs overriding. Everything else it could
+// reach is taken away. Left out: PrivateUsers= (the service would see every login user's uid as
+// nobody and refuse them all) and User= (the LED attributes are root's).
+// The LED class entries are links into /sys/devices, where the write lands; no static path
+// narrows that to the LEDs of one machine.
+// Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
+std::string sandbox_directives(const std::string& executable) {
+    // Home folders are emptied for the service, and with them a program kept in one: such a
+    // unit could never start. That program's home stays visible, read-only.
+    std::string_view home = "yes";
+    for (const std::string_view place : {"/home/", "/root/", "/run/user/"}) {
+        if (executable.starts_with(place)) home = "read-only";
+    }
+    return fmt::format(
+        "RuntimeDirectory=mirabex\n"
+        "RuntimeDirectoryMode=0755\n"
+        "UMask=0077\n"
+        "ProtectSystem=strict\n"
+        "ProtectKernelTunables=yes\n"
+        "ReadWritePaths=/sys/devices\n"
+        "ProtectHome={}\n"
+        "PrivateTmp=yes\n"
+        "PrivateDevices=yes\n"
+        "PrivateNetwork=yes\n"
+        "IPAddressDeny=any\n"
+        "RestrictAddressFamilies=AF_UNIX\n"
+        "NoNewPrivileges=yes\n"
+        "CapabilityBoundingSet=\n"
+        "ProtectKernelModules=yes\n"
+        "ProtectKernelLogs=yes\n"
+        "ProtectControlGroups=yes\n"
+        "ProtectClock=yes\n"
+        "ProtectHostname=yes\n"
+        "ProtectProc=invisible\n"
+        "ProcSubset=pid\n"
+        "PrivateMounts=yes\n"
+        "RestrictNamespaces=yes\n"
+        "RestrictRealtime=yes\n"
+        "RestrictSUIDSGID=yes\n"
+        "LockPersonality=yes\n"
+        "MemoryDenyWriteExecute=yes\n"
+        "SystemCallArchitectures=native\n"
+        "SystemCallFilter=@system-service\n"
+        "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallErrorNumber=EPERM\n",
+        home);
+}
+
 std::string manager_unreachable(const std::string& cause) {
     return "gestionnaire de services inaccessible (" + cause + ") : invite administrateur requise";
 }
@@ -93,10 +144,11 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
         "[Service]\n"
         "Type=simple\n"
         "ExecStart={} --service\n"
+        "{}"
         "\n"
         "[Install]\n"
         "WantedBy=multi-user.target\n",
-        kServiceDisplayName, quoted_for_exec_start(executable));
+        kServiceDisplayName, quoted_for_exec_start(executable), sandbox_directives(executable));
 }
 
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
@@ -104,23 +156,17 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     auto unit = systemd_unit_text(executable);
     if (!unit) return fail("création du service refusée (" + unit.error() + ")");
     const std::string path = setup.unit_dir + "/" + unit_file_name();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
+    os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) {
         if (errno == EEXIST) {
             out(fmt::format("le service {} est déjà installé\n", kServiceName));
             return Unit{};
         }
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
-    std::string_view bytes = *unit;
-    int error = 0;
-    while (!bytes.empty() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno != EINTR) error = errno;
-        if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
+    int error = os::write_all(fd.get(), *unit);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));

@@ -11,7 +11,8 @@
 #include "platform.h"
 #include "service_install_windows.h"
 #include "service_names.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::cli {
 
@@ -19,24 +20,7 @@ namespace {
 
 using hal::windows_backend::widen;
 
-class ServiceHandle {
-public:
-    explicit ServiceHandle(SC_HANDLE handle) : handle_(handle) {}
-    ~ServiceHandle() {
-        if (handle_) CloseServiceHandle(handle_);
-    }
-    ServiceHandle(const ServiceHandle&) = delete;
-    ServiceHandle& operator=(const ServiceHandle&) = delete;
-    SC_HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-    void close() {
-        if (handle_) CloseServiceHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    SC_HANDLE handle_;
-};
+using ServiceHandle = os::UniqueServiceHandle;
 
 std::string manager_unreachable(DWORD code) {
     return fmt::format("gestionnaire de services inaccessible (code {}) : invite administrateur requise", code);
@@ -116,7 +100,7 @@ Status<std::string> register_service(const std::wstring& executable, const LineW
                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_NORMAL,
                                          command.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr));
     const DWORD code = GetLastError();
-    manager.close();
+    manager.reset();
     if (service) {
         out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
         out(fmt::format("démarrez-le avec : sc start {}\n", kServiceName));
@@ -132,7 +116,7 @@ Status<std::string> register_service(const std::wstring& executable, const LineW
 Status<std::string> install_service(const LineWriter& out) {
     ServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
     if (!manager) return fail(manager_unreachable(GetLastError()));
-    manager.close();
+    manager.reset();
     auto path = executable_path();
     if (!path) return fail(path.error());
     // The service manager starts this file as LocalSystem at every boot: whoever could change it
@@ -161,8 +145,8 @@ Status<std::string> uninstall_service(const LineWriter& out) {
     if (auto stopped = stop_before_removal(service.get()); !stopped) return fail(std::move(stopped).error());
     const BOOL deleted = DeleteService(service.get());
     const DWORD code = GetLastError();
-    service.close();
-    manager.close();
+    service.reset();
+    manager.reset();
     if (!deleted) return fail(fmt::format("suppression du service refusée (code {})", code));
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};

@@ -25,8 +25,9 @@
 #include "platform.h"
 #include "service_backlight.h"
 #include "service_names.h"
-#include "windows/token_windows.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/token.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::cli {
 
@@ -72,28 +73,7 @@ DWORD WINAPI service_control_handler(DWORD control, DWORD, LPVOID, LPVOID) {
     }
 }
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-    Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            if (handle_) CloseHandle(handle_);
-            handle_ = std::exchange(other.handle_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() {
-        if (handle_) CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE get() const { return handle_; }
-    explicit operator bool() const { return handle_ != nullptr; }
-
-private:
-    HANDLE handle_;
-};
+using Handle = os::UniqueHandle;
 
 // One instance of the pipe and the client it serves.
 struct Instance {

@@ -15,10 +15,10 @@
 
 #include "client_loop_linux.h"
 #include "descendants.h"
-#include "linux/file_linux.h"
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "login_range.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/os/chase.h"
 #include "platform.h"
 #include "service_backlight.h"
 #include "service_names.h"
@@ -27,7 +27,7 @@ namespace mirabex::cli {
 
 namespace {
 
-using hal::linux_backend::UniqueFd;
+using os::UniqueFd;
 
 std::atomic<int> stop_signal_fd{-1};
 
@@ -41,18 +41,37 @@ extern "C" void on_stop_signal(int) {
     errno = saved;
 }
 
-Result<int, std::string> open_listener(const std::string& folder, const std::string& path) {
-    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+// The run folder, root's alone: made when missing, then kept open to everyone for reaching the
+// socket whatever the umask or an older folder left. Only root may create the name in it, so
+// nobody can stand in for the service.
+Status<std::string> prepare_run_folder(const std::string& run, const std::string& folder) {
+    const std::string refused = "dossier " + folder + " : doit être un dossier de root fermé en écriture aux autres";
+    auto parent = os::chase(run, {os::CHASE_TRUSTED, 0});
+    if (!parent) {
+        if (parent.error().kind == os::ChaseError::Kind::System)
+            return fail("dossier " + parent.error().at + " : " + hal::os_error_text(parent.error().code));
+        return fail(refused);
+    }
+    if (!parent->entry || !S_ISDIR(parent->info.st_mode)) return fail("dossier " + run + " : " + hal::os_error_text(ENOTDIR));
+    const std::string name(kServiceSocketFolder);
+    if (::mkdirat(parent->entry.get(), name.c_str(), 0755) != 0 && errno != EEXIST) {
         return fail("dossier " + folder + " : " + hal::last_os_error_text());
     }
-    // Only root may create the name, so nobody can stand in for the service.
+    UniqueFd own(::openat(parent->entry.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info{};
-    if (::lstat(folder.c_str(), &info) != 0) return fail("dossier " + folder + " : " + hal::last_os_error_text());
-    if (!S_ISDIR(info.st_mode) || info.st_uid != 0 || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return fail("dossier " + folder + " : doit être un dossier de root fermé en écriture aux autres");
+    if (!own) {
+        if (errno == ENOTDIR || errno == ELOOP) return fail(refused);
+        return fail("dossier " + folder + " : " + hal::last_os_error_text());
     }
-    // Clients must be able to reach the socket whatever the umask or an older folder left.
-    if (::chmod(folder.c_str(), 0755) != 0) return fail("dossier " + folder + " : " + hal::last_os_error_text());
+    if (::fstat(own.get(), &info) != 0) return fail("dossier " + folder + " : " + hal::last_os_error_text());
+    if (os::other_writer(info, 0, os::Sticky::Open)) return fail(refused);
+    if (::fchmod(own.get(), 0755) != 0) return fail("dossier " + folder + " : " + hal::last_os_error_text());
+    return Unit{};
+}
+
+Result<int, std::string> open_listener(const std::string& run, const std::string& folder, const std::string& path) {
+    if (auto prepared = prepare_run_folder(run, folder); !prepared) return fail(std::move(prepared).error());
+    struct stat info{};
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return fail("chemin du socket trop long : " + path);
@@ -113,9 +132,13 @@ int run_service_dispatcher() {
 
     // Whatever a script leaves running is given to the service, which ends it.
     if (!adopt_orphaned_descendants()) return refuse_start("sous-processus : " + hal::last_os_error_text());
-    const LoginUidRange accounts = read_login_uid_range(roots.etc + "/login.defs");
+    std::string login_defs_refused;
+    const LoginUidRange accounts = read_login_uid_range(roots.etc + "/login.defs", &login_defs_refused);
+    if (!login_defs_refused.empty()) {
+        write_standard_error("attention : " + roots.etc + "/login.defs ignoré : " + login_defs_refused + "\n");
+    }
 
-    auto opened = open_listener(folder, path);
+    auto opened = open_listener(roots.run, folder, path);
     if (!opened) return refuse_start(opened.error());
     UniqueFd listener(*opened);
     // A stop request also ends a script that is running for a client.

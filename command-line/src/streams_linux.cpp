@@ -1,12 +1,12 @@
 // Standard streams on Linux.
 #include <unistd.h>
 
-#include "linux/file_linux.h"
+#include "mirabex/os/file_io.h"
 #include "platform.h"
 
 namespace mirabex::cli {
 
-bool write_standard_output(std::string_view text) { return hal::linux_backend::write_whole(STDOUT_FILENO, text); }
-bool write_standard_error(std::string_view text) { return hal::linux_backend::write_whole(STDERR_FILENO, text); }
+bool write_standard_output(std::string_view text) { return os::write_all(STDOUT_FILENO, text) == 0; }
+bool write_standard_error(std::string_view text) { return os::write_all(STDERR_FILENO, text) == 0; }
 
 }  // namespace mirabex::cli

@@ -15,6 +15,7 @@ TEST(LoginRange, ReadsUidMinAndUidMaxAsTheShadowToolsDo) {
         {"empty", "", {1000, 60000}},
         {"Debian's", "MAIL_DIR        /var/mail\n#\nUID_MIN\t\t\t 1000\nUID_MAX\t\t\t60000\n#SYS_UID_MIN\t\t  100\n", {1000, 60000}},
         {"own range", "UID_MIN 2000\nUID_MAX 2999\n", {2000, 2999}},
+        {"zero is a number, not an empty octal", "UID_MIN 0\nUID_MAX 00\n", {0, 0}},
         {"hexadecimal and octal", "UID_MIN 0x7d0\nUID_MAX 05670\n", {2000, 3000}},
         {"quoted", "UID_MIN \"1500\"\n", {1500, 60000}},
         {"indented, spaces after", "   UID_MIN 1200   \r\n", {1200, 60000}},

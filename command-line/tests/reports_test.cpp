@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "reports.h"
 #include "support/smbios_builder.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::cli {
@@ -30,13 +30,11 @@ FakeTable machine(const std::array<std::string, 5>& s) {
     return FakeTable(b.bytes());
 }
 
-void write_file(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
-
 // A model profile with one capability and a family profile without any.
 struct ProfileFolder {
     testing::TempDir dir;
     ProfileFolder() {
-        write_file(dir.fs_path() / "b-model.toml", R"(schema_version = 1
+        testing::write_whole_file(dir.fs_path() / "b-model.toml", R"(schema_version = 1
 id = "t14-gen3"
 display_name = "ThinkPad T14 Gen 3"
 scope = "model"
@@ -51,7 +49,7 @@ access = { method = "msr", address = 0x1B1 }
 confidence = "documented"
 sources = ["manuel"]
 )");
-        write_file(dir.fs_path() / "a-family.toml", R"(schema_version = 1
+        testing::write_whole_file(dir.fs_path() / "a-family.toml", R"(schema_version = 1
 id = "thinkpad"
 display_name = "ThinkPad"
 scope = "family"
@@ -59,7 +57,7 @@ scope = "family"
 [matches]
 version_contains = ["ThinkPad"]
 )");
-        write_file(dir.fs_path() / "notes.txt", "not a profile");
+        testing::write_whole_file(dir.fs_path() / "notes.txt", "not a profile");
     }
 };
 
@@ -169,7 +167,7 @@ TEST(DetectReport, ErrorsBeforeAnyOutput) {
     const std::string error = detect_report(missing, table).error();
     EXPECT_EQ(error.rfind("profils (" + missing + ") : ", 0), 0u) << error;
 
-    write_file(empty.fs_path() / "bad.toml", "schema_version = 2\n");
+    testing::write_whole_file(empty.fs_path() / "bad.toml", "schema_version = 2\n");
     EXPECT_EQ(profiles_report(empty.path()).error().rfind("profils (" + empty.path() + ") : ", 0), 0u);
     EXPECT_EQ(profiles_report("\xff").error().rfind("profils (\xEF\xBF\xBD) : ", 0), 0u);
 }

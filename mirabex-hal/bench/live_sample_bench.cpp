@@ -5,7 +5,7 @@
 #include "mirabex/hal/native.h"
 
 #if __has_include("linux/system_report_linux.h")
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "linux/system_report_linux.h"
 #define MIRABEX_LINUX_REPORT 1
 #endif

@@ -306,11 +306,11 @@ TEST(BacklightScript, FailuresLeaveNoScriptBehind) {
     {
         ScriptFixture fixture(kReply, "0");
         fixture.env.set("MIRABEX_FAKE_HANG", "1");
-        fixture.options.script.timeout = std::chrono::milliseconds(500);
+        fixture.options.script.timeout = std::chrono::seconds(2);
         const auto result = read_keyboard_backlight(fixture.options);
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().kind, HalErrorKind::Unavailable);
-        EXPECT_EQ(result.error().message.rfind(kShellLabel + " sans réponse après ", 0), 0u) << result.error().message;
+        EXPECT_EQ(result.error(),
+                  HalError::unavailable(kShellLabel + " sans réponse après 2 s : script de rétroéclairage arrêté"));
         EXPECT_EQ(files_in(fixture.temp), 0u);
     }
     {

@@ -13,6 +13,8 @@ TEST(ExtractMtm, TakesFourAsciiCharactersStartingWithADigit) {
         std::optional<std::string> mtm;
     } cases[] = {
         {"20XW00A1US", "20XW"}, {"21ck0000", "21CK"}, {"  20XW  ", "20XW"}, {"20XW", "20XW"},
+        // The last letters of the alphabet, in both cases.
+        {"20ZZ0001US", "20ZZ"}, {"20zz0001us", "20ZZ"},
         {"ThinkPad", std::nullopt}, {"20X", std::nullopt}, {"20X-5", std::nullopt}, {"20ÉW", std::nullopt},
         {"XPS 15 9500", std::nullopt}, {"", std::nullopt}, {"1 23", std::nullopt},
     };

@@ -122,6 +122,9 @@ TEST(JsonReader, RejectsWhatIsNotStrictJson) {
         {R"({"x":"\udc00"})", "invalid unicode code point at line 1 column 7"},
         {"{\"x\":\"a\tb\"}", "control character in string at line 1 column 8"},
         {"{\"x\":\"\xff\"}", "invalid unicode code point at line 1 column 7"},
+        // The first byte past ASCII already needs a whole sequence.
+        {"{\"x\":\"\x80\"}", "invalid unicode code point at line 1 column 7"},
+        {"{\"name\":\"\x7f\xc2\x80\",\"code\":1}", ""},
         {"{\"x\":\"\xed\xa0\x80\"}", "invalid unicode code point at line 1 column 7"},
         {"{\"name\":\"a\",\"code\":1}\xc3\xa9", "trailing characters at line 1 column 22"},
         // Every number must fit a double, also in a skipped value.
@@ -190,6 +193,7 @@ TEST(JsonReader, ChecksKindsAndRanges) {
         {R"({"text":NULL})", "expected value at line 1 column 9"},
         // Control characters of a text shown in a message stay escaped: one message, one line.
         {"{\"u8\":\"a\\\"b\\n\\u0001\"}", R"(invalid type: string "a\"b\n\u0001", expected u8 at line 1 column 7)"},
+        {"{\"u8\":\"del\x7f\"}", R"(invalid type: string "del\u007f", expected u8 at line 1 column 7)"},
     });
 }
 

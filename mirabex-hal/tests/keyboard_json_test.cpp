@@ -34,6 +34,11 @@ TEST(KeyboardJsonReader, RefusesMalformedReplies) {
     const std::string base = R"("available":true,"known":true,"max_level":2,"source":"hid","applied":true)";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"{" + base + R"(,"level":256})", "invalid value: integer `256`, expected u8 at line 1 column 84"},
+        // The most negative 64-bit integer is still an integer, one below it only a float.
+        {"{" + base + R"(,"level":-9223372036854775808})",
+         "invalid value: integer `-9223372036854775808`, expected u8 at line 1 column 84"},
+        {"{" + base + R"(,"level":-9223372036854775809})",
+         "invalid type: floating point `-9223372036854775808.0`, expected u8 at line 1 column 84"},
         {"{" + base + R"(,"level":1.0})", "invalid type: floating point `1.0`, expected u8 at line 1 column 84"},
         {"{" + base + R"(,"level":1,"reason":null})",
          "invalid type: null, expected a string at line 1 column 95"},

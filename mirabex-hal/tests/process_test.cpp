@@ -12,6 +12,8 @@
 #include "support/file_text.h"
 #include "support/process_probe.h"
 #ifndef _WIN32
+#include <signal.h>
+
 #include "support/linux/unprivileged.h"
 #endif
 #include "support/scoped_env.h"
@@ -195,7 +197,40 @@ TEST(RunProgram, EndsWithTheProgramAndWhatItLeftRunning) {
     ASSERT_TRUE(status.ok()) << status.error().text;
     EXPECT_EQ(*status, 0u);
     EXPECT_TRUE(testing::process_ends_within(left_pid(testing::read_whole_file(record)), 10s));
+
+#ifndef _WIN32
+    // A grandchild that left the program's session escapes the end of its group and holds the
+    // output open for thirty seconds: the run still comes back with the program, long before.
+    auto detached = run_program_captured(program_name("child_leaves_child"), {"detached"}, options);
+    ASSERT_TRUE(detached.ok()) << detached.error().text;
+    EXPECT_EQ(detached->exit_code, 0u);
+    const auto grandchild = static_cast<pid_t>(left_pid(detached->standard_output));
+    ASSERT_GT(grandchild, 0);
+    EXPECT_FALSE(testing::process_ends_within(static_cast<std::uint32_t>(grandchild), 0ms))
+        << "the run waited for the grandchild";
+    ::kill(grandchild, SIGKILL);
+    EXPECT_TRUE(testing::process_ends_within(static_cast<std::uint32_t>(grandchild), 10s));
+#endif
 }
+
+#ifndef _WIN32
+TEST(RunProgram, AProgramEndedByASignalGives128AndTheSignalsNumber) {
+    const struct {
+        const char* name;
+        std::uint32_t code;
+    } cases[] = {{"TERM", 128 + 15}, {"KILL", 128 + 9}, {"USR1", 128 + 10}};
+    const ProgramOptions options{.timeout = 60s, .folders = {"/bin"}};
+    for (const auto& c : cases) {
+        const std::vector<std::string> arguments = {"-c", std::string("kill -s ") + c.name + " $$"};
+        auto captured = run_program_captured("sh", arguments, options);
+        ASSERT_TRUE(captured.ok()) << captured.error().text;
+        EXPECT_EQ(captured->exit_code, c.code) << c.name;
+        auto status = run_program_status("sh", arguments, options);
+        ASSERT_TRUE(status.ok()) << status.error().text;
+        EXPECT_EQ(*status, c.code) << c.name;
+    }
+}
+#endif
 
 TEST(RunProgram, AStopSignalEndsTheRunAtOnce) {
     testing::TestStopSignal stop;

@@ -3,20 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "mirabex/hal/identity.h"
 #include "mirabex/hal/profile_resolution.h"
 #include "profiles/profile_files.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal {
 namespace {
-
-void write_file(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-}
 
 std::string model_profile(std::string_view id, std::string_view mtm) {
     return "schema_version = 1\nid = \"" + std::string(id) + "\"\ndisplay_name = \"\"\nscope = \"model\"\n" +
@@ -32,16 +27,16 @@ std::vector<std::string> ids(const std::vector<MachineProfile>& profiles) {
 TEST(LoadMachineProfiles, KeepsExactlyTomlFilesInByteOrderOfTheirNames) {
     testing::TempDir dir;
     // Names differ by more than case so that the test holds on case-insensitive file systems.
-    write_file(dir.fs_path() / "c.toml", model_profile("c", "20B0"));
-    write_file(dir.fs_path() / "B.toml", model_profile("B", "20B1"));
-    write_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
-    write_file(dir.fs_path() / "ab.toml", model_profile("ab", "20A1"));
+    testing::write_whole_file(dir.fs_path() / "c.toml", model_profile("c", "20B0"));
+    testing::write_whole_file(dir.fs_path() / "B.toml", model_profile("B", "20B1"));
+    testing::write_whole_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
+    testing::write_whole_file(dir.fs_path() / "ab.toml", model_profile("ab", "20A1"));
     // Not profiles: wrong case, no extension before the dot, other extensions.
-    write_file(dir.fs_path() / "D.TOML", "garbage");
-    write_file(dir.fs_path() / "e.Toml", "garbage");
-    write_file(dir.fs_path() / ".toml", "garbage");
-    write_file(dir.fs_path() / "notes.txt", "garbage");
-    write_file(dir.fs_path() / "d.toml.bak", "garbage");
+    testing::write_whole_file(dir.fs_path() / "D.TOML", "garbage");
+    testing::write_whole_file(dir.fs_path() / "e.Toml", "garbage");
+    testing::write_whole_file(dir.fs_path() / ".toml", "garbage");
+    testing::write_whole_file(dir.fs_path() / "notes.txt", "garbage");
+    testing::write_whole_file(dir.fs_path() / "d.toml.bak", "garbage");
 
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_TRUE(loaded) << loaded.error().message;
@@ -65,10 +60,10 @@ TEST(LoadMachineProfiles, MissingFolderIsTheSystemError) {
 
 TEST(LoadMachineProfiles, StopsAtTheFirstBadFileAndNamesIt) {
     testing::TempDir dir;
-    write_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
-    write_file(dir.fs_path() / "b.toml", model_profile("t14", "20X"));
+    testing::write_whole_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
+    testing::write_whole_file(dir.fs_path() / "b.toml", model_profile("t14", "20X"));
     // Never read: the loading has already failed on b.toml.
-    write_file(dir.fs_path() / "c.toml", "this is not TOML");
+    testing::write_whole_file(dir.fs_path() / "c.toml", "this is not TOML");
 
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
@@ -79,7 +74,7 @@ TEST(LoadMachineProfiles, StopsAtTheFirstBadFileAndNamesIt) {
 
 TEST(LoadMachineProfiles, ReadingFaultsNameTheFileAndThePosition) {
     testing::TempDir dir;
-    write_file(dir.fs_path() / "x.toml", model_profile("x", "20X0") + "notes = \"\"\n");
+    testing::write_whole_file(dir.fs_path() / "x.toml", model_profile("x", "20X0") + "notes = \"\"\n");
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
     const std::string& message = loaded.error().message;
@@ -91,7 +86,7 @@ TEST(LoadMachineProfiles, ReadingFaultsNameTheFileAndThePosition) {
 
 TEST(LoadMachineProfiles, FileThatIsNotUtf8IsInvalidDataWithoutItsName) {
     testing::TempDir dir;
-    write_file(dir.fs_path() / "bad.toml", "id = \"\xff\"\n");
+    testing::write_whole_file(dir.fs_path() / "bad.toml", "id = \"\xff\"\n");
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.error().kind, HalErrorKind::Invalid);
@@ -100,7 +95,7 @@ TEST(LoadMachineProfiles, FileThatIsNotUtf8IsInvalidDataWithoutItsName) {
 
 TEST(LoadMachineProfiles, FolderNamedLikeAProfileFailsOnReading) {
     testing::TempDir dir;
-    write_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
+    testing::write_whole_file(dir.fs_path() / "a.toml", model_profile("a", "20A0"));
     std::filesystem::create_directory(dir.fs_path() / "x.toml");
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
@@ -114,12 +109,12 @@ TEST(LoadMachineProfiles, AFileOverOneMebibyteIsRefusedByName) {
     const std::size_t limit = std::size_t{1} << 20;
     const std::string padded = profile + "#" + std::string(limit - profile.size() - 2, 'x') + "\n";
     ASSERT_EQ(padded.size(), limit);
-    write_file(dir.fs_path() / "a.toml", padded);
+    testing::write_whole_file(dir.fs_path() / "a.toml", padded);
     auto at_limit = load_machine_profiles(dir.path());
     ASSERT_TRUE(at_limit) << at_limit.error().message;
     EXPECT_EQ(ids(*at_limit), std::vector<std::string>{"a"});
 
-    write_file(dir.fs_path() / "a.toml", padded + "\n");
+    testing::write_whole_file(dir.fs_path() / "a.toml", padded + "\n");
     auto over = load_machine_profiles(dir.path());
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error().kind, HalErrorKind::Invalid);

@@ -198,6 +198,8 @@ TEST(ReadMachineProfile, DescribesValuesFoundAndReportsThePlace) {
     expect_reading({
         {with_capability(capability("{ method = \"ec\", offset = \"a\\\"b\\\\c\\n\" }")),
          "invalid type: string \"a\\\"b\\\\c\\n\", expected u8"},
+        {with_capability(capability("{ method = \"ec\", offset = \"del\\u007f\" }")),
+         "invalid type: string \"del\\u{7f}\", expected u8"},
         {with_capability(capability("{ method = \"ec\", offset = 2.5 }")), "floating point `2.5`"},
         {with_capability(capability("{ method = \"ec\", offset = [] }")), "invalid type: sequence, expected u8"},
         {with_capability(capability("{ method = \"ec\", offset = {} }")), "invalid type: map, expected u8"},
@@ -211,6 +213,17 @@ TEST(ReadMachineProfile, DescribesValuesFoundAndReportsThePlace) {
               "ligne 9, colonne 36 : invalid value: integer `300`, expected u8\n"
               "9 | access = { method = \"ec\", offset = 300 }\n"
               "  |                                    ^");
+
+    // A line ended by CR LF is shown without its CR, and the caret keeps the line's tabs so that
+    // it stands under the column however wide a tab is drawn.
+    read = read_machine_profile(header + "[[capabilities]]\r\nid = \"c\"\r\nlabel = \"C\"\r\n"
+                                         "\taccess = {\tmethod = \"ec\", offset = 300 }\r\n"
+                                         "confidence = \"documented\"\r\nsources = [\"s\"]\r\n");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(),
+              "ligne 9, colonne 37 : invalid value: integer `300`, expected u8\n"
+              "9 | \taccess = {\tmethod = \"ec\", offset = 300 }\n"
+              "  | \t          \t                        ^");
 
     // A missing key points at the table that lacks it.
     read = read_machine_profile(header + "[[capabilities]]\nid = \"c\"\n");

@@ -62,6 +62,8 @@ TEST(ValidateMachineProfile, AppliesTheRulesInOrderAndReportsTheFirst) {
          "profil « t14 » : capacité fan « validated » sans validated_on"},
         {profile(S::model, {"20XW"}, {}, {cap("fan", {"s"}, Confidence::validated, "")}),
          "profil « t14 » : capacité fan « validated » sans validated_on"},
+        {profile(S::model, {"20XW"}, {}, {cap("fan", {"s"}, Confidence::validated, "  ")}),
+         "profil « t14 » : capacité fan « validated » sans validated_on"},
         {profile(S::model, {"20XW"}, {}, {cap("fan", {"s"}, Confidence::validated, "2024")}), nullptr},
         {profile(S::model, {"20XW"}, {}, {cap("fan", {"s"}, Confidence::assumed, std::nullopt, Bounds{4, 4})}), nullptr},
         {profile(S::model, {"20XW"}, {}, {cap("fan", {"s"}, Confidence::assumed, std::nullopt, Bounds{5, 4})}),

@@ -52,31 +52,25 @@ FocusScope {
                 color: UiTheme.accent
             }
 
-            PlainText {
+            WrappedText {
                 id: title
                 x: 28
                 y: 28
                 width: 544
-                text: UiTextsGlobal.notice_title
+                given: UiTextsGlobal.notice_title
                 font.pixelSize: 16
                 font.weight: Font.Bold
                 color: UiTheme.text_strong
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
-            PlainText {
+            WrappedText {
                 id: body
                 x: 28
                 y: title.y + title.implicitHeight + 14
                 width: 544
-                text: UiTextsGlobal.notice_body
+                given: UiTextsGlobal.notice_body
                 font.pixelSize: 13
                 color: UiTheme.text
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
 
             CheckBox {

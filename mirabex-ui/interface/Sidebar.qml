@@ -6,12 +6,21 @@ import Mirabex.Widgets
 // The fixed left column: logo and name, the navigation entries, and a small status card.
 Rectangle {
     id: sidebar
+    objectName: "sidebar"
     width: 236
     color: UiTheme.sidebar_background
     border.width: 1
     border.color: UiTheme.border
-    // Below the minimum height the status card is pushed out of the column, not over the footer.
+    // Below the column's minimum height the status card is pushed out of the column first (the
+    // column clips it at its bottom padding: no sliver of it shows, nothing reaches the footer);
+    // then the brand row's padding gives way, its bottom first, so that the last entry stays
+    // whole. At the window's smallest height the card is out and the row gives 11 px of its 14.
     clip: true
+
+    // The entries' height (32 px each, 2 px apart) and where they end with the brand row whole.
+    readonly property real entries_height: nav_list.count > 0 ? nav_list.count * (32 + 2) - 2 : 0
+    readonly property real entries_bottom: 14 + brand_row.natural_height + 2 + heading.height + 2 + 6 + 2 + entries_height
+    readonly property real brand_squeeze: Math.max(0, Math.min(14, entries_bottom - (height - 10)))
 
     ColumnLayout {
         anchors.fill: parent
@@ -20,16 +29,20 @@ Rectangle {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         spacing: 2
+        clip: true
 
         Item {
             id: brand_row
+            readonly property real natural_height: 4 + Math.max(72, brand_text.implicitHeight) + 10
+            readonly property real top_padding: 4 - Math.max(0, sidebar.brand_squeeze - 10)
+            readonly property real bottom_padding: 10 - Math.min(10, sidebar.brand_squeeze)
             Layout.fillWidth: true
-            Layout.preferredHeight: 4 + Math.max(72, brand_text.implicitHeight) + 10
+            Layout.preferredHeight: natural_height - sidebar.brand_squeeze
 
             Image {
                 objectName: "brand_logo"
                 x: 0
-                y: 4
+                y: brand_row.top_padding
                 width: 72
                 height: 72
                 // Decoded at the shown size times the screen's pixel ratio, so it stays sharp.
@@ -44,7 +57,7 @@ Rectangle {
             Column {
                 id: brand_text
                 x: 84
-                y: 4 + Math.max(0, (brand_row.height - 14 - implicitHeight) / 2)
+                y: brand_row.top_padding + Math.max(0, (brand_row.height - brand_row.top_padding - brand_row.bottom_padding - implicitHeight) / 2)
                 width: brand_row.width - 84
                 spacing: 2
 
@@ -69,6 +82,8 @@ Rectangle {
         }
 
         PlainText {
+            id: heading
+            objectName: "nav_heading"
             Layout.fillWidth: true
             text: "NAVIGATION"
             font.pixelSize: 9
@@ -86,6 +101,7 @@ Rectangle {
         }
 
         Repeater {
+            id: nav_list
             objectName: "nav_list"
             model: MainWindow.nav_items
             delegate: NavEntry {

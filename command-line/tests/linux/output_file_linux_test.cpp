@@ -163,8 +163,9 @@ struct SharedAndOwnFolders {
 };
 
 // Root follows a link only where the kernel would let it (fs.protected_symlinks): in a sticky
-// folder writable by all, only a link of its own or of the folder's owner. Otherwise nothing is
-// written and the link's target keeps what it held.
+// folder writable by all, only a link of its own or of the folder's owner; and the folder's
+// owner's link only to where that owner could write. Otherwise nothing is written and the
+// link's target keeps what it held.
 TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
     const testing::HostSettingOverride protection("fs/protected_symlinks", "1");
@@ -178,13 +179,17 @@ TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould)
         fs::path link;
         uid_t link_owner;
         uid_t folder_owner;
-        bool followed;
+        bool kernel_follows;
+        std::string refusal;  // empty: followed
     };
+    const std::string in_shared = (shared / "rapport.json").string();
+    const std::string planted = "lien symbolique " + in_shared + " de l'utilisateur 65534 dans un dossier partagé : non suivi";
     const Case cases[] = {
-        {"another user's link in the shared folder", shared / "rapport.json", 65534, 0, false},
-        {"root's own link in the shared folder", shared / "rapport.json", 0, 0, true},
-        {"the link of the shared folder's owner", shared / "rapport.json", 1000, 1000, true},
-        {"another user's link in root's folder", own / "rapport.json", 65534, 0, true},
+        {"another user's link in the shared folder", shared / "rapport.json", 65534, 0, false, planted},
+        {"root's own link in the shared folder", shared / "rapport.json", 0, 0, true, ""},
+        {"the link of the shared folder's owner", shared / "rapport.json", 1000, 1000, true,
+         in_shared + " mène où l'utilisateur 1000 ne peut écrire : non suivi"},
+        {"another user's link in root's folder", own / "rapport.json", 65534, 0, true, ""},
     };
     const std::string report = run_program({"profiles", "--profiles", profiles.path()}).standard_output;
     ASSERT_NE(report, "");
@@ -198,20 +203,17 @@ TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould)
 
         // The kernel's own answer to a plain write, for the record.
         const int fd = ::open(c.link.c_str(), O_WRONLY | O_CLOEXEC);
-        EXPECT_EQ(fd >= 0, c.followed) << c.name << ": the kernel's rule";
+        EXPECT_EQ(fd >= 0, c.kernel_follows) << c.name << ": the kernel's rule";
         if (fd >= 0) ::close(fd);
 
         const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", c.link.string()});
         EXPECT_TRUE(fs::is_symlink(c.link)) << c.name;
-        if (c.followed) {
+        if (c.refusal.empty()) {
             EXPECT_EQ(run.exit_code, 0) << c.name << ": " << run.standard_error;
             EXPECT_EQ(read_whole_file(secret), report) << c.name;
         } else {
             EXPECT_EQ(run.exit_code, 1) << c.name;
-            EXPECT_EQ(run.standard_error, "erreur : écriture de " + c.link.string() + " : lien symbolique " +
-                                              c.link.string() +
-                                              " de l'utilisateur 65534 dans un dossier partagé : non suivi\n")
-                << c.name;
+            EXPECT_EQ(run.standard_error, "erreur : écriture de " + c.link.string() + " : " + c.refusal + "\n") << c.name;
             EXPECT_EQ(read_whole_file(secret), "secret") << c.name;
         }
     }
@@ -275,8 +277,9 @@ TEST(OutputFileLinux, PathsAreWalkedAsTheKernelWalksThem) {
 
 // A fifo follows the kernel's rule for fifos (fs.protected_fifos), whatever the setting: in a
 // sticky folder that all may write, only a fifo of the caller's own or of the folder's owner is
-// opened, as anyone could plant one there to read root's report. A fifo no one reads is an
-// error at once: waiting for a reader would hang the program until someone came to take it.
+// opened, as anyone could plant one there to read root's report; and root opens none but its
+// own, wherever it lies. A fifo no one reads is an error at once: waiting for a reader would
+// hang the program until someone came to take it.
 TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs fifos of other users";
     const SharedAndOwnFolders folders;
@@ -296,8 +299,10 @@ TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
         {"another user's fifo in the shared folder", in_shared, 65534, 0, true,
          "fifo " + in_shared.string() + " de l'utilisateur 65534 dans un dossier partagé : non ouverte"},
         {"root's own fifo in the shared folder", in_shared, 0, 0, true, ""},
-        {"the fifo of the shared folder's owner", in_shared, 1000, 1000, true, ""},
-        {"another user's fifo in root's folder", in_own, 65534, 0, true, ""},
+        {"the fifo of the shared folder's owner", in_shared, 1000, 1000, true,
+         "fifo " + in_shared.string() + " de l'utilisateur 1000 : non ouverte par un programme privilégié"},
+        {"another user's fifo in root's folder", in_own, 65534, 0, true,
+         "fifo " + in_own.string() + " de l'utilisateur 65534 : non ouverte par un programme privilégié"},
         {"a fifo no one reads", in_own, 0, 0, false, "fifo " + in_own.string() + " sans lecteur"},
     };
     const std::string report = run_program({"profiles", "--profiles", profiles.path()}).standard_output;

@@ -1,24 +1,32 @@
 // `service install` and `service uninstall` on Linux against a unit folder in a temporary root
 // and a fake systemctl that records its arguments and fails on demand.
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include "mirabex/hal/backlight.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "linux/program_run.h"
 #include "service_install_linux.h"
 #include "support/file_text.h"
+#include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -31,13 +39,44 @@ using testing::read_whole_file;
 
 const std::string kUnitName = "MirabexHal.service";
 
-std::string unit_for(const std::string& exec_start) {
+std::string unit_for(const std::string& exec_start, const std::string& home = "yes") {
     return "[Unit]\n"
            "Description=Mirabex HAL (accès matériel privilégié)\n"
            "\n"
            "[Service]\n"
            "Type=simple\n"
            "ExecStart=" + exec_start + " --service\n"
+           "RuntimeDirectory=mirabex\n"
+           "RuntimeDirectoryMode=0755\n"
+           "UMask=0077\n"
+           "ProtectSystem=strict\n"
+           "ProtectKernelTunables=yes\n"
+           "ReadWritePaths=/sys/devices\n"
+           "ProtectHome=" + home + "\n"
+           "PrivateTmp=yes\n"
+           "PrivateDevices=yes\n"
+           "PrivateNetwork=yes\n"
+           "IPAddressDeny=any\n"
+           "RestrictAddressFamilies=AF_UNIX\n"
+           "NoNewPrivileges=yes\n"
+           "CapabilityBoundingSet=\n"
+           "ProtectKernelModules=yes\n"
+           "ProtectKernelLogs=yes\n"
+           "ProtectControlGroups=yes\n"
+           "ProtectClock=yes\n"
+           "ProtectHostname=yes\n"
+           "ProtectProc=invisible\n"
+           "ProcSubset=pid\n"
+           "PrivateMounts=yes\n"
+           "RestrictNamespaces=yes\n"
+           "RestrictRealtime=yes\n"
+           "RestrictSUIDSGID=yes\n"
+           "LockPersonality=yes\n"
+           "MemoryDenyWriteExecute=yes\n"
+           "SystemCallArchitectures=native\n"
+           "SystemCallFilter=@system-service\n"
+           "SystemCallFilter=~@privileged @resources\n"
+           "SystemCallErrorNumber=EPERM\n"
            "\n"
            "[Install]\n"
            "WantedBy=multi-user.target\n";
@@ -154,7 +193,7 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
 
 TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
     struct Case {
-        std::string path, exec_start;
+        std::string path, exec_start, home = "yes";
     };
     const std::vector<Case> cases = {
         {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
@@ -163,15 +202,130 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
         {R"(/opt/a"b\c;d/mirabex)", R"("/opt/a\"b\\c;d/mirabex")"},
         {"/opt/été\t/mirabex", "\"/opt/été\t/mirabex\""},
+        // A program in a home folder must stay visible to the service that runs it.
+        {"/root/bin/mirabex", R"("/root/bin/mirabex")", "read-only"},
+        {"/home/ana/bin/mirabex", R"("/home/ana/bin/mirabex")", "read-only"},
+        {"/run/user/0/mirabex", R"("/run/user/0/mirabex")", "read-only"},
+        {"/homes/mirabex", R"("/homes/mirabex")"},
+        {"/rootfs/mirabex", R"("/rootfs/mirabex")"},
+        {"/run/users/mirabex", R"("/run/users/mirabex")"},
     };
     for (const Case& c : cases) {
         auto unit = systemd_unit_text(c.path);
         ASSERT_TRUE(unit) << c.path;
-        EXPECT_EQ(*unit, unit_for(c.exec_start)) << c.path;
+        EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
     }
     for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
         EXPECT_FALSE(systemd_unit_text(path)) << path;
     }
+}
+
+// systemd's own rating of the sandbox, from the unit file alone: no running systemd is needed.
+// A key systemd does not know, or a value it refuses, is dropped with a warning when the unit is
+// loaded, and the service would then run without it: the warnings count as failures too. Rated
+// for a program in a system folder, and for one in a home folder, whose home the unit keeps in view.
+TEST(SystemdUnitText, SandboxRatedByTheAnalyzer) {
+    for (const std::string& program : {std::string(MIRABEX_PROGRAM), std::string("/root/bin/mirabex")}) {
+        SCOPED_TRACE(program);
+        testing::TempDir folder;
+        const fs::path unit = folder.fs_path() / kUnitName;
+        auto text = systemd_unit_text(program);
+        ASSERT_TRUE(text);
+        write_text(unit, *text);
+
+        hal::ProgramOptions options;
+        options.folders = {"/usr/bin", "/bin"};
+        auto run = hal::run_program_captured("systemd-analyze", {"security", "--offline=true", "--no-pager", unit.string()},
+                                             options);
+        ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
+        EXPECT_EQ(run->exit_code, 0u) << run->standard_error;
+        EXPECT_EQ(run->standard_error, "");
+
+        const std::string label = "Overall exposure level for " + kUnitName + ": ";
+        const auto at = run->standard_output.find(label);
+        ASSERT_NE(at, std::string::npos) << run->standard_output;
+        // "N.N", read in tenths.
+        const std::string figure = run->standard_output.substr(at + label.size(), 4);
+        ASSERT_TRUE(figure.size() == 3 || figure[3] == ' ') << figure;
+        ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(figure[0])) && figure[1] == '.' &&
+                    std::isdigit(static_cast<unsigned char>(figure[2])))
+            << figure;
+        const int tenths = (figure[0] - '0') * 10 + (figure[2] - '0');
+        EXPECT_LE(tenths, 20) << run->standard_output;
+    }
+}
+
+// The file system the unit gives the service, made here without systemd: /run/mirabex exists
+// already, root's and 0755 (RuntimeDirectory=), in a /run that is otherwise read-only
+// (ProtectSystem=strict), in a mount namespace of the service's own over a run root. A login
+// user's write through the library's client is served there, and a stop leaves the folder,
+// which systemd removes itself.
+TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
+    testing::TempDir root, fallback;
+    const fs::path run = root.fs_path() / "run", folder = run / "mirabex";
+    const fs::path led = root.fs_path() / "sys/class/leds/tpacpi::kbd_backlight";
+    fs::create_directories(folder);
+    fs::create_directories(led);
+    write_text(led / "max_brightness", "2\n");
+    write_text(led / "brightness", "0\n");
+    for (const fs::path& path : {root.fs_path(), run, folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    // What the client's own script says when it is run instead of the service.
+    write_text(fallback.fs_path() / "sh",
+               "#!/bin/sh\necho '{\"available\":true,\"known\":true,\"level\":0,\"max_level\":1,"
+               "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n");
+    ASSERT_EQ(::chmod((fallback.fs_path() / "sh").c_str(), 0755), 0);
+
+    int errors[2];
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    const pid_t service = ::fork();
+    ASSERT_GE(service, 0);
+    if (service == 0) {
+        const bool laid_out =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(run.c_str(), run.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, run.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0;
+        if (!laid_out) ::_exit(126);
+        ::dup2(errors[1], STDERR_FILENO);
+        ::setenv("MIRABEX_LINUX_ROOT", root.path().c_str(), 1);
+        ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+
+    const std::string socket = (folder / "hal.sock").string();
+    const auto write_as_login_user = [&](std::uint8_t level) {
+        return testing::run_as(1001, [&]() -> std::string {
+            hal::BacklightOptions options;
+            options.endpoint = socket;
+            options.script.folders = {fallback.path()};
+            const auto result = hal::write_keyboard_backlight(level, options);
+            if (!result) return hal::hal_error_display(result.error());
+            if (result->source == hal::KeyboardSource::Framework) return "fell back";
+            return "applied " + std::to_string(result->level);
+        });
+    };
+    // Up once it answers; a service that ended instead says why on its standard error.
+    std::optional<std::string> written;
+    int status = 0;
+    bool ended = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;) {
+        if ((ended = ::waitpid(service, &status, WNOHANG) == service)) break;
+        if (fs::exists(socket) && (written = write_as_login_user(2)) != "fell back") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // 126: the layout could not be made (no mount namespace here).
+    ASSERT_FALSE(ended) << "the service ended with status " << status << ": " << testing::read_to_end(errors[0]);
+    EXPECT_EQ(written, "applied 2");
+    EXPECT_EQ(read_whole_file(led / "brightness"), "2\n");
+
+    ::kill(service, SIGTERM);
+    ASSERT_EQ(::waitpid(service, &status, 0), service);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << testing::read_to_end(errors[0]);
+    EXPECT_FALSE(fs::exists(socket));
+    EXPECT_TRUE(fs::is_directory(folder));
 }
 
 using testing::ProgramRun;

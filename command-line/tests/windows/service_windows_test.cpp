@@ -21,8 +21,8 @@
 #include "pipe_request.h"
 #include "service_install_windows.h"
 #include "service_windows.h"
+#include "mirabex/hal/wide.h"
 #include "windows/service_control.h"
-#include "windows/wide_windows.h"
 
 namespace mirabex::cli {
 namespace {

@@ -12,10 +12,11 @@
 #include <cstring>
 
 #include "backlight/transport.h"
-#include "linux/roots_linux.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 
 namespace mirabex::embedded {
 std::string_view keyboard_backlight_sh();
@@ -39,19 +40,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
+using Socket = os::UniqueFd;
 
 const char* kInterrupted = "service HAL joignable mais échange interrompu";
 
@@ -180,24 +169,13 @@ std::optional<std::string> parent_folder(std::string_view path) {
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
 Result<Unit, std::string> create_script_file(const std::string& path, std::string_view content) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return fail(last_os_error_text());
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string error = last_os_error_text();
-            ::close(fd);
-            ::unlink(path.c_str());
-            return fail(error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        const std::string error = last_os_error_text();
+    os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return fail(last_os_error_text());
+    int error = os::write_all(fd.get(), content);
+    if (const int closed = fd.close(); error == 0) error = closed;
+    if (error != 0) {
         ::unlink(path.c_str());
-        return fail(error);
+        return fail(os_error_text(error));
     }
     return Unit{};
 }

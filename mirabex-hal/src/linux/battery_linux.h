@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/battery.h"
 #include "mirabex/hal/error.h"
 

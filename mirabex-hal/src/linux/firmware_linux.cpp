@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "linux/file_linux.h"
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/smbios.h"

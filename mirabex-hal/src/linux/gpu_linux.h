@@ -1,7 +1,7 @@
 // GPU load from the drm cards' gpu_busy_percent.
 #pragma once
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/error.h"
 
 namespace mirabex::hal::linux_backend {

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "linux/file_linux.h"
+#include "mirabex/os/unique_fd.h"
 #include "mirabex/hal/msr.h"
 #include "records/processor_vendor.h"
 
@@ -19,8 +20,8 @@ namespace linux_backend {
 
 HalResult<std::uint64_t> read_msr_device(const LinuxRoots& roots, std::uint32_t core, std::uint32_t register_number) {
     const std::string path = roots.dev + "/cpu/" + std::to_string(core) + "/msr";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const os::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         const int code = errno;
         // The device is root's (and needs CAP_SYS_RAWIO); without the kernel's msr module it is not there.
         if (code == EACCES || code == EPERM) return denied(fmt::format("{} exige les droits root (erreur {})", path, code));
@@ -29,10 +30,9 @@ HalResult<std::uint64_t> read_msr_device(const LinuxRoots& roots, std::uint32_t 
     std::uint8_t bytes[8] = {};
     ssize_t n;
     do {
-        n = ::pread(fd, bytes, sizeof bytes, static_cast<off_t>(register_number));
+        n = ::pread(fd.get(), bytes, sizeof bytes, static_cast<off_t>(register_number));
     } while (n < 0 && errno == EINTR);
     const int error = errno;
-    ::close(fd);
     // The kernel answers EIO for a register this processor does not have.
     if (n != static_cast<ssize_t>(sizeof bytes))
         return unavailable(fmt::format("lecture du MSR {:#x} refusée par {} (erreur {})", register_number, path,

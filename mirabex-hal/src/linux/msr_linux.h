@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/error.h"
 
 namespace mirabex::hal::linux_backend {

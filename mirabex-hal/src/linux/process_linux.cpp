@@ -19,6 +19,7 @@
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
+#include "mirabex/os/unique_fd.h"
 
 extern char** environ;
 
@@ -37,30 +38,11 @@ constexpr milliseconds kAfterExitGrace{250};
 // Without a process descriptor (kernels before 5.3) the end of the program is looked for this often.
 constexpr milliseconds kExitCheckInterval{20};
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
+using os::UniqueFd;
 
 ProgramError launch_error(int code) { return {ProgramError::Kind::Launch, code, os_error_text(code)}; }
+
+}  // namespace
 
 std::string executable_folder() {
     std::string path(4096, '\0');
@@ -71,6 +53,8 @@ std::string executable_folder() {
     if (slash == std::string::npos) return {};
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
+
+namespace {
 
 std::uint32_t exit_code_of(int status) {
     if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
@@ -142,7 +126,7 @@ struct Streams {
 // the pipes is read for a short grace time.
 Result<std::uint32_t, ProgramError> supervise(pid_t pid, Clock::time_point deadline, std::optional<StopSignal> stop,
                                               Streams* streams) {
-    Fd exit_fd(open_exit_descriptor(pid));
+    UniqueFd exit_fd(open_exit_descriptor(pid));
     bool ended = false;
     for (;;) {
         if (!ended && has_ended(pid)) {
@@ -221,8 +205,7 @@ std::vector<std::string> child_environment(const ProgramOptions& options, bool s
 Result<pid_t, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
                                   const ProgramOptions& options, const SpawnPlan& plan) {
     const bool privileged = options.folders.empty() && process_program_lookup() == ProgramLookup::Privileged;
-    const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
-    const auto path = find_program(program, folders);
+    const auto path = options.folders.empty() ? find_program(program) : find_program(program, options.folders);
     if (!path) return fail(launch_error(ENOENT));
 
     std::vector<std::string> argv_text;
@@ -316,14 +299,14 @@ Result<ProgramOutput, ProgramError> run_program_captured(std::string_view progra
                                                          const std::vector<std::string>& arguments,
                                                          const ProgramOptions& options) {
     const auto deadline = Clock::now() + options.timeout;
-    Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    UniqueFd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (null_input.get() < 0) return fail(launch_error(errno));
     int out_pipe[2];
     int err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(launch_error(errno));
-    Fd out_read(out_pipe[0]), out_write(out_pipe[1]);
+    UniqueFd out_read(out_pipe[0]), out_write(out_pipe[1]);
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) return fail(launch_error(errno));
-    Fd err_read(err_pipe[0]), err_write(err_pipe[1]);
+    UniqueFd err_read(err_pipe[0]), err_write(err_pipe[1]);
 
     auto pid = spawn(program, arguments, options, {null_input.get(), out_write.get(), err_write.get()});
     if (!pid) return fail(std::move(pid).error());

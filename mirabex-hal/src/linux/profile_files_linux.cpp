@@ -1,22 +1,15 @@
 // Profile folder listing and file reading on Linux.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 
-#include "linux/file_linux.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/os/file_io.h"
 #include "profiles/profile_files.h"
 
 namespace mirabex::hal::profile_files {
 
 namespace {
-
-using linux_backend::UniqueFd;
 
 HalError system_error(int code) {
     std::string message = os_error_text(code);
@@ -24,62 +17,28 @@ HalError system_error(int code) {
     return HalError::unavailable(std::move(message));
 }
 
-class Dir {
-public:
-    explicit Dir(DIR* dir) : dir_(dir) {}
-    ~Dir() {
-        if (dir_ != nullptr) ::closedir(dir_);
-    }
-    Dir(const Dir&) = delete;
-    Dir& operator=(const Dir&) = delete;
-    DIR* get() const { return dir_; }
-
-private:
-    DIR* dir_;
-};
-
 }  // namespace
 
 HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
-    Dir dir(::opendir(folder.c_str()));
-    if (dir.get() == nullptr) return fail(system_error(errno));
-    std::vector<std::string> names;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
-        // A failing readdir ends the listing: what could not be listed is skipped.
-        if (entry == nullptr) break;
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        names.emplace_back(entry->d_name);
-    }
-    return names;
+    const os::UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) return fail(system_error(errno));
+    auto names = os::folder_names(dir.get());
+    if (!names) return fail(system_error(names.error()));
+    return std::move(*names);
 }
 
 HalResult<std::string> read_file(const std::string& path) {
-    // The type is looked at on a descriptor that opens nothing: some devices act on being
-    // opened (a tape rewinds, a serial line drops), and a fifo could block.
-    const UniqueFd place(::open(path.c_str(), O_PATH | O_CLOEXEC));
-    if (!place) return fail(system_error(errno));
-    struct stat info {};
-    if (::fstat(place.get(), &info) != 0) return fail(system_error(errno));
-    if (S_ISDIR(info.st_mode)) return fail(system_error(EISDIR));  // what reading it would say
-    if (!S_ISREG(info.st_mode)) return invalid(not_a_plain_file(path));
-    if (static_cast<std::uint64_t>(info.st_size) > kProfileFileLimit) return invalid(too_large(path));
-    // The file just looked at, whatever holds its name by now.
-    const UniqueFd file(linux_backend::reopen_descriptor(place.get(), O_RDONLY));
-    if (!file) return fail(system_error(errno));
-    std::string bytes;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return fail(system_error(errno));
-        }
-        if (n == 0) return bytes;
-        // It may have grown since it was measured.
-        if (bytes.size() + static_cast<std::size_t>(n) > kProfileFileLimit) return invalid(too_large(path));
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    // The type is looked at before the file is opened: some devices act on being opened (a tape
+    // rewinds, a serial line drops), and a fifo could block.
+    auto bytes = os::read_regular_at(AT_FDCWD, path, kProfileFileLimit);
+    if (bytes) return std::move(*bytes);
+    switch (bytes.error()) {
+        case EINVAL:
+            return invalid(not_a_plain_file(path));
+        case EFBIG:
+            return invalid(too_large(path));
+        default:
+            return fail(system_error(bytes.error()));  // EISDIR for a folder, as reading it would say
     }
 }
 

@@ -1,17 +1,16 @@
 // Root folders of the Linux backend, and when a fixture tree may stand in for them.
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
+#include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
-#include "mirabex/hal/program_trust.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 
 namespace mirabex::hal::linux_backend {
 
@@ -24,39 +23,26 @@ constexpr int kTreeDepthLimit = 32;
 struct TreeWalk {
     std::size_t entries = 0;
 
-    // The entry `name` of the folder `parent` (at `path`), and all below it when it is a folder.
-    std::optional<std::string> check(int parent, const char* name, const std::string& path, int depth) {
-        if (++entries > kTreeEntryLimit) return "plus de " + text::format_unsigned(kTreeEntryLimit) + " entrées";
-        struct stat info {};
-        if (::fstatat(parent, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return path + " : " + last_os_error_text();
-        if (S_ISLNK(info.st_mode)) return path + " est un lien symbolique";
-        if (info.st_uid != 0) return path + " appartient à l'utilisateur " + text::format_unsigned(info.st_uid);
-        // Writing to a socket is talking to whoever listens (the service's own socket lives in
-        // the tree); anything else written by someone else changes what root reads.
-        if (!S_ISSOCK(info.st_mode) && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-            return path + ((info.st_mode & S_IWOTH) != 0 ? " est modifiable par tous"
-                                                           : " est modifiable par le groupe " + text::format_unsigned(info.st_gid));
-        }
-        if (!S_ISDIR(info.st_mode)) return std::nullopt;
+    // Everything in the open folder `folder` (at `path`), and below its folders: root's alone.
+    std::optional<std::string> check_below(int folder, const std::string& path, int depth) {
         if (depth >= kTreeDepthLimit) return path + " : plus de " + text::format_unsigned(kTreeDepthLimit) + " niveaux";
-        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return path + " : " + last_os_error_text();
-        DIR* folder = ::fdopendir(fd);
-        if (folder == nullptr) {
-            const std::string error = last_os_error_text();
-            ::close(fd);
-            return path + " : " + error;
+        auto names = os::folder_names(folder);
+        if (!names) return path + " : " + os_error_text(names.error());
+        for (const std::string& name : *names) {
+            if (++entries > kTreeEntryLimit) return "plus de " + text::format_unsigned(kTreeEntryLimit) + " entrées";
+            const std::string child = path + "/" + name;
+            const os::UniqueFd entry(::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+            struct stat info {};
+            if (!entry || ::fstat(entry.get(), &info) != 0) return child + " : " + last_os_error_text();
+            if (S_ISLNK(info.st_mode)) return child + " est un lien symbolique";
+            // Writing to a socket is talking to whoever listens (the service's own socket lives in
+            // the tree); anything else written by someone else changes what root reads.
+            if (S_ISSOCK(info.st_mode)) info.st_mode &= ~(S_IWGRP | S_IWOTH);
+            if (auto other = os::other_writer(info, 0, os::Sticky::Open)) return place_fault_text(child, *other);
+            if (!S_ISDIR(info.st_mode)) continue;
+            if (auto fault = check_below(entry.get(), child, depth + 1)) return fault;
         }
-        std::optional<std::string> fault;
-        while (!fault) {
-            const dirent* entry = ::readdir(folder);
-            if (entry == nullptr) break;
-            const std::string_view child = entry->d_name;
-            if (child == "." || child == "..") continue;
-            fault = check(::dirfd(folder), entry->d_name, path + "/" + std::string(child), depth + 1);
-        }
-        ::closedir(folder);
-        return fault;
+        return std::nullopt;
     }
 };
 
@@ -64,9 +50,10 @@ struct TreeWalk {
 
 std::optional<std::string> unprotected_fixture_tree(const std::string& root) {
     // The way to the tree: no one else may rename or replace a folder on it.
-    if (auto fault = unprotected_program_place(root, ProgramPlace::Folder)) return fault;
+    auto place = trusted_place(root, ProgramPlace::Folder, PlaceTrust::System);
+    if (!place) return std::move(place).error();
     TreeWalk walk;
-    return walk.check(AT_FDCWD, root.c_str(), root, 0);
+    return walk.check_below(place->entry.get(), place->shown, 0);
 }
 
 std::optional<std::string> fixture_root(std::string* refused) {

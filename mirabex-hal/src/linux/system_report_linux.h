@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 
 namespace mirabex::hal::linux_backend {
 

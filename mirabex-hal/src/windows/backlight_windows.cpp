@@ -11,8 +11,9 @@
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
-#include "windows/token_windows.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/token.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::embedded {
 std::string_view keyboard_backlight_ps1();
@@ -36,34 +37,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (h_ != nullptr) CloseHandle(h_);
-    }
-    HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-
-private:
-    HANDLE h_;
-};
-
-class ServiceHandle {
-public:
-    explicit ServiceHandle(SC_HANDLE h) : h_(h) {}
-    ServiceHandle(const ServiceHandle&) = delete;
-    ServiceHandle& operator=(const ServiceHandle&) = delete;
-    ~ServiceHandle() {
-        if (h_ != nullptr) CloseServiceHandle(h_);
-    }
-    SC_HANDLE get() const { return h_; }
-
-private:
-    SC_HANDLE h_;
-};
+using Handle = os::UniqueHandle;
+using ServiceHandle = os::UniqueServiceHandle;
 
 const char* kInterrupted = "service HAL joignable mais échange interrompu";
 

@@ -1,6 +1,7 @@
 // PawnIO MSR reads through \\.\GLOBALROOT\Device\PawnIO.
 #include <windows.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -8,9 +9,10 @@
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/file_io.h"
 #include "records/pawnio.h"
 #include "records/processor_vendor.h"
-#include "windows/wide_windows.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -83,23 +85,10 @@ public:
     }
 
     Result<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) override {
-        HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return fail(last_os_error_text());
-        std::vector<std::uint8_t> bytes;
-        std::uint8_t chunk[64 * 1024];
-        for (;;) {
-            DWORD read = 0;
-            if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
-                std::string error = last_os_error_text();
-                CloseHandle(file);
-                return fail(std::move(error));
-            }
-            if (read == 0) break;
-            bytes.insert(bytes.end(), chunk, chunk + read);
-        }
-        CloseHandle(file);
-        return bytes;
+        // No module is near 4 GiB: the driver takes its size as 32 bits.
+        auto bytes = os::read_regular_file(widen(path), std::numeric_limits<std::uint32_t>::max());
+        if (!bytes) return fail(os_error_text(bytes.error()));
+        return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     }
 
     bool privileged() override { return running_privileged(); }

@@ -3,7 +3,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::hal {
 

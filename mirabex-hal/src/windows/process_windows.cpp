@@ -12,7 +12,8 @@
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::hal {
 
@@ -23,29 +24,7 @@ namespace {
 using windows_backend::narrow;
 using windows_backend::widen;
 
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h_ = std::exchange(other.h_, nullptr);
-        }
-        return *this;
-    }
-    ~Handle() { reset(); }
-    HANDLE get() const { return h_; }
-    explicit operator bool() const { return h_ != nullptr; }
-    void reset() {
-        if (h_ != nullptr) CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_ = nullptr;
-};
+using Handle = os::UniqueHandle;
 
 ProgramError launch_error(DWORD code) {
     return {ProgramError::Kind::Launch, static_cast<int>(code), os_error_text(static_cast<int>(code))};
@@ -140,8 +119,7 @@ std::wstring child_environment(const std::vector<std::pair<std::string, std::str
 // three standard handles are inherited.
 Result<Child, ProgramError> spawn(std::string_view program, const std::vector<std::string>& arguments,
                                   const ProgramOptions& options, HANDLE in, HANDLE out, HANDLE err) {
-    const auto folders = options.folders.empty() ? program_search_folders() : options.folders;
-    const auto path = find_program(program, folders);
+    const auto path = options.folders.empty() ? find_program(program) : find_program(program, options.folders);
     if (!path) return fail(launch_error(ERROR_FILE_NOT_FOUND));
 
     Handle std_handles[3];
@@ -281,6 +259,8 @@ bool running_privileged() {
     CloseHandle(token);
     return privileged;
 }
+
+std::string executable_folder() { return narrow(folder_of(module_path())); }
 
 std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     std::vector<std::string> folders;

@@ -4,8 +4,9 @@
 #include <cstdint>
 
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/file_io.h"
 #include "profiles/profile_files.h"
-#include "windows/wide_windows.h"
 
 namespace mirabex::hal::profile_files {
 
@@ -80,38 +81,23 @@ HalResult<std::string> read_file(const std::string& path) {
     // The entry itself, not what it may point at: a folder holds nothing but files, folders
     // and links, so this open reaches no device. A folder, junctions included, is refused here
     // as before: it is not opened without backup semantics.
-    HANDLE file = CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
+    os::UniqueHandle file(CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file) return fail(system_error(GetLastError()));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (GetFileInformationByHandle(file.get(), &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A file link (or a placeholder of a synchronised folder): what it leads to is known
         // only once it is opened. Making a file link takes a privilege, or developer mode.
-        CloseHandle(file);
-        file = CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return fail(system_error(GetLastError()));
+        file.reset(CreateFileW(literal->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return fail(system_error(GetLastError()));
     }
-    const auto read_all = [&]() -> HalResult<std::string> {
-        // A device or a pipe behind a link is no profile.
-        if (GetFileType(file) != FILE_TYPE_DISK) return invalid(not_a_plain_file(path));
-        LARGE_INTEGER size{};
-        if (!GetFileSizeEx(file, &size)) return fail(system_error(GetLastError()));
-        if (static_cast<std::uint64_t>(size.QuadPart) > kProfileFileLimit) return invalid(too_large(path));
-        std::string bytes;
-        char chunk[16384];
-        for (;;) {
-            DWORD read = 0;
-            if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) return fail(system_error(GetLastError()));
-            if (read == 0) return bytes;
-            // It may have grown since it was measured.
-            if (bytes.size() + read > kProfileFileLimit) return invalid(too_large(path));
-            bytes.append(chunk, read);
-        }
-    };
-    auto bytes = read_all();
-    CloseHandle(file);
-    return bytes;
+    // A device or a pipe behind a link is no profile.
+    auto bytes = os::read_regular(file.get(), kProfileFileLimit);
+    if (bytes) return std::move(*bytes);
+    if (bytes.error() == ERROR_INVALID_FUNCTION) return invalid(not_a_plain_file(path));
+    if (bytes.error() == ERROR_FILE_TOO_LARGE) return invalid(too_large(path));
+    return fail(system_error(static_cast<DWORD>(bytes.error())));
 }
 
 std::string join_path(const std::string& folder, const std::string& name) {

@@ -11,7 +11,7 @@
 
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/program_trust.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::hal {
 
@@ -139,9 +139,21 @@ std::optional<std::string> unprotected_program_place(const std::string& path, Pr
     }
     std::string part = path;
     while (part.size() > 3 && (part.back() == '\\' || part.back() == '/')) part.pop_back();
-    // The owner of the place itself, when it is trusted too.
+    // The owner of the folder programs are taken from (the place itself for a folder, the
+    // file's folder for a file), when it is trusted too.
     BYTE owner_buffer[SECURITY_MAX_SID_SIZE];
     PSID trusted_owner = nullptr;
+    if (trust == PlaceTrust::SystemAndOwner) {
+        const std::string source = place == ProgramPlace::File ? parent_of(part).value_or(part) : part;
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetNamedSecurityInfoW(widen(source).c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                                  nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+            owner != nullptr && CopySid(sizeof owner_buffer, owner_buffer, owner)) {
+            trusted_owner = owner_buffer;
+        }
+        LocalFree(descriptor);
+    }
     for (int level = 0;; ++level) {
         const std::wstring wide = widen(part);
         const DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -156,14 +168,6 @@ std::optional<std::string> unprotected_program_place(const std::string& path, Pr
                                                  OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
                                                  nullptr, nullptr, nullptr, &descriptor);
         if (read != ERROR_SUCCESS) return part + " : " + os_error_text(static_cast<int>(read));
-        if (level == 0 && trust == PlaceTrust::SystemAndOwner) {
-            PSID owner = nullptr;
-            BOOL defaulted = FALSE;
-            if (GetSecurityDescriptorOwner(descriptor, &owner, &defaulted) && owner != nullptr &&
-                CopySid(sizeof owner_buffer, owner_buffer, owner)) {
-                trusted_owner = owner_buffer;
-            }
-        }
         const bool holds_programs = level == 0 || (level == 1 && place == ProgramPlace::File);
         const auto writer = windows_backend::untrusted_writer(
             descriptor, holds_programs ? windows_backend::PlaceRole::Holder : windows_backend::PlaceRole::Ancestor,

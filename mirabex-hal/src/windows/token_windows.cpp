@@ -1,9 +1,10 @@
 // The user of a token or a process.
-#include "windows/token_windows.h"
+#include "mirabex/hal/token.h"
 
 #include <sddl.h>
 
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::hal::windows_backend {
 
@@ -17,14 +18,12 @@ std::optional<std::vector<unsigned char>> token_user(HANDLE token) {
 }
 
 std::optional<std::string> process_user_sid(DWORD pid) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (process == nullptr) return std::nullopt;
-    HANDLE token = nullptr;
-    const BOOL opened = OpenProcessToken(process, TOKEN_QUERY, &token);
-    CloseHandle(process);
-    if (!opened) return std::nullopt;
-    const auto user = token_user(token);
-    CloseHandle(token);
+    const os::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return std::nullopt;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return std::nullopt;
+    const os::UniqueHandle token(opened);
+    const auto user = token_user(token.get());
     LPWSTR text = nullptr;
     if (!user || !ConvertSidToStringSidW(token_user_sid(*user), &text)) return std::nullopt;
     std::string sid = narrow(text);

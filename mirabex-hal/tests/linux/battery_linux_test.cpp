@@ -95,6 +95,14 @@ TEST(PowerSupplyTree, WhatEachTreeGives) {
            "POWER_SUPPLY_ENERGY_NOW=20000000\nPOWER_SUPPLY_TIME_TO_EMPTY_NOW=5430\n"}},
          BatteryState{10.0, 50, 91, false}, PowerStatus{std::nullopt, true, 50},
          R"({"design_mwh":50000,"full_mwh":40000,"cycles":null})"},
+        // A time to empty of 0 while discharging is no estimate: energy / power stands in (20 Wh
+        // at 10 W: 120 min).
+        {"a time to empty of 0", true,
+         {{"BAT0",
+           "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_STATUS=Discharging\nPOWER_SUPPLY_POWER_NOW=10000000\n"
+           "POWER_SUPPLY_ENERGY_FULL=40000000\nPOWER_SUPPLY_ENERGY_NOW=20000000\n"
+           "POWER_SUPPLY_TIME_TO_EMPTY_NOW=0\n"}},
+         BatteryState{10.0, 50, 120, false}, PowerStatus{std::nullopt, true, 50}, nullptr},
         // The time to full is no time left on the battery.
         {"the kernel's time to full while charging", true,
          {{"AC", "POWER_SUPPLY_TYPE=Mains\nPOWER_SUPPLY_ONLINE=1\n"},

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "linux/counters_linux.h"
 #include "linux/file_linux.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal::linux_backend {
 namespace {
-
-void write_file(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 constexpr const char* proc_stat =
     "cpu  84986 5 31572 623139 793 10 1216 7 0 0\n"
@@ -52,9 +47,9 @@ TEST(LinuxCounters, PerCoreListOnAFixtureTree) {
     EXPECT_EQ(read_per_core_counters(roots).error().kind, HalErrorKind::Unavailable);
     EXPECT_EQ(read_memory_status(roots).error().kind, HalErrorKind::Denied);
 
-    write_file(roots.proc + "/stat", proc_stat);
-    write_file(roots.sys + "/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "2400000\n");
-    write_file(roots.sys + "/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "garbage\n");
+    testing::write_whole_file(roots.proc + "/stat", proc_stat);
+    testing::write_whole_file(roots.sys + "/devices/system/cpu/cpu2/cpufreq/scaling_cur_freq", "2400000\n");
+    testing::write_whole_file(roots.sys + "/devices/system/cpu/cpu0/cpufreq/scaling_cur_freq", "garbage\n");
     auto cores = read_per_core_counters(roots);
     ASSERT_TRUE(cores.ok());
     ASSERT_EQ(cores->size(), 2u);
@@ -62,7 +57,16 @@ TEST(LinuxCounters, PerCoreListOnAFixtureTree) {
     EXPECT_EQ((*cores)[1].current_mhz, 2400u);
     EXPECT_EQ((*cores)[1].idle, (78170 + 24) * 100000ull);
 
-    write_file(roots.proc + "/stat", "cpu 1 2 3 4\nintr 0\n");
+    // The library keeps the first 256 logical processors whatever the machine reports.
+    std::string many = "cpu 1 2 3 4\n";
+    for (int i = 0; i < 300; ++i) many += "cpu" + std::to_string(i) + " 0 0 0 " + std::to_string(i) + "\n";
+    testing::write_whole_file(roots.proc + "/stat", many);
+    cores = read_per_core_counters(roots);
+    ASSERT_TRUE(cores.ok());
+    ASSERT_EQ(cores->size(), 256u);
+    EXPECT_EQ(cores->back().idle, 255 * 100000ull);
+
+    testing::write_whole_file(roots.proc + "/stat", "cpu 1 2 3 4\nintr 0\n");
     EXPECT_EQ(read_per_core_counters(roots).error(), HalError::unavailable("aucun cœur logique rapporté"));
 }
 
@@ -79,10 +83,10 @@ TEST(LinuxGpu, BusiestCardOnAFixtureTree) {
     LinuxRoots roots;
     roots.sys = root.path() + "/sys";
     EXPECT_EQ(read_gpu_busy_percent(roots).error(), HalError::unavailable("aucun moteur GPU actif"));
-    write_file(roots.sys + "/class/drm/card0/device/gpu_busy_percent", "17\n");
-    write_file(roots.sys + "/class/drm/card1/device/gpu_busy_percent", "42\n");
-    write_file(roots.sys + "/class/drm/card1-DP-1/device/gpu_busy_percent", "99\n");
-    write_file(roots.sys + "/class/drm/card2/device/gpu_busy_percent", "n/a\n");
+    testing::write_whole_file(roots.sys + "/class/drm/card0/device/gpu_busy_percent", "17\n");
+    testing::write_whole_file(roots.sys + "/class/drm/card1/device/gpu_busy_percent", "42\n");
+    testing::write_whole_file(roots.sys + "/class/drm/card1-DP-1/device/gpu_busy_percent", "99\n");
+    testing::write_whole_file(roots.sys + "/class/drm/card2/device/gpu_busy_percent", "n/a\n");
     auto load = read_gpu_busy_percent(roots);
     ASSERT_TRUE(load.ok());
     EXPECT_DOUBLE_EQ(*load, 42);

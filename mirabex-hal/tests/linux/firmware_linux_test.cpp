@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/smbios.h"
 #include "support/linux/unprivileged.h"

@@ -1,6 +1,6 @@
 // An ordinary run's lookup of the programs beside its own executable, as root with folders of
 // root, of nobody and of login users: a program placed there is taken first only when no one
-// but the folder's owner and root could have put it there.
+// but the folder's owner and root could have put it there, or could change it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +55,7 @@ TEST_F(OwnFolderLookup, TakenFirstOnlyWhenNoOneElseCouldHavePutAProgramThere) {
         uid_t planter;  // owner of the planted sh
         uid_t runner;
         bool beside;
+        mode_t program_mode = 0755;
     };
     const Case cases[] = {
         {"a login user's own folder", {1001, 0755}, {0, 0755}, 1001, 1001, true},
@@ -68,6 +69,12 @@ TEST_F(OwnFolderLookup, TakenFirstOnlyWhenNoOneElseCouldHavePutAProgramThere) {
         {"a folder above another user may rename things in", {1001, 0755}, {1002, 0755}, 1002, 1001, false},
         {"a folder above anyone may write", {1001, 0755}, {0, 0777}, 1002, 1001, false},
         {"a folder above the group may write", {1001, 0755}, {0, 0775}, 1002, 1001, false},
+        // The folder is the user's alone, but what lies in it is not.
+        {"a third user's program in the user's own folder", {1001, 0755}, {0, 0755}, 1002, 1001, false},
+        {"nobody's program in the user's own folder", {1001, 0755}, {0, 0755}, kNobody, 1001, false},
+        {"root's program in the user's own folder", {1001, 0755}, {0, 0755}, 0, 1001, true},
+        {"the user's program anyone may write", {1001, 0755}, {0, 0755}, 1001, 1001, false, 0757},
+        {"the user's program the group may write", {1001, 0755}, {0, 0755}, 1001, 1001, false, 0775},
         // Root never takes programs from there: only the system folders.
         {"root's own run", {0, 0755}, {0, 0755}, 0, 0, false},
     };
@@ -77,6 +84,7 @@ TEST_F(OwnFolderLookup, TakenFirstOnlyWhenNoOneElseCouldHavePutAProgramThere) {
         ASSERT_EQ(::chown(top_.c_str(), c.top.owner, c.top.owner), 0);
         ASSERT_EQ(::chmod(top_.c_str(), c.top.mode), 0);
         ASSERT_EQ(::chown((bin_ / "sh").c_str(), c.planter, c.planter), 0);
+        ASSERT_EQ(::chmod((bin_ / "sh").c_str(), c.program_mode), 0);
         const std::string found = found_by(c.runner);
         if (c.beside) {
             EXPECT_EQ(found, (bin_ / "sh").string()) << c.name;

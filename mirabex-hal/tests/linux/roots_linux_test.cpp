@@ -11,7 +11,7 @@
 #include <fstream>
 #include <functional>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"

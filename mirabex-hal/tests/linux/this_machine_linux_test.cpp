@@ -10,7 +10,7 @@
 #include "linux/battery_linux.h"
 #include "linux/counters_linux.h"
 #include "linux/file_linux.h"
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "linux/system_report_linux.h"
 #include "mirabex/hal/identity.h"
 #include "mirabex/hal/msr.h"

@@ -1,6 +1,8 @@
 // Starts a copy of itself that sleeps for five minutes holding the same standard output and
 // error, prints "left <pid of the copy>" and exits at once: what a script does with `sleep 300 &`.
-// With a file name as its argument it writes that line into the file instead.
+// With a file name as its argument it writes that line into the file instead. With "detached"
+// (Linux) the copy first leaves the program's session, as `setsid sleep 30 &` does, and sleeps for
+// thirty seconds: no end of the program's group reaches it, and it holds the output open.
 #include <cstdio>
 #include <cstring>
 #include <chrono>
@@ -8,12 +10,19 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "sleep") == 0) {
         std::this_thread::sleep_for(std::chrono::minutes(5));
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "sleep-detached") == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(30));
         return 0;
     }
 #ifdef _WIN32
@@ -32,16 +41,27 @@ int main(int argc, char** argv) {
     const unsigned long left = info.dwProcessId;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
+    const char* record = argc > 1 ? argv[1] : nullptr;
 #else
+    const bool detached = argc > 1 && std::strcmp(argv[1], "detached") == 0;
+    const char* record = argc > 1 && !detached ? argv[1] : nullptr;
+    // Closed by the copy's exec: the program exits only once the copy has left its session.
+    int started[2];
+    if (::pipe2(started, O_CLOEXEC) != 0) return 2;
     const pid_t pid = ::fork();
     if (pid < 0) return 2;
     if (pid == 0) {
-        ::execl("/proc/self/exe", argv[0], "sleep", static_cast<char*>(nullptr));
+        if (detached && ::setsid() < 0) ::_exit(126);
+        ::execl("/proc/self/exe", argv[0], detached ? "sleep-detached" : "sleep", static_cast<char*>(nullptr));
         ::_exit(127);
+    }
+    ::close(started[1]);
+    char byte;
+    while (::read(started[0], &byte, 1) < 0 && errno == EINTR) {
     }
     const unsigned long left = static_cast<unsigned long>(pid);
 #endif
-    std::FILE* out = argc > 1 ? std::fopen(argv[1], "w") : stdout;
+    std::FILE* out = record != nullptr ? std::fopen(record, "w") : stdout;
     if (out == nullptr) return 3;
     std::fprintf(out, "left %lu\n", left);
     std::fflush(out);

@@ -10,7 +10,7 @@
 
 #include "mirabex/hal/profile_loader.h"
 #include "support/temp_dir.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::hal {
 namespace {

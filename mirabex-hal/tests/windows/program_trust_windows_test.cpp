@@ -9,7 +9,7 @@
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
 #include "windows/program_trust_windows.h"
-#include "windows/wide_windows.h"
+#include "mirabex/hal/wide.h"
 
 namespace mirabex::hal {
 namespace {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -72,14 +71,12 @@ Item {
         }
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "about_scroll"
         anchors.fill: parent
         contentWidth: page.window_width - 236
         contentHeight: Math.max(page.window_height, 540, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth
@@ -116,38 +113,29 @@ Item {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "about_notice"
                         Layout.fillWidth: true
                         width: page.card_inner_width
-                        text: UiTextsGlobal.about_notice_text
+                        given: UiTextsGlobal.about_notice_text
                         font.pixelSize: 13
                         color: UiTheme.text
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "about_scope"
                         Layout.fillWidth: true
                         width: page.card_inner_width
-                        text: UiTextsGlobal.about_scope_text
+                        given: UiTextsGlobal.about_scope_text
                         font.pixelSize: 12
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "about_profiles"
                         Layout.fillWidth: true
                         width: page.card_inner_width
-                        text: UiTextsGlobal.about_profiles_text
+                        given: UiTextsGlobal.about_profiles_text
                         font.pixelSize: 12
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
 

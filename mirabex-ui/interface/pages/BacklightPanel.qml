@@ -65,18 +65,15 @@ Rectangle {
                 Accessible.name: text
             }
 
-            PlainText {
+            WrappedText {
                 id: subtitle_text
                 objectName: "backlight_subtitle"
                 y: title_text.height + 4
                 width: title_column.width
                 height: Math.ceil(implicitHeight)
-                text: panel.subtitle
+                given: panel.subtitle
                 font.pixelSize: 12
                 color: UiTheme.text_muted
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
             }
         }
 
@@ -176,33 +173,27 @@ Rectangle {
         }
     }
 
-    PlainText {
+    WrappedText {
         id: status_text
         objectName: "backlight_status"
         x: 20
         y: button_row.y + button_row.height + 14
         width: panel.width - 40
         height: Math.ceil(implicitHeight)
-        text: panel.status
+        given: panel.status
         font.pixelSize: 11
         color: panel.available ? UiTheme.text : UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
-    PlainText {
+    WrappedText {
         id: note_text
         objectName: "backlight_note"
         x: 20
         y: status_text.y + status_text.height + 14
         width: panel.width - 40
         height: Math.ceil(implicitHeight)
-        text: panel.note
+        given: panel.note
         font.pixelSize: 10
         color: UiTheme.text_disabled
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

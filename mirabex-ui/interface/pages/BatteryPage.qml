@@ -133,19 +133,16 @@ ScrollingPage {
         }
     }
 
-    PlainText {
+    WrappedText {
         id: power_note
         objectName: "battery_power_note"
         x: 30
         y: gauge.y + gauge.height + 16
         width: page.inner_width
         height: Math.ceil(implicitHeight)
-        text: UiTextsGlobal.battery_power_note
+        given: UiTextsGlobal.battery_power_note
         font.pixelSize: 11
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     SectionLabel {

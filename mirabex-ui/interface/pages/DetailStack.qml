@@ -39,34 +39,30 @@ Item {
         Accessible.name: text
     }
 
-    PlainText {
+    WrappedText {
         id: value_text
         objectName: "detail_value"
         y: label_text.y + label_text.height + 3
         width: stack.width
         height: Math.ceil(implicitHeight)
-        text: Typography.keep_units(stack.value)
+        given: stack.value
+        keeps_units: true
         font.family: UiTheme.mono_font_family
         font.pixelSize: 12
         color: UiTheme.text
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: stack.value
     }
 
-    PlainText {
+    WrappedText {
         id: source_text
         objectName: "detail_source"
         y: value_text.y + value_text.height + 3
         width: stack.width
         height: Math.ceil(implicitHeight)
         visible: stack.has_source
-        text: Typography.keep_units(stack.source)
+        given: stack.source
+        keeps_units: true
         font.pixelSize: 10
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: stack.source
         Accessible.ignored: !visible
     }
 

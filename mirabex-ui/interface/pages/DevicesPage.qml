@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mirabex.Globals
 import Mirabex.Widgets
 
@@ -26,7 +25,7 @@ Item {
     readonly property string note: section.note === undefined ? "" : section.note
     readonly property int row_count: section_rows ? section_rows.count : 0
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "devices_scroll"
         anchors.fill: parent
@@ -35,9 +34,6 @@ Item {
         // a wrapped status or a large font needs more.
         contentWidth: page.width
         contentHeight: Math.max(page.height + 30, 700 + 50 * page.row_count, 30 + column.height + 30)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown whenever there is more below, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth
@@ -110,15 +106,12 @@ Item {
                 }
 
                 // Keeps its place while empty, as the list above it ends the same way either way.
-                PlainText {
+                WrappedText {
                     objectName: "devices_note"
                     width: column.width
-                    text: page.note
+                    given: page.note
                     font.pixelSize: 12
                     color: UiTheme.text_muted
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Accessible.ignored: text === ""
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Mirabex.Globals
 import Mirabex.Widgets
@@ -33,7 +32,7 @@ Item {
     }
     readonly property int detail_count: detail_rows ? detail_rows.count : 0
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "diagnostics_scroll"
         anchors.fill: parent
@@ -41,8 +40,6 @@ Item {
         // An estimate from the number of hardware rows, and what the blocks measure when they
         // need more: long reasons, a long warning or many rows outgrow the estimate.
         contentHeight: Math.max(page.window_height, 1500 + 50 * page.detail_count, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             objectName: "diagnostics_content"
@@ -142,16 +139,13 @@ Item {
                             Accessible.role: Accessible.StaticText
                             Accessible.name: text
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "compatibility_note"
                             Layout.fillWidth: true
                             width: page.card_inner_width
-                            text: MainWindow.compatibility_note
+                            given: MainWindow.compatibility_note
                             font.pixelSize: 12
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                         Loader {
                             objectName: "detecting_notice_slot"
@@ -185,31 +179,25 @@ Item {
                                 Layout.fillHeight: true
                                 onClicked: MainWindow.reset_all()
                             }
-                            PlainText {
+                            WrappedText {
                                 objectName: "reset_all_status"
                                 // One line beside the button while it fits; a longer result
                                 // wraps in the rest of the row instead of running off the card.
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
-                                text: MainWindow.reset_all_status
+                                given: MainWindow.reset_all_status
                                 font.pixelSize: 12
                                 color: UiTheme.text_muted
                                 verticalAlignment: Text.AlignVCenter
-                                wrapMode: Text.Wrap
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: text
                             }
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "journal_note"
                             Layout.fillWidth: true
                             width: page.card_inner_width
-                            text: MainWindow.journal_note
+                            given: MainWindow.journal_note
                             font.pixelSize: 10
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
                 }
@@ -251,17 +239,14 @@ Item {
                         Layout.fillHeight: true
                         onClicked: MainWindow.copy_diagnostics()
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "copy_diagnostics_status"
                         Layout.fillWidth: true
                         Layout.fillHeight: true
-                        text: MainWindow.copy_diagnostics_status
+                        given: MainWindow.copy_diagnostics_status
                         font.pixelSize: 12
                         color: UiTheme.text_muted
                         verticalAlignment: Text.AlignVCenter
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
 
@@ -329,30 +314,24 @@ Item {
                             Layout.preferredHeight: item ? item.implicitHeight : 0
                             sourceComponent: Component { UndervoltConfirmBlock {} }
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "undervolt_status"
                             Layout.fillWidth: true
                             width: page.card_inner_width
-                            text: MainWindow.undervolt_status
+                            given: MainWindow.undervolt_status
                             font.pixelSize: 12
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
                 }
 
-                PlainText {
+                WrappedText {
                     objectName: "diagnostics_footnote"
                     Layout.fillWidth: true
                     width: page.column_width
-                    text: UiTextsGlobal.not_available_note
+                    given: UiTextsGlobal.not_available_note
                     font.pixelSize: 11
                     color: UiTheme.text_muted
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                 }
             }
         }

@@ -14,18 +14,15 @@ Rectangle {
     border.color: UiTheme.warning_border
     radius: 10
 
-    PlainText {
+    WrappedText {
         id: note_text
         objectName: "read_only_notice_text"
         x: 12
         y: 12
         width: notice.width - 24
         height: Math.ceil(implicitHeight)
-        text: MainWindow.read_only_note
+        given: MainWindow.read_only_note
         font.pixelSize: 12
         color: UiTheme.warning
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mirabex.Globals
 import Mirabex.Widgets
 
@@ -26,7 +25,7 @@ Item {
     readonly property string note: section.note === undefined ? "" : section.note
     readonly property int row_count: section_rows ? section_rows.count : 0
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "info_list_scroll"
         anchors.fill: parent
@@ -34,9 +33,6 @@ Item {
         // what the content measures when a long note or tall rows need more.
         contentWidth: page.width
         contentHeight: Math.max(page.height, 260 + 50 * page.row_count, 30 + column.height + 30)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown whenever there is more below, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth
@@ -82,15 +78,12 @@ Item {
                     }
                 }
 
-                PlainText {
+                WrappedText {
                     objectName: "info_list_note"
                     width: column.width
-                    text: page.note
+                    given: page.note
                     font.pixelSize: 12
                     color: UiTheme.text_muted
-                    wrapMode: Text.Wrap
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     Accessible.ignored: text === ""
                 }
             }

@@ -110,18 +110,15 @@ ScrollingPage {
         }
     }
 
-    PlainText {
+    WrappedText {
         id: curves_note
         objectName: "curves_note"
         x: 30
         y: curve_grid.y + curve_grid.height + 16
         width: page.inner_width
         height: Math.ceil(implicitHeight)
-        text: UiTextsGlobal.curves_note
+        given: UiTextsGlobal.curves_note
         font.pixelSize: 11
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

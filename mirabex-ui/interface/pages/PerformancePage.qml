@@ -34,19 +34,16 @@ ScrollingPage {
         border.color: UiTheme.border
         radius: 10
 
-        PlainText {
+        WrappedText {
             id: notice_text
             objectName: "no_core_counters_text"
             x: 18
             y: 18
             width: parent.width - 36
             height: Math.ceil(implicitHeight)
-            text: UiTextsGlobal.per_core_unavailable_text
+            given: UiTextsGlobal.per_core_unavailable_text
             font.pixelSize: 12
             color: UiTheme.text_muted
-            wrapMode: Text.Wrap
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
         }
     }
 
@@ -200,7 +197,7 @@ ScrollingPage {
     }
 
     // Hidden while empty, its place kept.
-    PlainText {
+    WrappedText {
         id: section_note
         objectName: "performance_note"
         x: 30
@@ -208,12 +205,9 @@ ScrollingPage {
         width: page.inner_width
         height: Math.ceil(implicitHeight)
         visible: text !== ""
-        text: page.section_note
+        given: page.section_note
         font.pixelSize: 11
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         Accessible.ignored: !visible
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mirabex.Globals
 import Mirabex.Widgets
 
@@ -43,14 +42,11 @@ Item {
     width: MainWindow.page_area_width
     height: MainWindow.page_area_height
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         anchors.fill: parent
         contentWidth: frame.width
         contentHeight: Math.max(frame.window_height, frame.allowance, Math.ceil(frame.content_bottom) + 30)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown whenever there is more below, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             id: content

@@ -52,25 +52,24 @@ Item {
             checked = Qt.binding(() => MainWindow[box.preference])
         }
 
-        // The label wraps rather than ending in "…": the French texts are long.
-        contentItem: PlainText {
+        // The label wraps rather than ending in "…": the French texts are long. The box itself
+        // is named by it for accessibility.
+        contentItem: WrappedText {
             leftPadding: box.indicator.width + box.spacing
-            text: box.text
+            given: box.text
             font: box.font
             color: box.palette.windowText
             verticalAlignment: Text.AlignVCenter
-            wrapMode: Text.Wrap
+            Accessible.ignored: true
         }
     }
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "settings_scroll"
         anchors.fill: parent
         contentWidth: page.window_width - 236
         contentHeight: Math.max(page.window_height, 560, column.implicitHeight + 60)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             width: scroll.contentWidth
@@ -127,16 +126,13 @@ Item {
                             preference: "auto_quiet_checked"
                             raise: state => MainWindow.auto_quiet_toggled(state)
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "background_note"
                             Layout.fillWidth: true
                             width: page.card_inner_width
-                            text: MainWindow.background_note
+                            given: MainWindow.background_note
                             font.pixelSize: 12
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
                 }

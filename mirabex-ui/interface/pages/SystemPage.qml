@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Mirabex.Globals
 import Mirabex.Widgets
 
@@ -13,7 +12,7 @@ Item {
     width: MainWindow.page_area_width
     height: MainWindow.page_area_height
 
-    ScrollView {
+    PageScrollView {
         id: scroll
         objectName: "system_scroll"
         anchors.fill: parent
@@ -21,9 +20,6 @@ Item {
         // (and 700 px), and as tall as the columns need when they need more.
         contentWidth: page.width
         contentHeight: Math.max(MainWindow.page_area_height + 30, 700, content.needed_height)
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        // Shown whenever there is more below, not only while scrolling.
-        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
 
         Item {
             id: content
@@ -131,25 +127,19 @@ Item {
                         }
                     }
 
-                    PlainText {
+                    WrappedText {
                         objectName: "export_profile_status"
                         width: 340
-                        text: MainWindow.export_profile_status
+                        given: MainWindow.export_profile_status
                         font.pixelSize: 11
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
-                    PlainText {
+                    WrappedText {
                         objectName: "health_report_status"
                         width: 340
-                        text: MainWindow.health_report_status
+                        given: MainWindow.health_report_status
                         font.pixelSize: 11
                         color: UiTheme.text_muted
-                        wrapMode: Text.Wrap
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
                     }
                 }
 
@@ -169,25 +159,19 @@ Item {
                         width: 312
                         spacing: 6
 
-                        PlainText {
+                        WrappedText {
                             objectName: "system_scope_text"
                             width: 312
-                            text: UiTextsGlobal.about_scope_text
+                            given: UiTextsGlobal.about_scope_text
                             font.pixelSize: 11
                             color: UiTheme.text_muted
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
-                        PlainText {
+                        WrappedText {
                             objectName: "system_extra_text"
                             width: 312
-                            text: MainWindow.system_extra_text
+                            given: MainWindow.system_extra_text
                             font.pixelSize: 11
                             color: UiTheme.text
-                            wrapMode: Text.Wrap
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
                         }
                     }
                 }

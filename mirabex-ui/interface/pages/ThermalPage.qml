@@ -153,40 +153,34 @@ ScrollingPage {
                 }
             }
 
-            PlainText {
+            WrappedText {
                 objectName: "throttle_detail"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
-                text: Typography.keep_units(MainWindow.throttle_detail)
+                given: MainWindow.throttle_detail
+                keeps_units: true
                 font.pixelSize: 12
                 color: UiTheme.text
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: MainWindow.throttle_detail
             }
-            PlainText {
+            WrappedText {
                 objectName: "throttle_cause"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
                 opacity: text !== "" ? 1 : 0
-                text: Typography.keep_units(MainWindow.throttle_cause)
+                given: MainWindow.throttle_cause
+                keeps_units: true
                 font.pixelSize: 12
                 color: UiTheme.text
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: MainWindow.throttle_cause
                 Accessible.ignored: text === ""
             }
-            PlainText {
+            WrappedText {
                 objectName: "throttle_rule"
                 width: page.line_width
                 height: Math.ceil(implicitHeight)
-                text: Typography.keep_units(MainWindow.throttle_rule_text)
+                given: MainWindow.throttle_rule_text
+                keeps_units: true
                 font.pixelSize: 10
                 color: UiTheme.text_muted
-                wrapMode: Text.Wrap
-                Accessible.role: Accessible.StaticText
-                Accessible.name: MainWindow.throttle_rule_text
             }
         }
     }
@@ -279,7 +273,7 @@ ScrollingPage {
     }
 
     // Hidden while empty, its place kept.
-    PlainText {
+    WrappedText {
         id: readings_note
         objectName: "readings_note"
         x: 30
@@ -287,12 +281,9 @@ ScrollingPage {
         width: page.inner_width
         height: Math.ceil(implicitHeight)
         visible: text !== ""
-        text: page.section_note
+        given: page.section_note
         font.pixelSize: 12
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
         Accessible.ignored: !visible
     }
 }

@@ -10,16 +10,13 @@ Column {
     objectName: "undervolt_confirm_block"
     spacing: 10
 
-    PlainText {
+    WrappedText {
         objectName: "undervolt_warning"
         width: block.width
         height: Math.ceil(implicitHeight)
-        text: MainWindow.undervolt_warning
+        given: MainWindow.undervolt_warning
         font.pixelSize: 12
         color: UiTheme.accent
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
     RowLayout {

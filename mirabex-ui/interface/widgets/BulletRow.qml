@@ -73,18 +73,16 @@ Item {
         }
     }
 
-    PlainText {
+    WrappedText {
         id: detail_text
         objectName: "bullet_detail"
         y: first_line.y + first_line.height + 3
         width: row.width
         height: Math.ceil(implicitHeight)
-        text: Typography.keep_units(row.detail)
+        given: row.detail
+        keeps_units: true
         font.pixelSize: 11
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: row.detail
     }
 
     Rectangle {

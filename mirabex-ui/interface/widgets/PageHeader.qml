@@ -28,34 +28,28 @@ Item {
         Accessible.name: text
     }
 
-    PlainText {
+    WrappedText {
         id: title_text
         objectName: "header_title"
         y: kicker_text.height + 6
         width: header.width
         height: Math.ceil(implicitHeight)
-        text: header.title
+        // Between words; a single word wider than the page is broken rather than cut off.
+        given: header.title
         font.pixelSize: 28
         font.weight: Font.Bold
         font.letterSpacing: -0.4
         color: UiTheme.text_strong
-        // Between words; a single word wider than the page is broken rather than cut off.
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 
-    PlainText {
+    WrappedText {
         id: subtitle_text
         objectName: "header_subtitle"
         y: title_text.y + title_text.height + 6
         width: header.width
         height: Math.ceil(implicitHeight)
-        text: header.subtitle
+        given: header.subtitle
         font.pixelSize: 13
         color: UiTheme.text_muted
-        wrapMode: Text.Wrap
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
     }
 }

@@ -1,5 +1,5 @@
-// The primitives behind the program's own files on Linux, each on a name inside an open folder
-// (or AT_FDCWD and a whole path): the path functions and the own folder share them.
+// The program's own files on Linux, each a name inside an open folder (or AT_FDCWD and a whole
+// path): the path functions and the own folder share them.
 #pragma once
 
 #include <cstddef>
@@ -7,13 +7,12 @@
 #include <string_view>
 
 #include "core/system/io_error.h"
-#include "linux/fd_linux.h"
 
 namespace mirabex::ui::linux_port {
 
-// Writes `contents` whole into a new temporary file beside `name`, flushed to the disk, then
-// renamed over `name`. The old file's mode is kept only when it is a file of this user's own,
-// and never its set-user and set-group bits; a link in `name`'s place is replaced, not followed.
+// Writes `contents` whole over `name` by the one atomic replace: a new file (0666 less the
+// umask) renamed over it, which keeps the old file's mode only when it was the user's own, and
+// never its set-user and set-group bits; a link in `name`'s place is replaced, not followed.
 IoStatus replace_at(int folder, const std::string& name, std::string_view contents);
 
 // Appends `bytes` with one write, creating the file when missing and never truncating. With

@@ -41,8 +41,8 @@ namespace {
 }  // namespace
 
 IoStatus open_in_explorer(std::string_view path, const PlatformContext& context) {
-    const auto folders = context.program_folders.empty() ? hal::program_search_folders() : context.program_folders;
-    const auto program = hal::find_program("xdg-open", folders);
+    const auto program = context.program_folders.empty() ? hal::find_program("xdg-open")
+                                                         : hal::find_program("xdg-open", context.program_folders);
     if (!program) return fail(IoError::system(ENOENT));
 
     std::string name = "xdg-open";

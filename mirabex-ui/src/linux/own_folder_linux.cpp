@@ -1,6 +1,7 @@
-// The user's own folder on Linux: held open by its descriptor once its owner is checked, so that
-// nothing renamed or linked in its place afterwards is written to; its files are opened inside it
-// without following links.
+// The user's own folder on Linux: its path walked one name at a time on descriptors, through no
+// link but one that no one but root or the user could have put there, and held open by its
+// descriptor once its owner is checked, so that nothing renamed or linked in its place
+// afterwards is written to; its files are opened inside it without following links.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,102 +11,93 @@
 #include "core/system/own_folder.h"
 #include "linux/file_at_linux.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/chase.h"
 
 namespace mirabex::ui {
 namespace {
 
-using linux_port::Fd;
+using Fd = os::UniqueFd;
 
 IoError link_refused(const std::filesystem::path& path) {
     return IoError::refused("lien symbolique non suivi : " + path.string());
 }
 
-// The open folder when it belongs to this process's effective user.
-IoResult<Fd> owned(Fd folder, const std::filesystem::path& path) {
-    struct stat info {};
-    if (::fstat(folder.get(), &info) != 0) return fail(IoError::system(errno));
-    if (info.st_uid != ::geteuid()) {
-        return fail(IoError::refused("dossier d'un autre utilisateur (uid " + text::format_unsigned(info.st_uid) +
-                                     ") : " + path.string()));
+IoError other_users(const struct stat& info, const std::filesystem::path& path) {
+    return IoError::refused("dossier d'un autre utilisateur (uid " + text::format_unsigned(info.st_uid) + ") : " +
+                            path.string());
+}
+
+// One name of the walk: the folder it names inside `parent`, a link followed only when no one
+// but root or the user could have put it there (as a dotfile manager makes it); its target is
+// read from the link that was checked, a relative one from the folder that holds the link.
+// Null when the name is free.
+IoResult<Fd> step(int parent, const std::string& name, const std::filesystem::path& path, struct stat& info) {
+    auto chased = os::chase_at(parent, path.parent_path().native(), name,
+                               {os::CHASE_TRUSTED_LINKS | os::CHASE_NONEXISTENT, std::nullopt});
+    if (!chased) {
+        const os::ChaseError& error = chased.error();
+        if (error.kind == os::ChaseError::Kind::Untrusted) return fail(link_refused(path));
+        return fail(IoError::system(error.code));
     }
+    if (!chased->entry) {
+        // A link to nothing yet is not made real here.
+        if (chased->links > 0) return fail(IoError::system(ENOENT));
+        return Fd();
+    }
+    if (!S_ISDIR(chased->info.st_mode)) return fail(IoError::system(ENOTDIR));
+    info = chased->info;
+    return std::move(chased->entry);
+}
+
+// The folder `path` (reached from `start`, the open folder `start_path`, by the names of
+// `names`), made first with the missing ones above it when `create` is set, but only inside a
+// folder that is already the user's: the folder, or the nearest that exists above it, must be.
+IoResult<Fd> open_path(int start, std::filesystem::path at, const std::vector<std::string>& names, bool create) {
+    Fd folder(::openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!folder || ::fstat(folder.get(), &info) != 0) return fail(IoError::system(errno));
+    bool made = false;
+    for (const std::string& name : names) {
+        const std::filesystem::path path = at / name;
+        auto next = step(folder.get(), name, path, info);
+        if (!next) return fail(std::move(next).error());
+        if (!next->valid()) {
+            if (!create) return fail(IoError::system(ENOENT));
+            if (!made && info.st_uid != ::geteuid()) return fail(other_users(info, at));
+            if (::mkdirat(folder.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return fail(IoError::system(errno));
+            made = true;
+            next = step(folder.get(), name, path, info);
+            if (!next) return fail(std::move(next).error());
+            if (!next->valid()) return fail(IoError::system(ENOENT));
+        }
+        folder = std::move(*next);
+        at = path;
+    }
+    if (info.st_uid != ::geteuid()) return fail(other_users(info, at));
     return folder;
 }
 
-// The folder that the link `name` inside `parent` names, when the link is the user's own (as a
-// dotfile manager makes it): its target is read from the link that was checked, so nothing put
-// in its place afterwards is followed. Another user's link is not followed, as the kernel would
-// not follow it in a shared folder.
-IoResult<Fd> through_own_link(int parent, const std::string& name, const std::filesystem::path& path) {
-    Fd link(::openat(parent, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (!link.valid() || ::fstat(link.get(), &info) != 0 || !S_ISLNK(info.st_mode) || info.st_uid != ::geteuid()) {
-        return fail(link_refused(path));
+std::vector<std::string> names_of(const std::filesystem::path& path) {
+    std::vector<std::string> names;
+    for (const auto& part : path.relative_path()) {
+        if (!part.empty()) names.push_back(part.native());
     }
-    std::string target(4096, '\0');
-    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return fail(link_refused(path));
-    target.resize(static_cast<std::size_t>(length));
-    // A relative target starts from the folder that holds the link, which `name` may name too.
-    const std::filesystem::path holder = std::filesystem::path(name).parent_path();
-    if (target.front() != '/' && !holder.empty()) target = (holder / target).native();
-    Fd folder(::openat(parent, target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) return fail(IoError::system(errno));
-    return folder;
-}
-
-// `name` inside the open folder `parent`, made first when it is missing and `create` is set;
-// only a folder of the user's own is returned, reached through no link but one of the user's.
-IoResult<Fd> open_inside(int parent, const std::string& name, const std::filesystem::path& path, bool create) {
-    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    Fd folder(::openat(parent, name.c_str(), kFlags));
-    if (!folder.valid() && errno == ENOENT && create) {
-        if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST) return fail(IoError::system(errno));
-        folder = Fd(::openat(parent, name.c_str(), kFlags));
-    }
-    if (!folder.valid()) {
-        // A link in the folder's place fails as "not a folder" (ELOOP or ENOTDIR).
-        const int error = errno;
-        struct stat info {};
-        const bool link = ::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
-        if (!link) return fail(IoError::system(error));
-        auto followed = through_own_link(parent, name, path);
-        if (!followed) return fail(std::move(followed).error());
-        folder = std::move(*followed);
-    }
-    return owned(std::move(folder), path);
-}
-
-// The folder in which a missing `path` is to be made: the nearest folder above that exists,
-// which must be the user's own (links on the way to it are followed, as any path's are), with
-// the missing ones between made in it.
-IoResult<Fd> open_to_make_in(const std::filesystem::path& path) {
-    Fd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.valid()) return owned(std::move(folder), path);
-    const int error = errno;
-    const std::filesystem::path parent = path.parent_path();
-    if (error != ENOENT || parent.empty() || parent == path) return fail(IoError::system(error));
-    auto above = open_to_make_in(parent);
-    if (!above) return fail(std::move(above).error());
-    return open_inside(above->get(), path.filename().native(), path, true);
+    return names;
 }
 
 }  // namespace
 
 IoResult<OwnFolder> OwnFolder::open(const std::filesystem::path& folder, bool create) {
-    auto opened = open_inside(AT_FDCWD, folder.native(), folder, false);
-    const std::filesystem::path parent = folder.parent_path();
-    if (!opened && opened.error().code == ENOENT && create && !parent.empty() && parent != folder) {
-        auto above = open_to_make_in(parent);
-        if (!above) return fail(std::move(above).error());
-        opened = open_inside(above->get(), folder.filename().native(), folder, true);
-    }
+    Fd start(::open(folder.is_absolute() ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!start) return fail(IoError::system(errno));
+    auto opened = open_path(start.get(), folder.root_path(), names_of(folder), create);
     if (!opened) return fail(std::move(opened).error());
     return OwnFolder(folder, opened->release());
 }
 
 IoResult<OwnFolder> OwnFolder::sub_folder(std::string_view name, bool create) const {
     const std::filesystem::path path = path_ / std::string(name);
-    auto opened = open_inside(static_cast<int>(handle_), std::string(name), path, create);
+    auto opened = open_path(static_cast<int>(handle_), path_, {std::string(name)}, create);
     if (!opened) return fail(std::move(opened).error());
     return OwnFolder(path, opened->release());
 }
@@ -114,16 +106,13 @@ OwnFolder::OwnFolder(OwnFolder&& other) noexcept : path_(std::move(other.path_))
 
 OwnFolder& OwnFolder::operator=(OwnFolder&& other) noexcept {
     if (this != &other) {
-        if (handle_ >= 0) ::close(static_cast<int>(handle_));
+        Fd(static_cast<int>(std::exchange(handle_, std::exchange(other.handle_, -1))));  // closes the old one
         path_ = std::move(other.path_);
-        handle_ = std::exchange(other.handle_, -1);
     }
     return *this;
 }
 
-OwnFolder::~OwnFolder() {
-    if (handle_ >= 0) ::close(static_cast<int>(handle_));
-}
+OwnFolder::~OwnFolder() { Fd(static_cast<int>(handle_)); }
 
 IoStatus OwnFolder::replace(std::string_view name, std::string_view contents) const {
     return linux_port::replace_at(static_cast<int>(handle_), std::string(name), contents);

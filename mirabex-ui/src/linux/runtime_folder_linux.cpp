@@ -1,11 +1,14 @@
+// The user's private runtime folder on Linux.
 #include "linux/runtime_folder_linux.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "core/system/utf8_path.h"
+#include "mirabex/os/chase.h"
 
 namespace mirabex::ui::linux_port {
 namespace {
@@ -19,9 +22,11 @@ std::optional<std::filesystem::path> absolute_variable(const Environment& enviro
 }  // namespace
 
 bool is_private_folder(const std::filesystem::path& folder) {
-    struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-           (info.st_mode & 077) == 0;
+    auto chased = os::chase(folder.native(), {os::CHASE_NOFOLLOW, std::nullopt});
+    if (!chased || !chased->entry) return false;
+    const struct stat& info = chased->info;
+    // Its files are the user's alone, and no one else may even see them.
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
 std::optional<std::filesystem::path> user_runtime_folder(const Environment& environment) {

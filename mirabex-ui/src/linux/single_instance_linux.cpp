@@ -11,31 +11,24 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 
 #include "core/system/single_instance.h"
-#include "linux/fd_linux.h"
 #include "linux/runtime_folder_linux.h"
+#include "linux/unix_socket_linux.h"
+#include "mirabex/os/unique_fd.h"
 
 namespace mirabex::ui {
 namespace {
 
 constexpr std::string_view kActivate = "activate\n";
 
-using linux_port::Fd;
+using Fd = os::UniqueFd;
 
-std::optional<sockaddr_un> socket_address(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string& text = path.native();
-    if (text.size() >= sizeof address.sun_path) return std::nullopt;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
-}
+using linux_port::unix_socket_address;
 
 // One bound for the whole message: a peer that connects and then says nothing, or sends it a
 // byte at a time, holds the listener (and every later start behind it) up for at most this.
@@ -69,7 +62,7 @@ bool read_activation(int connection) {
 // A later start: tells the running instance to show itself, trying as long as the settings
 // say (the instance may hold the lock but not listen yet).
 void ask_running_instance(const std::filesystem::path& socket_path, const InstanceSettings& settings) {
-    const auto address = socket_address(socket_path);
+    const auto address = unix_socket_address(socket_path);
     if (!address) return;
     for (int attempt = 0; attempt < settings.tries; ++attempt) {
         Fd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -170,7 +163,7 @@ SingleInstanceGuard SingleInstanceGuard::acquire(const InstanceSettings& setting
     }
 
     // Guarded from here on; the socket only lets later starts reach this instance.
-    const auto address = socket_address(state->socket_path);
+    const auto address = unix_socket_address(state->socket_path);
     state->wake = Fd(::eventfd(0, EFD_CLOEXEC));
     Fd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (address && state->wake.valid() && listener.valid()) {

@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments = process_arguments();
 
     // Qt would end the process with an abort of its own before start-up's first step.
-    if (std::optional<std::string> missing = qt::missing_windowing_system(arguments)) {
-        NoWindowingSystem application(std::move(*missing));
+    qt::WindowingSystem windowing = qt::find_windowing_system(arguments);
+    if (windowing.missing) {
+        NoWindowingSystem application(std::move(*windowing.missing));
         qt::SchedulerAdapter scheduler;
         return run_mirabex_ui(arguments,
                               native_startup_ports(application, scheduler, std::make_shared<qt::ClipboardAdapter>()));
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
 
     // A QApplication, not a QGuiApplication: the notification-area icon's menu is a widget.
     QApplication app(argc, argv);
+    windowing.asked.reset();  // the toolkit holds its own connection now
     // Closing the window is the core's decision (hide to the notification area, or quit).
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Mirabex"));

@@ -1,8 +1,10 @@
 // Whether the toolkit can reach a windowing system, asked before it is made. Qt ends the
-// process with its own fatal message (an abort) when no platform can start; start-up owes the
-// user an "Error: " line and status 1 instead, after its single-instance check.
+// process with its own fatal message (an abort) when no platform can start, a display that is
+// named but does not answer included; start-up owes the user an "Error: " line and status 1
+// instead, after its single-instance check.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,9 +13,17 @@
 
 namespace mirabex::ui::qt {
 
-// Empty when a windowing system may start (the toolkit then has the last word); otherwise why
-// none can, in French. `arguments` start with the program path, as the process got them.
-std::optional<std::string> missing_windowing_system(std::span<const std::string> arguments,
-                                                    const Environment& environment = process_environment());
+struct WindowingSystem {
+    // Why none can start, in French; empty when one may (the toolkit then has the last word).
+    std::optional<std::string> missing;
+    // The connection that asked an X display, to be let go once the toolkit has made its own:
+    // an X server whose last client leaves resets, refusing connections while it does.
+    std::shared_ptr<void> asked;
+};
+
+// Asks the displays that the session names whether they answer. `arguments` start with the
+// program path, as the process got them.
+WindowingSystem find_windowing_system(std::span<const std::string> arguments,
+                                      const Environment& environment = process_environment());
 
 }  // namespace mirabex::ui::qt

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,17 +11,13 @@
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
 
 namespace mirabex::ui {
 namespace windows_port {
 namespace {
 
-struct HandleCloser {
-    void operator()(void* handle) const {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = os::UniqueHandle;
 
 std::string os_error(DWORD code) { return hal::os_error_text(static_cast<int>(code)); }
 
@@ -45,18 +40,6 @@ Handle inheritable_stream(DWORD which) {
     const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                    OPEN_EXISTING, 0, nullptr);
     return Handle(nul == INVALID_HANDLE_VALUE ? nullptr : nul);
-}
-
-// Writes everything or gives the system's error code.
-DWORD write_all(HANDLE pipe, const std::string& bytes) {
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1U << 20));
-        DWORD n = 0;
-        if (!WriteFile(pipe, bytes.data() + written, chunk, &n, nullptr)) return GetLastError();
-        written += n;
-    }
-    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -130,7 +113,7 @@ Status<std::string> copy_with_clip_exe(std::string_view utf8, const std::wstring
     // the write, and the wait below must stay bounded whatever it does.
     DWORD write_error = ERROR_SUCCESS;
     std::thread writer([&] {
-        write_error = write_all(input.get(), bytes);
+        write_error = static_cast<DWORD>(os::write_all(input.get(), bytes));
         input.reset();
     });
     const DWORD waited =

@@ -277,6 +277,10 @@ TEST(HardwareSummaryTexts, ProcessorMemoryGraphics) {
     const auto texts = build_hardware_summary_texts(UiTexts::english(), later_type);
     EXPECT_EQ(texts.memory, "8 Go · 2 barrette(s) · DDR3");
     EXPECT_EQ(texts.graphics, "One");
+    // Modules of two types: the summary names the first module's.
+    hal::SystemReport mixed;
+    mixed.memory = std::vector<hal::MemoryModule>{{"A", "1", 8ULL << 30, {}, {}, "DDR5"}, {"B", "2", 8ULL << 30, {}, {}, "DDR4"}};
+    EXPECT_EQ(build_hardware_summary_texts(UiTexts::french(), mixed).memory, "16 Go · 2 barrette(s) · DDR5");
 }
 
 // Two modules of 2^63 + 4 GiB: a sum that wraps would come to a plausible 8 Go.

@@ -13,12 +13,17 @@
 #include <tuple>
 #include <vector>
 
+#include "support/colours.h"
 #include "support/core_wired_window.h"
 
 using namespace mirabex::ui;
 using mirabex::hal::KeyboardSource;
 using mirabex::hal::KeyboardStatus;
 using Clock = std::chrono::steady_clock;
+using mirabex::ui::testing::border_colour;
+using mirabex::ui::testing::colour;
+using mirabex::ui::testing::kWhite1c;
+using mirabex::ui::testing::kWhite26;
 
 namespace {
 
@@ -77,11 +82,6 @@ KeyboardStatus status(bool known, std::uint8_t level, std::uint8_t max_level,
 mirabex::hal::HalResult<KeyboardStatus> answer(KeyboardStatus value) { return value; }
 mirabex::hal::HalResult<KeyboardStatus> failure(mirabex::hal::HalError error) { return mirabex::fail(std::move(error)); }
 
-QColor colour(QObject* object, const char* property = "color") { return object->property(property).value<QColor>(); }
-QColor border_colour(QQuickItem* rectangle) { return colour(rectangle->property("border").value<QObject*>()); }
-
-const QColor kWhite1c(255, 255, 255, 0x1c);
-const QColor kWhite26(255, 255, 255, 0x26);
 
 // The card's colours in its three looks, and the first key's fill for the keys' state.
 enum class Look { unavailable, neutral, lit };

@@ -16,23 +16,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/actions/machine_access.h"
 #include "support/core_wired_window.h"
+#include "support/file_text.h"
 
 using namespace mirabex::ui;
 
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class BacklightOnFixtureLedTest : public mirabex::ui::testing::CoreWiredWindow {
 protected:
@@ -118,13 +111,13 @@ protected:
             click("backlight_level_button");
             EXPECT_EQ(text_of("backlight_state_word"), t(139));
             ASSERT_TRUE(wait_for_answer());
-            EXPECT_EQ(read_file(led / "brightness"), s.file);
+            EXPECT_EQ(mirabex::testing::read_whole_file(led / "brightness"), s.file);
             EXPECT_EQ(text_of("backlight_state_word"), t(s.word));
             EXPECT_EQ(text_of("backlight_level_button"), t(s.action));
             EXPECT_EQ(text_of("backlight_status"), t(146)) << "read back after the write";
             EXPECT_EQ(part("key_cap")->property("color").value<QColor>().rgba(), s.key.rgba());
         }
-        EXPECT_EQ(read_file(root.path().toStdString() + "/sys/class/leds/input3::capslock/brightness"), "1\n");
+        EXPECT_EQ(mirabex::testing::read_whole_file(root.path().toStdString() + "/sys/class/leds/input3::capslock/brightness"), "1\n");
         EXPECT_EQ(journal(), (std::vector<std::string>{"utilisateur\trétroéclairage\tniveau 1\tok",
                                                        "utilisateur\trétroéclairage\tniveau 2\tok",
                                                        "utilisateur\trétroéclairage\tniveau 0\tok"}));
@@ -193,7 +186,7 @@ TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsO
         ASSERT_TRUE(launcher.waitForFinished(60000));
         EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
 
-        EXPECT_EQ(read_file(led / "brightness"), "2\n");
+        EXPECT_EQ(mirabex::testing::read_whole_file(led / "brightness"), "2\n");
         QFile file(dump);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QJsonObject window = QJsonDocument::fromJson(file.readAll()).object().value("main_window").toObject();

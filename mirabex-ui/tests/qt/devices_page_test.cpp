@@ -9,29 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "support/colours.h"
 #include "support/shell_fixture.h"
 #include "texts/ui_texts.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::border_colour;
+using mirabex::ui::testing::colour;
+using mirabex::ui::testing::kWhite1c;
+using mirabex::ui::testing::kWhite26;
 using mirabex::ui::testing::ShellTest;
 
 namespace {
-
-const QColor kWhite1c(255, 255, 255, 0x1c);
-const QColor kWhite26(255, 255, 255, 0x26);
-
-QColor colour(QObject* object, const char* property = "color") { return object->property(property).value<QColor>(); }
-
-QColor border_colour(QQuickItem* rectangle) {
-    return colour(rectangle->property("border").value<QObject*>(), "color");
-}
-
-std::string words(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
-    return text;
-}
 
 class DevicesPageTest : public ShellTest {
 protected:

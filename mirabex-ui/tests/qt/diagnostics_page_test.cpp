@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kPage = 11;
 
-std::string words(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
-    return text;
-}
-
 std::vector<CompatibilityRowItem> nine_rows() {
     const UiTexts& t = UiTexts::select(false);
     const auto row = [&](std::size_t feature, int level, std::string reason) {

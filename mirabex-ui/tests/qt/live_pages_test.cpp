@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "qt/records_qt.h"
+#include "support/colours.h"
 #include "support/page_fixture.h"
 #include "support/pixels.h"
 #include "texts/ui_texts.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::colour;
 using mirabex::ui::testing::count_colour;
 using mirabex::ui::testing::PageFixture;
 
@@ -131,10 +133,6 @@ protected:
     }
 
     static QQuickItem* child(QQuickItem* root, const char* name) { return find_in(root, QString::fromUtf8(name)); }
-
-    static QColor colour(QQuickItem* item, const char* property = "color") {
-        return item->property(property).value<QColor>();
-    }
 
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
 
@@ -342,66 +340,65 @@ TEST_F(LivePageTest, PerformanceTilesAndCoreGridFitTheWindowForEveryCoreCount) {
     open_at(1120, 720);
     publish_sections(rows_with_sources(6), "note", {}, "", {});
     show_page(3);
-    for (const auto& size : {std::pair{1120, 720}, std::pair{860, 560}}) {
-        resize(size.first, size.second);
-        const double inner = size.first - 296;
-        for (const int n : {1, 4, 5, 8, 16, 64}) {
-            for (const bool frequencies : {true, false}) {
-                SCOPED_TRACE(std::to_string(size.first) + " px, " + std::to_string(n) + " cores" +
-                             (frequencies ? "" : ", no frequency"));
-                contract().set_core_rows(cores(n, frequencies));
-                contract().setProperty("logical_core_count", n);
-                settle();
-                QQuickItem* page = page_item(3);
-                QQuickItem* average = find("average_load_tile");
-                QQuickItem* busiest = find("busiest_core_tile");
-                EXPECT_EQ(average->width(), (size.first - 308) / 2.0);
-                EXPECT_EQ(busiest->width(), (size.first - 308) / 2.0);
-                EXPECT_EQ(busiest->x(), (size.first - 308) / 2.0 + 12);
-                EXPECT_EQ(child(average, "tile_note")->property("text").toString(),
-                          QStringLiteral("%1 cœurs logiques").arg(n));
+    // The grid's columns by window and core count: four short cards always fit (as many as
+    // there are cards, up to four); cards with the long "non disponible sur cette machine" line
+    // fit three to a row at 1120 px, two at 860 px.
+    const struct {
+        int width;
+        int height;
+        int cores;
+        int columns_with_frequency;
+        int columns_without;
+    } grids[] = {
+        {1120, 720, 1, 1, 1}, {1120, 720, 4, 4, 3}, {1120, 720, 5, 4, 3},
+        {1120, 720, 8, 4, 3}, {1120, 720, 16, 4, 3}, {1120, 720, 64, 4, 3},
+        {860, 560, 1, 1, 1},  {860, 560, 4, 4, 2},  {860, 560, 5, 4, 2},
+        {860, 560, 8, 4, 2},  {860, 560, 16, 4, 2}, {860, 560, 64, 4, 2},
+    };
+    for (const auto& g : grids) {
+        if (window()->width() != g.width) resize(g.width, g.height);
+        const double inner = g.width - 296;
+        const int n = g.cores;
+        for (const bool frequencies : {true, false}) {
+            SCOPED_TRACE(std::to_string(g.width) + " px, " + std::to_string(n) + " cores" +
+                         (frequencies ? "" : ", no frequency"));
+            contract().set_core_rows(cores(n, frequencies));
+            contract().setProperty("logical_core_count", n);
+            settle();
+            QQuickItem* page = page_item(3);
+            QQuickItem* average = find("average_load_tile");
+            QQuickItem* busiest = find("busiest_core_tile");
+            EXPECT_EQ(average->width(), (g.width - 308) / 2.0);
+            EXPECT_EQ(busiest->width(), (g.width - 308) / 2.0);
+            EXPECT_EQ(busiest->x(), (g.width - 308) / 2.0 + 12);
+            EXPECT_EQ(child(average, "tile_note")->property("text").toString(),
+                      QStringLiteral("%1 cœurs logiques").arg(n));
 
-                QQuickItem* grid = find("core_grid");
-                const auto cards = delegates(grid, "core_card");
-                ASSERT_EQ(cards.size(), std::size_t(n));
-                const int columns = grid->property("columns").toInt();
-                double widest = 0;
-                for (QQuickItem* card : cards) widest = std::max(widest, card->property("min_width").toDouble());
-                EXPECT_GE(columns, 1);
-                EXPECT_LE(columns, std::min(4, n));
-                if (frequencies) {
-                    EXPECT_EQ(columns, std::min(4, n)) << "four short cards always fit";
-                } else {
-                    // From the texts as laid out: a card needs its name and load side by side, or
-                    // its frequency line, whichever is wider, and 12 px on each side; as many
-                    // columns as such cards fit with their 10 px gaps, up to four.
-                    double need = 0;
-                    for (QQuickItem* card : cards) {
-                        const double header = child(card, "core_name")->width() + child(card, "core_load")->width();
-                        need = std::max(need, 24 + std::max(header, child(card, "core_frequency")->width()));
-                    }
-                    const int fit = static_cast<int>(std::floor((inner + 10) / (need + 10)));
-                    if (size.first == 860 && n >= 4) {
-                        ASSERT_LT(fit, 4) << "four long cards must not fit 564 px";
-                    }
-                    EXPECT_EQ(columns, std::clamp(fit, 1, std::min(4, n)));
-                }
-                if (columns < std::min(4, n)) {
-                    EXPECT_GT((columns + 1) * widest + columns * 10, inner) << "one more column would not fit";
-                }
-                const int grid_rows = (n + columns - 1) / columns;
-                EXPECT_EQ(grid->height(), grid_rows * 112 + (grid_rows - 1) * 10);
-                QQuickItem* flick = page_flickable(page);
-                for (QQuickItem* card : cards) {
-                    EXPECT_EQ(card->height(), 112);
-                    EXPECT_GE(card->width(), card->property("min_width").toDouble() - 0.5);
-                    EXPECT_LE(rect_in(card, flick).right(), flick->width() - 30 + 0.5) << "card past the right edge";
-                }
-                EXPECT_EQ(rect_in(cards[std::size_t(columns) - 1], grid).right(), inner) << "the columns share the width";
-                EXPECT_GE(content_height(page),
-                          300 + std::ceil(n / 4.0) * 122 + 6 * 50);
-                EXPECT_GE(content_height(page), bottom(find("performance_note")) + 30);
+            QQuickItem* grid = find("core_grid");
+            const auto cards = delegates(grid, "core_card");
+            ASSERT_EQ(cards.size(), std::size_t(n));
+            const int columns = grid->property("columns").toInt();
+            EXPECT_EQ(columns, frequencies ? g.columns_with_frequency : g.columns_without);
+            double widest = 0;
+            for (QQuickItem* card : cards) widest = std::max(widest, card->property("min_width").toDouble());
+            if (columns < std::min(4, n)) {
+                EXPECT_GT((columns + 1) * widest + columns * 10, inner) << "one more column would not fit";
             }
+            const int grid_rows = (n + columns - 1) / columns;
+            EXPECT_EQ(grid->height(), grid_rows * 112 + (grid_rows - 1) * 10);
+            QQuickItem* flick = page_flickable(page);
+            for (QQuickItem* card : cards) {
+                EXPECT_EQ(card->height(), 112);
+                EXPECT_GE(card->width(), card->property("min_width").toDouble() - 0.5);
+                // A card needs its name and load side by side, or its frequency line, whichever
+                // is wider, and 12 px on each side.
+                const double header = child(card, "core_name")->width() + child(card, "core_load")->width();
+                EXPECT_GE(card->width(), 24 + std::max(header, child(card, "core_frequency")->width()) - 0.5);
+                EXPECT_LE(rect_in(card, flick).right(), flick->width() - 30 + 0.5) << "card past the right edge";
+            }
+            EXPECT_EQ(rect_in(cards[std::size_t(columns) - 1], grid).right(), inner) << "the columns share the width";
+            EXPECT_GE(content_height(page), 300 + std::ceil(n / 4.0) * 122 + 6 * 50);
+            EXPECT_GE(content_height(page), bottom(find("performance_note")) + 30);
         }
     }
 }

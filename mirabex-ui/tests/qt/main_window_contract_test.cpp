@@ -2,6 +2,7 @@
 #include <QMetaProperty>
 #include <QSignalSpy>
 
+#include "../core/support/window_properties.h"
 #include "qt/main_window.h"
 #include "qt/ui_globals_qt.h"
 #include "support/shell_fixture.h"
@@ -82,22 +83,7 @@ TEST(MainWindowContract, EveryPropertyExistsWithItsStartValue) {
         EXPECT_EQ(v, e.value) << e.name;
     }
 
-    const char* texts[] = {
-        "manufacturer_value", "mtm_value", "product_name_value", "bios_version_value", "bios_date_value",
-        "manufacturer_source", "mtm_source", "product_name_source", "bios_version_source", "bios_date_source",
-        "machine_profile_value", "data_source_value", "system_extra_text", "health_report_label",
-        "health_report_status", "export_profile_label", "export_profile_status", "health_alerts_title",
-        "average_load_text", "busiest_core_text", "thermal_note", "thermal_status", "export_csv_label",
-        "thermal_reset_label", "throttle_title", "throttle_rule_text", "throttle_verdict", "throttle_detail",
-        "throttle_cause", "battery_percent_text", "power_source_text", "power_rate_text", "backlight_status",
-        "backlight_source", "backlight_level_text", "backlight_action_text", "settings_title",
-        "run_in_background_label", "start_with_windows_label", "auto_quiet_label", "background_note",
-        "hide_now_label", "read_only_note", "compatibility_title", "compatibility_note", "compatibility_status",
-        "reset_all_label", "reset_all_status", "journal_note", "copy_diagnostics_label", "copy_diagnostics_status",
-        "undervolt_title", "undervolt_note", "undervolt_warning", "undervolt_minus_label", "undervolt_plus_label",
-        "undervolt_apply_label", "undervolt_confirm_label", "undervolt_cancel_label", "undervolt_status",
-    };
-    for (const char* name : texts) {
+    for (const char* name : mirabex::ui::testing::kWindowTexts) {
         const QVariant v = window.property(name);
         ASSERT_TRUE(v.isValid()) << name;
         EXPECT_EQ(v.metaType().id(), QMetaType::QString) << name;
@@ -118,7 +104,8 @@ TEST(MainWindowContract, EveryPropertyExistsWithItsStartValue) {
     // Nothing beyond the contract: every declared property is one of the lists above or the
     // two lengths the layout computes.
     const int declared = window.metaObject()->propertyCount() - window.metaObject()->propertyOffset();
-    EXPECT_EQ(declared, static_cast<int>(std::size(scalars) + std::size(texts) + std::size(models)) + 1 + 2);
+    const std::size_t listed = std::size(scalars) + std::size(mirabex::ui::testing::kWindowTexts) + std::size(models);
+    EXPECT_EQ(declared, static_cast<int>(listed) + 1 + 2);
 }
 
 TEST(MainWindowContract, AnEqualWriteNotifiesNobody) {

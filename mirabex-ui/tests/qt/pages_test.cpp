@@ -24,12 +24,6 @@ DiagnosticRowItem row(std::string label, std::string source, std::string value) 
     return {std::move(label), std::move(source), std::move(value)};
 }
 
-std::string words(int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
-    return text;
-}
-
 class PageTest : public ShellTest {
 protected:
     void open_at(int width, int height, bool english = false) {

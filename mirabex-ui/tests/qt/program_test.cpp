@@ -20,7 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/startup/startup.h"
@@ -32,8 +31,10 @@
 #include "qt/tray_icon.h"
 #include "replay/replay_machine.h"
 #include "replay/time_lapse_scheduler.h"
+#include "support/own_user.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::OwnUserTest;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,26 +76,8 @@ struct Step {
     std::function<void(Running&)> run;
 };
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public OwnUserTest {
 protected:
-    // A user of its own: home, configuration and runtime folders in the process environment, so
-    // that the program and a second start of its binary both find them.
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("mirabex-program-" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(home());
-        fs::create_directories(runtime());
-        ::chmod(runtime().c_str(), 0700);
-        ::setenv("HOME", home().c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
-        ::unsetenv("APPDATA");
-        ::unsetenv("MIRABEX_LANG");
-    }
-    void TearDown() override { fs::remove_all(root); }
-
-    fs::path home() const { return root / "home"; }
-    fs::path runtime() const { return root / "run"; }
     fs::path notice_marker() const { return home() / ".config" / "Mirabex" / "notice-accepted"; }
     fs::path instance_socket() const { return runtime() / "Mirabex.SingleInstance.socket"; }
     fs::path instance_lock() const { return runtime() / "Mirabex.SingleInstance.lock"; }
@@ -161,8 +144,35 @@ protected:
     // The same user in a session with no windowing system at all (a console login, ssh).
     QProcessEnvironment no_windowing_environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
         return environment;
+    }
+
+    // Sessions that name a windowing system nobody serves: the toolkit would abort in each.
+    struct DeadSession {
+        const char* what;
+        QProcessEnvironment environment;
+        const char* reason;  // what the error line names
+    };
+    std::vector<DeadSession> dead_sessions() const {
+        const auto with = [this](std::initializer_list<std::pair<const char*, const char*>> variables) {
+            QProcessEnvironment environment = no_windowing_environment();
+            for (const auto& [name, value] : variables) environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+            return environment;
+        };
+        return {
+            {"an X display nobody serves", with({{"DISPLAY", ":999"}}), ":999"},
+            {"a Wayland display nobody serves", with({{"WAYLAND_DISPLAY", "mirabex-no-compositor"}}), "mirabex-no-compositor"},
+            {"the X platform named without a display", with({{"QT_QPA_PLATFORM", "xcb"}}), "DISPLAY"},
+        };
+    }
+
+    // The real binary, alone, in `environment`: it ends by itself.
+    static void start_binary(QProcess& program, const QProcessEnvironment& environment) {
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
     }
 
     // The instance lock is free and its socket gone: the teardown released what start-up took.
@@ -174,7 +184,6 @@ protected:
         ::close(lock);
     }
 
-    fs::path root;
     std::string errors;
 };
 
@@ -295,10 +304,12 @@ TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
 // The single-instance check comes first: a later start hands over to the running instance even
 // from a session where it could not open a window of its own.
 TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
-    const struct {
-        const char* session;
+    struct Session {
+        std::string session;
         QProcessEnvironment environment;
-    } cases[] = {{"offscreen", program_environment()}, {"no windowing system", no_windowing_environment()}};
+    };
+    std::vector<Session> cases{{"offscreen", program_environment()}, {"no windowing system", no_windowing_environment()}};
+    for (const DeadSession& dead : dead_sessions()) cases.push_back({dead.what, dead.environment});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
         QProcess second;
@@ -326,25 +337,30 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
     }
 }
 
-// Alone in a session with no windowing system the program says why on its error stream and
-// ends with status 1, where the toolkit would have aborted; what it took is released.
+// Alone in a session with no windowing system, or one whose display does not answer, the
+// program says why on its error stream and ends with status 1, where the toolkit would have
+// aborted; what it took is released.
 TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
-    QProcess program;
-    program.setProcessEnvironment(no_windowing_environment());
-    program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
-    ASSERT_TRUE(program.waitForFinished(30000));
-    const std::string errors = program.readAllStandardError().toStdString();
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
-    EXPECT_EQ(program.exitCode(), 1) << errors;
-    const std::size_t line = errors.rfind("Error: ");
-    ASSERT_NE(line, std::string::npos) << errors;
-    EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
-    EXPECT_NE(errors.find("DISPLAY", line), std::string::npos) << errors;
-    EXPECT_EQ(errors.back(), '\n');
-    expect_instance_released();
-    // Nothing was shown or written: no notice marker, no journal.
-    EXPECT_FALSE(fs::exists(notice_marker()));
-    EXPECT_FALSE(fs::exists(journal()));
+    std::vector<DeadSession> cases{{"no windowing system", no_windowing_environment(), "DISPLAY"}};
+    for (DeadSession& dead : dead_sessions()) cases.push_back(std::move(dead));
+    for (const DeadSession& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess program;
+        start_binary(program, c.environment);
+        ASSERT_TRUE(program.waitForFinished(30000));
+        const std::string errors = program.readAllStandardError().toStdString();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(program.exitCode(), 1) << errors;
+        const std::size_t line = errors.rfind("Error: ");
+        ASSERT_NE(line, std::string::npos) << errors;
+        EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
+        EXPECT_NE(errors.find(c.reason, line), std::string::npos) << errors;
+        EXPECT_EQ(errors.back(), '\n');
+        expect_instance_released();
+        // Nothing was shown or written: no notice marker, no journal.
+        EXPECT_FALSE(fs::exists(notice_marker()));
+        EXPECT_FALSE(fs::exists(journal()));
+    }
 }
 
 TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {

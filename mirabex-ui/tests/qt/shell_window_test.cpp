@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/pixels.h"
 #include "support/shell_fixture.h"
 #include "window/ui_records.h"
 
@@ -305,6 +306,55 @@ TEST_F(ShellTest, TheProgramPictureServesEverySizeAndPixelRatio) {
     EXPECT_EQ(logo->property("status").toInt(), 1);  // Image.Ready
     EXPECT_EQ(logo->property("sourceSize").toSize(), QSize(72, 72));
     EXPECT_DOUBLE_EQ(logo->width(), 72.0);
+}
+
+// At the window's smallest size the column is lower than its content: the status card goes
+// out of it first, and the navigation stays whole, the last entry above the column's bottom
+// padding with its rounded corners drawn, whichever page is selected. At the usual size the
+// column is laid out as designed.
+TEST_F(ShellTest, EveryNavigationEntryIsWholeAtTheSmallestSize) {
+    open(false, false);
+    QQuickItem* logo = find("brand_logo");
+    QQuickItem* heading = find("nav_heading");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(heading, nullptr);
+    QQuickItem* sidebar = find("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    const auto in_sidebar = [&](QQuickItem* item) { return item->mapRectToItem(sidebar, QRectF(0, 0, item->width(), item->height())); };
+
+    window()->resize(1120, 720);
+    settle();
+    EXPECT_DOUBLE_EQ(in_sidebar(logo).top(), 14 + 4);
+    EXPECT_DOUBLE_EQ(in_sidebar(heading).top(), 14 + 86 + 2);
+    EXPECT_DOUBLE_EQ(in_sidebar(find("nav_entry_0")).top(), 14 + 86 + 2 + in_sidebar(heading).height() + 2 + 6 + 2);
+
+    window()->resize(860, 560);
+    settle();
+    ASSERT_DOUBLE_EQ(sidebar->height(), 530);
+    for (int page = 0; page < 12; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        contract().setProperty("page_index", page);
+        settle();
+        const QRectF first = in_sidebar(find("nav_entry_0"));
+        const QRectF last = in_sidebar(find("nav_entry_11"));
+        EXPECT_EQ(last.top() - first.top(), 11 * (32 + 2));
+        EXPECT_DOUBLE_EQ(last.height(), 32);
+        EXPECT_LE(last.bottom(), sidebar->height() - 10);
+        // The heading and the entries below the logo, the logo whole inside the column.
+        const QRectF picture = in_sidebar(logo);
+        EXPECT_GE(picture.top(), 14);
+        EXPECT_DOUBLE_EQ(picture.height(), 72);
+        EXPECT_LE(picture.bottom(), in_sidebar(heading).top());
+        EXPECT_LE(in_sidebar(heading).bottom() + 2 + 6 + 2, first.top());
+
+        // The selected entry's last row of pixels is drawn, lighter than the column just under it.
+        const QImage image = window()->grabWindow();
+        const QRectF selected = in_sidebar(find(("nav_entry_" + std::to_string(page)).c_str()));
+        const QPoint inside(static_cast<int>(selected.center().x()), static_cast<int>(selected.bottom()) - 1);
+        const QPoint below(inside.x(), static_cast<int>(selected.bottom()) + 1);
+        ASSERT_LT(below.y(), static_cast<int>(sidebar->height()) - 1);
+        EXPECT_GT(image.pixelColor(inside).lightness(), image.pixelColor(below).lightness() + 4);
+    }
 }
 
 }  // namespace

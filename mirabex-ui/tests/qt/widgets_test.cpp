@@ -14,12 +14,14 @@
 #include <QQuickPaintedItem>
 #include <QRawFont>
 #include <QSet>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "../../interface/widgets/path_data.h"
@@ -810,12 +812,66 @@ TEST_F(WidgetTest, NumbersKeepTheirUnitsWhereTheWindowDrawsThem) {
         {"ThinkPad X1 Nano Gen 1 Intel", "ThinkPad X1 Nano Gen 1 Intel"},
         {"2 barrette(s) · DDR4", "2 barrette(s)" + nb + "· DDR4"},
         {"8 Gops", "8 Gops"},
+        // Only after a digit: a unit after a word keeps its space.
+        {"charge in %", "charge in %"},
+        {"seuil °C", "seuil °C"},
         {"Go 8", "Go 8"},
         {"", ""},
     };
     for (const auto& c : cases) {
         probe->setProperty("given", QString::fromUtf8(c.given));
         EXPECT_EQ(probe->property("shown").toString().toStdString(), c.shown.toStdString()) << c.given;
+    }
+}
+
+// A core card's fields notify a change only: a missing load (NaN) written again every second is
+// no change, neither of the latest value nor of the one shown.
+TEST_F(WidgetTest, ACoreCardsLatestLoadNotifiesOnlyWhenItChanges) {
+    QQuickItem* card = load(QStringLiteral("CoreRowFields {}"));
+    ASSERT_NE(card, nullptr);
+    QSignalSpy latest(card, SIGNAL(latestChanged()));
+    QSignalSpy shown(card, SIGNAL(shown_latestChanged()));
+    const double missing = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        int notified;  // in all, after this write
+    } writes[] = {{missing, 1}, {missing, 1}, {37.0, 2}, {37.0, 2}, {missing, 3}};
+    for (const auto& w : writes) {
+        card->setProperty("latest", w.value);
+        settle();
+        EXPECT_EQ(latest.count(), w.notified) << w.value;
+        EXPECT_EQ(shown.count(), w.notified) << w.value;
+    }
+    EXPECT_TRUE(std::isnan(card->property("shown_latest").toDouble()));
+}
+
+// Where nothing can be kept whole the text is drawn as it is: no hyphen, no width yet, or a
+// hyphenated word wider than the whole line (the layout breaks it wherever it must). A word
+// that can move goes to the next line in place of the space before it, and only that changes.
+TEST_F(WidgetTest, AHyphenatedWordMovesWholeOrNotAtAll) {
+    QQuickItem* probe = load(QStringLiteral("WrappedText { width: 120; font.family: \"Consolas\"; font.pixelSize: 12 }"));
+    ASSERT_NE(probe, nullptr);
+    // Wide enough for this much of the text on the first line, and no more.
+    const QFontMetricsF metrics(probe->property("font").value<QFont>());
+    const auto room_for = [&metrics](const char* first_line) { return std::ceil(metrics.horizontalAdvance(QString::fromUtf8(first_line))) + 1; };
+    const struct {
+        const char* given;
+        double width;
+        const char* shown;
+    } cases[] = {
+        {"", 120, ""},
+        {"SK Hynix HMA82GU6DJR8N-XN", 0, "SK Hynix HMA82GU6DJR8N-XN"},
+        {"16 Go · DDR4 · 2933 MHz (max 3200)", 120, "16 Go · DDR4 · 2933 MHz (max 3200)"},
+        {"SK Hynix HMA82GU6DJR8N-XN", room_for("SK Hynix HMA82GU6DJR8N-"), "SK Hynix\u2028HMA82GU6DJR8N-XN"},
+        {"SK\nHynix HMA82GU6DJR8N-XN", room_for("Hynix HMA82GU6DJR8N-"), "SK\nHynix\u2028HMA82GU6DJR8N-XN"},
+        {"HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN", room_for("HMA82GU6DJR8N-XN-"), "HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN"},
+        {"SK HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN", room_for("SK HMA82GU6DJR8N-XN-"), "SK\u2028HMA82GU6DJR8N-XN-HMA82GU6DJR8N-XN"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        probe->setWidth(c.width);
+        probe->setProperty("given", QString::fromUtf8(c.given));
+        EXPECT_EQ(probe->property("text").toString().toStdString(), c.shown) << c.width << " px";
     }
 }
 

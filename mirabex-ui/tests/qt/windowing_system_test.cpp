@@ -1,45 +1,230 @@
-// When a Linux session has no windowing system the toolkit is never started: what counts as one.
+// When a Linux session has no windowing system that answers the toolkit is never started: what
+// counts as one, asked of real X servers and of a socket standing for a Wayland compositor.
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../core/support/fake_environment.h"
+#include "linux/unix_socket_linux.h"
 #include "qt/windowing_system.h"
 
 using mirabex::ui::fakes::FakeEnvironment;
-using mirabex::ui::qt::missing_windowing_system;
+using mirabex::ui::qt::find_windowing_system;
 
 namespace {
 
-TEST(WindowingSystem, AnXOrWaylandDisplayOrANamedPlatformLetsTheToolkitTry) {
+// An X server of the test's own, at the first free display number. It does not reset when its
+// last client leaves, so that a connection right after another's is never refused.
+class XServer {
+public:
+    // `cookie` non-empty: the server lets in only the clients that show it.
+    explicit XServer(const QByteArray& cookie = {}) {
+        QStringList arguments{"-displayfd", "1", "-nolisten", "tcp", "-noreset"};
+        if (!cookie.isEmpty()) {
+            arguments << "-auth" << folder_.filePath("server-authority");
+            write_authority(folder_.filePath("server-authority"), cookie);
+        }
+        process_.start(QStringLiteral("Xvfb"), arguments);
+        // It writes its display's number once it takes connections.
+        QByteArray said;
+        while (!said.contains('\n') && process_.waitForReadyRead(20000)) said += process_.readAllStandardOutput();
+        if (said.contains('\n')) display_ = ":" + said.trimmed().toStdString();
+    }
+    ~XServer() {
+        process_.terminate();
+        process_.waitForFinished(10000);
+    }
+
+    // Empty when the server did not start.
+    const std::string& display() const { return display_; }
+
+    // An authority file that holds `cookie` for every display (an empty cookie: no entry).
+    static void write_authority(const QString& path, const QByteArray& cookie) {
+        QByteArray entry;
+        const auto field = [&entry](const QByteArray& bytes) {
+            entry.append(static_cast<char>(bytes.size() >> 8)).append(static_cast<char>(bytes.size() & 0xff)).append(bytes);
+        };
+        if (!cookie.isEmpty()) {
+            entry.append('\xff').append('\xff');  // any family, address and display
+            field({});
+            field({});
+            field("MIT-MAGIC-COOKIE-1");
+            field(cookie);
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(entry);
+    }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    std::string display_;
+};
+
+class WindowingSystem : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        open_server = std::make_unique<XServer>();
+        refusing_server = std::make_unique<XServer>(QByteArray::fromHex("0123456789abcdef0123456789abcdef"));
+        runtime = std::make_unique<QTemporaryDir>();
+        // Stands for a compositor: it listens on its socket in the runtime folder.
+        compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = mirabex::ui::linux_port::unix_socket_address(runtime->filePath(QStringLiteral("wayland-test")).toStdString());
+        listening = address && ::bind(compositor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
+                    ::listen(compositor, 8) == 0;
+    }
+    static void TearDownTestSuite() {
+        ::close(compositor);
+        runtime.reset();
+        refusing_server.reset();
+        open_server.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(open_server->display().empty()) << "Xvfb did not start";
+        ASSERT_FALSE(refusing_server->display().empty()) << "Xvfb did not start";
+        ASSERT_TRUE(listening);
+        // This process shows the refusing server no cookie: an authority file with none.
+        ASSERT_TRUE(own_authority.isValid());
+        XServer::write_authority(own_authority.filePath(QStringLiteral("authority")), {});
+        const char* kept = std::getenv("XAUTHORITY");
+        if (kept != nullptr) kept_authority = kept;
+        ::setenv("XAUTHORITY", QFile::encodeName(own_authority.filePath(QStringLiteral("authority"))).constData(), 1);
+    }
+    void TearDown() override {
+        if (kept_authority) {
+            ::setenv("XAUTHORITY", kept_authority->c_str(), 1);
+        } else {
+            ::unsetenv("XAUTHORITY");
+        }
+    }
+
+    // $X, $REFUSING and $RUNTIME in a case stand for the servers and the runtime folder.
+    static std::string expand(std::string text) {
+        const std::map<std::string, std::string> names{{"$X", open_server->display()},
+                                                       {"$REFUSING", refusing_server->display()},
+                                                       {"$RUNTIME", runtime->path().toStdString()}};
+        for (const auto& [name, value] : names) {
+            for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+                text.replace(at, name.size(), value);
+            }
+        }
+        return text;
+    }
+
+    static inline std::unique_ptr<XServer> open_server;
+    static inline std::unique_ptr<XServer> refusing_server;
+    static inline std::unique_ptr<QTemporaryDir> runtime;
+    static inline int compositor = -1;
+    static inline bool listening = false;
+
+    QTemporaryDir own_authority;
+    std::optional<std::string> kept_authority;
+};
+
+TEST_F(WindowingSystem, ADisplayThatAnswersOrANamedPlatformLetsTheToolkitTry) {
     const struct {
         const char* what;
         std::vector<std::string> arguments;
         std::vector<std::pair<std::string, std::string>> variables;
         bool missing;
+        const char* said = "";  // what the reason names
     } cases[] = {
-        {"nothing at all", {"mirabex-ui"}, {}, true},
-        {"an X display", {"mirabex-ui"}, {{"DISPLAY", ":0"}}, false},
-        {"a Wayland display", {"mirabex-ui"}, {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
-        {"empty display variables", {"mirabex-ui"}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true},
-        {"a platform in the environment", {"mirabex-ui"}, {{"QT_QPA_PLATFORM", "offscreen"}}, false},
-        {"an empty platform variable", {"mirabex-ui"}, {{"QT_QPA_PLATFORM", ""}}, true},
-        {"the toolkit's option", {"mirabex-ui", "--background", "-platform", "offscreen"}, {}, false},
-        {"the option with two dashes", {"mirabex-ui", "--platform", "vnc"}, {}, false},
-        {"the option without its value", {"mirabex-ui", "-platform"}, {}, true},
-        {"the program's own options only", {"mirabex-ui", "--lang", "en", "--read-only"}, {}, true},
+        {"nothing at all", {}, {}, true, "DISPLAY"},
+        {"empty display variables", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true},
+        {"an X display that answers", {}, {{"DISPLAY", "$X"}}, false},
+        {"an X display nobody serves", {}, {{"DISPLAY", ":999"}}, true, "« :999 »"},
+        {"an X display that refuses us", {}, {{"DISPLAY", "$REFUSING"}}, true, "$REFUSING"},
+        {"a Wayland compositor that answers", {}, {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}}, false},
+        {"a Wayland compositor named by its path", {}, {{"WAYLAND_DISPLAY", "$RUNTIME/wayland-test"}}, false},
+        {"a Wayland display nobody serves",
+         {},
+         {{"WAYLAND_DISPLAY", "wayland-none"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}},
+         true,
+         "« wayland-none »"},
+        {"a Wayland display without a runtime folder", {}, {{"WAYLAND_DISPLAY", "wayland-test"}}, true, "XDG_RUNTIME_DIR"},
+        {"no compositor, but an X display that answers",
+         {},
+         {{"WAYLAND_DISPLAY", "wayland-none"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}, {"DISPLAY", "$X"}},
+         false},
+        {"a Wayland session with no compositor at its usual place",
+         {},
+         {{"XDG_SESSION_TYPE", "wayland"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}},
+         true,
+         "wayland-0"},
+        {"a Wayland socket handed over", {}, {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_SOCKET", "3"}}, false},
+        {"the X platform named without a display", {}, {{"QT_QPA_PLATFORM", "xcb"}}, true, "DISPLAY"},
+        {"the X platform named, a dead Wayland display aside",
+         {},
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", "$X"}, {"WAYLAND_DISPLAY", "wayland-none"}},
+         false},
+        {"the Wayland platform named, an X display aside",
+         {},
+         {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", "$X"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}},
+         true,
+         "wayland-0"},
+        {"a list of platforms with arguments", {}, {{"QT_QPA_PLATFORM", "Wayland;XCB:nograb"}, {"DISPLAY", "$X"}}, false},
+        {"a platform in the environment", {}, {{"QT_QPA_PLATFORM", "offscreen"}}, false},
+        {"an empty platform variable", {}, {{"QT_QPA_PLATFORM", ""}}, true},
+        {"the toolkit's option", {"--background", "-platform", "offscreen"}, {}, false},
+        {"the option with two dashes", {"--platform", "vnc"}, {}, false},
+        {"the option over the variable", {"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, true, "DISPLAY"},
+        {"the option without its value", {"-platform"}, {}, true},
+        {"the program's own options only", {"--lang", "en", "--read-only"}, {}, true},
+        {"the toolkit's display option", {"-display", "$X"}, {}, false},
+        {"the display option over the variable", {"-display", ":999"}, {{"DISPLAY", "$X"}}, true, ":999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments{"mirabex-ui"};
+        for (const std::string& argument : c.arguments) arguments.push_back(expand(argument));
         FakeEnvironment environment;
-        for (const auto& [name, value] : c.variables) environment.variables[name] = value;
-        const auto missing = missing_windowing_system(c.arguments, environment);
-        EXPECT_EQ(missing.has_value(), c.missing);
+        for (const auto& [name, value] : c.variables) environment.variables[name] = expand(value);
+        const auto missing = find_windowing_system(arguments, environment).missing;
+        EXPECT_EQ(missing.has_value(), c.missing) << missing.value_or("");
         if (missing) {
-            EXPECT_NE(missing->find("DISPLAY"), std::string::npos) << *missing;
+            EXPECT_NE(missing->find(expand(c.said)), std::string::npos) << *missing;
         }
     }
+}
+
+// The connection that asked the display stays open until the toolkit has its own, so that a
+// server with no other client does not reset (and refuse the toolkit) in between. The server
+// numbers its clients from the lowest free slot: the toolkit's connection gets another slot
+// than a lone client's while the asking one is held, and that slot again once it is let go.
+TEST_F(WindowingSystem, TheConnectionThatAskedIsHeldUntilLetGo) {
+    const auto slot_of_a_new_client = [] {
+        xcb_connection_t* client = xcb_connect(open_server->display().c_str(), nullptr);
+        EXPECT_EQ(xcb_connection_has_error(client), 0);
+        const std::uint32_t base = xcb_connection_has_error(client) == 0 ? xcb_get_setup(client)->resource_id_base : 0;
+        xcb_disconnect(client);
+        return base;
+    };
+    const std::uint32_t lone = slot_of_a_new_client();
+    FakeEnvironment environment;
+    environment.variables["DISPLAY"] = open_server->display();
+    auto found = find_windowing_system(std::vector<std::string>{"mirabex-ui"}, environment);
+    ASSERT_FALSE(found.missing) << *found.missing;
+    ASSERT_NE(found.asked, nullptr);
+    EXPECT_NE(slot_of_a_new_client(), lone);
+    found.asked.reset();
+    EXPECT_EQ(slot_of_a_new_client(), lone);
 }
 
 }  // namespace

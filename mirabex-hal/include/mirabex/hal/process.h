@@ -75,6 +75,13 @@ inline std::vector<std::string> program_search_folders() { return program_search
 
 // The first regular file called `program` in `folders` (relative PATH entries are skipped).
 std::optional<std::string> find_program(std::string_view program, const std::vector<std::string>& folders);
+// The same in this process's lookup (program_search_folders). One found beside the executable is
+// checked itself, as its folder was (unprotected_program_place, SystemAndOwner): what is in a
+// folder that only its owner may change can still be another user's, or anyone's to rewrite.
+std::optional<std::string> find_program(std::string_view program);
+
+// The folder of the running executable; empty when it cannot be told.
+std::string executable_folder();
 
 // Runs `program` with standard input on the null device and both output streams captured.
 // When the program ends, whatever it started and left running is ended too; a stream longer

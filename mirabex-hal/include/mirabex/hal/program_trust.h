@@ -15,11 +15,13 @@ enum class ProgramPlace : std::uint8_t {
 // Who, besides whoever runs the check, may change a place that is still to be trusted.
 enum class PlaceTrust : std::uint8_t {
     System,         // the system and administrators (root on Linux) alone
-    SystemAndOwner, // also the owner of the place itself, who could replace what it holds anyway
+    // Also the owner of the folder programs are taken from (the place itself for a Folder, the
+    // file's folder for a File), who could replace what it holds anyway.
+    SystemAndOwner,
 };
 
 // nullopt when only the system and administrators (root on Linux), and with SystemAndOwner the
-// owner of `path` itself, can change what `path` holds: the file or folder itself, the folder
+// owner of the folder programs are taken from, can change what `path` holds: the file or folder itself, the folder
 // programs are taken from (the file's own folder, or the folder itself), and every folder above,
 // which must not let anyone else rename or replace what lies on the path. Otherwise the French
 // reason, naming the part of the path at fault and who else may change it. A link on the path

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const auto uid = static_cast<uid_t>(std::strtoul(argv[1], nullptr, 10));
     if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)) return 126;
-    const auto found = mirabex::hal::find_program(argv[2], mirabex::hal::program_search_folders());
+    const auto found = mirabex::hal::find_program(argv[2]);
     if (found) std::fputs(found->c_str(), stdout);
     return 0;
 }

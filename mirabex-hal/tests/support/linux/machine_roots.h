@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "support/smbios_builder.h"
 
 namespace mirabex::testing {

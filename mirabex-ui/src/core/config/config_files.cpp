@@ -44,11 +44,13 @@ std::string export_file_name(std::string_view prefix, std::uint64_t seconds, std
 IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& folder, std::string_view prefix,
                                                   std::string_view extension, std::string_view contents,
                                                   const Environment& environment) {
-    const std::filesystem::path path =
-        folder / path_from_utf8(export_file_name(prefix, unix_seconds(environment.now()), extension));
-    if (auto made = create_folders(path.parent_path()); !made) return fail(std::move(made).error());
-    if (auto written = replace_file(path, contents); !written) return fail(std::move(written).error());
-    return path;
+    // An own folder, as the configuration folder is: on Linux, nothing made or written in a
+    // folder of another user's, nor through a link someone else could have put on the way.
+    auto own = OwnFolder::open(folder, true);
+    if (!own) return fail(std::move(own).error());
+    const std::string name = export_file_name(prefix, unix_seconds(environment.now()), extension);
+    if (auto written = own->replace(name, contents); !written) return fail(std::move(written).error());
+    return folder / path_from_utf8(name);
 }
 
 IoResult<std::filesystem::path> write_config_export(std::string_view prefix, std::string_view extension,

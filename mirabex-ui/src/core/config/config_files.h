@@ -29,7 +29,8 @@ IoResult<std::filesystem::path> exports_dir(const Environment& environment = pro
 std::string export_file_name(std::string_view prefix, std::uint64_t seconds, std::string_view extension);
 
 // Writes `contents` whole into `folder` (made when missing) under export_file_name at the
-// environment's time; an export of the same name is replaced. Returns the path written.
+// environment's time; an export of the same name is replaced. The folder is opened as an own
+// folder (see OwnFolder). Returns the path written.
 IoResult<std::filesystem::path> write_export_file(const std::filesystem::path& folder, std::string_view prefix,
                                                   std::string_view extension, std::string_view contents,
                                                   const Environment& environment = process_environment());

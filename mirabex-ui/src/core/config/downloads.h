@@ -19,7 +19,8 @@ inline constexpr std::string_view kShellFoldersKey =
 inline constexpr std::string_view kDownloadsValueName = "{374DE290-123F-4565-9164-39C4925E467B}";
 
 // The Downloads folder when it exists; else USERPROFILE's (Linux: HOME's) `Downloads`, made on
-// the first write; else the not-found error.
+// the first write; else the not-found error. On Linux, a HOME that is not the effective user's
+// is refused ("dossier d'un autre utilisateur (uid N) : …"), as an own folder is.
 IoResult<std::filesystem::path> downloads_dir(const PlatformContext& context = {});
 
 // Writes the health report `sante-{seconds}.html` into the Downloads folder; the path written

@@ -1,6 +1,5 @@
 #include "core/system/file_system.h"
 
-#include <random>
 #include <vector>
 
 namespace mirabex::ui {
@@ -25,22 +24,5 @@ IoStatus create_folders(const std::filesystem::path& folder) {
     }
     return Unit{};
 }
-
-namespace file_system_port {
-
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::random_device random;
-    std::string suffix = ".tmp-";
-    for (int i = 0; i < 4; ++i) {
-        std::uint32_t bits = random();
-        for (int j = 0; j < 8; ++j, bits >>= 4) suffix.push_back(digits[bits & 15]);
-    }
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
-}
-
-}  // namespace file_system_port
 
 }  // namespace mirabex::ui

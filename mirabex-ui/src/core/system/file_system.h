@@ -38,9 +38,6 @@ namespace file_system_port {
 // (the "already exists" code when something of that name is there).
 int make_one_folder(const std::filesystem::path& folder);
 bool already_exists(int code);
-// A name for a temporary file beside `target` that nothing else uses yet (best effort: the
-// caller creates it exclusively and asks again when it is taken).
-std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
 }  // namespace file_system_port
 

@@ -3,8 +3,6 @@
 
 namespace mirabex::ui::qt {
 
-std::optional<std::string> missing_windowing_system(std::span<const std::string>, const Environment&) {
-    return std::nullopt;
-}
+WindowingSystem find_windowing_system(std::span<const std::string>, const Environment&) { return {}; }
 
 }  // namespace mirabex::ui::qt

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/config/config_files.h"
+#include "core/config/downloads.h"
 #include "core/config/journal.h"
 #include "core/system/own_folder.h"
 #include "support/fake_environment.h"
@@ -157,6 +158,90 @@ TEST_F(ConfigFolderOwner, TheUsersOwnRunWritesItsFolderButNoLinkInIt) {
     own(folder_, kUser);
     EXPECT_EQ(as_user([&] { return write_everything(environment_); }),
               every_line("dossier d'un autre utilisateur (uid 0) : " + folder_.string()));
+}
+
+// A link in the middle of the path (`.config` linked elsewhere, as a dotfile manager does it)
+// is followed as the user's own link in the user's run, and never by root: the user's link
+// could lead root into a folder of root's own, where it would make and write the files.
+TEST_F(ConfigFolderOwner, RootFollowsNoLinkInTheMiddleOfThePath) {
+    const fs::path roots_own = base_.fs_path() / "roots-config";  // root's, as /root/.config is
+    fs::create_directory(roots_own);
+    fs::remove_all(config_);
+    fs::create_directory_symlink(roots_own, config_);
+    own(config_, kUser);
+    for (const bool made_before : {false, true}) {
+        if (made_before) fs::create_directory(roots_own / "Mirabex");
+        EXPECT_EQ(write_everything(environment_), every_line("lien symbolique non suivi : " + config_.string()))
+            << (made_before ? "the folder there already" : "no folder there yet");
+        std::ofstream(roots_own / "notice-accepted") << "1";
+        EXPECT_FALSE(notice_accepted(environment_));
+        fs::remove(roots_own / "notice-accepted");
+        EXPECT_EQ(fs::exists(roots_own / "Mirabex"), made_before);
+        if (made_before) EXPECT_TRUE(fs::is_empty(roots_own / "Mirabex"));
+    }
+
+    // The user's own run takes the user's own link to the user's own folder.
+    const fs::path users_own = home_ / "dotfiles";
+    fs::create_directory(users_own);
+    own(users_own, kUser);
+    fs::remove(config_);
+    fs::create_directory_symlink(users_own, config_);
+    own(config_, kUser);
+    EXPECT_EQ(testing::run_as(kUser, [&] { return write_everything(environment_); }), every_line("ok"));
+    EXPECT_TRUE(fs::is_regular_file(users_own / "Mirabex" / "notice-accepted"));
+}
+
+// What the window makes for its files is the user's alone, the missing folders above its own
+// folder too.
+TEST_F(ConfigFolderOwner, FoldersItMakesAreClosedToOthers) {
+    fs::remove_all(config_);
+    const auto made = testing::run_as(kUser, [&] {
+        ::umask(022);
+        auto accepted = accept_notice(environment_);
+        return accepted ? std::string("ok") : accepted.error().text;
+    });
+    EXPECT_EQ(made, "ok");
+    for (const fs::path& folder : {config_, folder_}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(info.st_uid, kUser) << folder;
+    }
+}
+
+// The health report's Downloads folder as the configuration folder: root with the user's HOME
+// makes and writes nothing there, nor where the user's user-dirs.dirs points; the user's own run
+// writes it.
+TEST_F(ConfigFolderOwner, RootWritesNoHealthReportIntoTheUsersHome) {
+    const fs::path roots_own = base_.fs_path() / "roots-downloads";
+    fs::create_directory(roots_own);
+    PlatformContext context;
+    context.environment = &environment_;
+    const std::string refusal = "dossier d'un autre utilisateur (uid 1001) : " + home_.string();
+    for (const bool pointed_elsewhere : {false, true}) {
+        if (pointed_elsewhere) {
+            std::ofstream(config_ / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+            own(config_ / "user-dirs.dirs", kUser);
+        }
+        auto written = write_health_report_file("<html></html>", context);
+        ASSERT_FALSE(written.ok()) << *written;
+        EXPECT_EQ(written.error().text, refusal);
+        EXPECT_EQ(roots_files(), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(roots_own));
+    }
+    fs::remove(config_ / "user-dirs.dirs");
+    environment_.at_unix_seconds(1740837909);
+    EXPECT_EQ(testing::run_as(kUser,
+                              [&] {
+                                  auto written = write_health_report_file("<html></html>", context);
+                                  return written.ok() ? written->string() : written.error().text;
+                              }),
+              (home_ / "Downloads" / "sante-1740837909.html").string());
+    struct stat info {};
+    ASSERT_EQ(::lstat((home_ / "Downloads").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kUser);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/live/metrics_timer.h"
-#include "linux/roots_linux.h"
+#include "mirabex/hal/roots.h"
 #include "mirabex/hal/native.h"
 #include "support/linux/machine_roots.h"
 #include "support/recording_window.h"

@@ -4,13 +4,10 @@
 // goes into a folder of the test's own.
 #pragma once
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +24,7 @@
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/window_adapter.h"
+#include "support/quick_fixture.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui::testing {
@@ -50,7 +48,7 @@ private:
     std::string folder_;
 };
 
-class CoreWiredWindow : public ::testing::Test {
+class CoreWiredWindow : public QuickFixture {
 protected:
     void open(std::shared_ptr<hal::HardwareProvider> provider, bool english = false, bool read_only = false,
               int width = 1120, int height = 720) {
@@ -93,25 +91,6 @@ protected:
     QQuickWindow* window() const { return port->shell().window(); }
     qt::BacklightState& backlight_global() const { return *port->shell().globals().backlight(); }
 
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        for (QWindow* top : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
-            }
-        }
-    }
-
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find_in(child, name)) return found;
-        }
-        return nullptr;
-    }
     QQuickItem* part(const char* name) const { return find_in(window()->contentItem(), QString::fromUtf8(name)); }
     // The text an item shows (a text or a button), as UTF-8 so that failures print it.
     std::string text_of(const char* name) const {

@@ -22,9 +22,7 @@ protected:
     }
 
     std::vector<QQuickItem*> all(const char* name) const {
-        std::vector<QQuickItem*> found;
-        collect(window()->contentItem(), QString::fromUtf8(name), found);
-        return found;
+        return find_all_in(window()->contentItem(), QString::fromUtf8(name));
     }
 
     // The Flickable that a page's ScrollView scrolls.
@@ -84,12 +82,6 @@ protected:
     static QString text_of(QQuickItem* item) { return item->property("text").toString(); }
     static QColor colour_of(QQuickItem* item) { return item->property("color").value<QColor>(); }
     static bool plain(QQuickItem* item) { return item->property("textFormat").toInt() == 0; }
-
-private:
-    static void collect(QQuickItem* item, const QString& name, std::vector<QQuickItem*>& found) {
-        if (item->objectName() == name) found.push_back(item);
-        for (QQuickItem* child : item->childItems()) collect(child, name, found);
-    }
 };
 
 }  // namespace mirabex::ui::testing

@@ -1,24 +1,22 @@
 // A shown, offscreen main window with the texts of one language.
 #pragma once
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "qt/shell_window.h"
+#include "support/quick_fixture.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui::testing {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public QuickFixture {
 protected:
     void open(bool english = false, bool notice = true) {
         auto created = qt::ShellWindow::create();
@@ -34,31 +32,8 @@ protected:
     qt::MainWindow& contract() const { return shell->contract(); }
     QQuickWindow* window() const { return shell->window(); }
 
-    // Lets bindings, loaders, layouts (polished before the next frame) and deferred deletions run;
-    // waits for every window's pending polish however loaded the machine is.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        QTest::qWait(20);
-        for (QWindow* top : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
-            }
-        }
-    }
-
-    // By object name, through the visual tree (repeated entries have no QObject parent there).
+    // By object name, anywhere in the window.
     QQuickItem* find(const char* name) const { return find_in(window()->contentItem(), QString::fromUtf8(name)); }
-
-    static QQuickItem* find_in(QQuickItem* item, const QString& name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (QQuickItem* found = find_in(child, name)) return found;
-        }
-        return nullptr;
-    }
 
     QQuickItem* slot_item(const char* slot) const {
         QQuickItem* loader = find(slot);
@@ -75,6 +50,13 @@ protected:
     void key(Qt::Key k) const {
         QTest::keyClick(window(), k);
         settle();
+    }
+
+    // "mot0 mot1 …": a text of `count` words, to wrap or to be cut.
+    static std::string words(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += (i ? " mot" : "mot") + std::to_string(i);
+        return text;
     }
 
     std::unique_ptr<qt::ShellWindow> shell;

@@ -3,15 +3,12 @@
 #pragma once
 
 #include <QColor>
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QtQuickTest/quicktest.h>
 
 #include <gtest/gtest.h>
 
@@ -20,10 +17,11 @@
 
 #include "qt/shell_window.h"
 #include "support/pixels.h"
+#include "support/quick_fixture.h"
 
 namespace mirabex::ui::testing {
 
-class WidgetTest : public ::testing::Test {
+class WidgetTest : public QuickFixture {
 protected:
     void SetUp() override {
         qt::register_interface_types();
@@ -68,35 +66,11 @@ protected:
         return item;
     }
 
-    // Lets bindings, positioners (polished before the next frame) and deferred deletions run;
-    // waits for the window's pending polish however loaded the machine is.
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-        QTest::qWait(20);
-        for (QWindow* top : QGuiApplication::topLevelWindows()) {
-            if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-                EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
-            }
-        }
-    }
-
     // By object name in the visual tree below `root` (the root itself included).
-    static QQuickItem* part(QQuickItem* root, const char* name) {
-        if (root == nullptr) return nullptr;
-        if (root->objectName() == QLatin1String(name)) return root;
-        for (QQuickItem* child : root->childItems()) {
-            if (QQuickItem* found = part(child, name)) return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem* part(QQuickItem* root, const char* name) { return find_in(root, QString::fromUtf8(name)); }
 
     static std::vector<QQuickItem*> parts(QQuickItem* root, const char* name) {
-        std::vector<QQuickItem*> found;
-        collect(root, name, found);
-        return found;
+        return find_all_in(root, QString::fromUtf8(name));
     }
 
     static double num(QObject* object, const char* property) { return object->property(property).toDouble(); }
@@ -117,12 +91,6 @@ protected:
     }
 
 private:
-    static void collect(QQuickItem* root, const char* name, std::vector<QQuickItem*>& found) {
-        if (root == nullptr) return;
-        if (root->objectName() == QLatin1String(name)) found.push_back(root);
-        for (QQuickItem* child : root->childItems()) collect(child, name, found);
-    }
-
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<QQuickWindow> window_;
     std::vector<std::unique_ptr<QQuickItem>> items_;

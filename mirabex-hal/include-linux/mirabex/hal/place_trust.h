@@ -1,0 +1,20 @@
+// Trusted places on Linux, shared by the program lookup, the fixture root and the service: the walk
+// that found a trusted place, and the words for whoever else could change one.
+#pragma once
+
+#include <string>
+
+#include "mirabex/hal/program_trust.h"
+#include "mirabex/hal/result.h"
+#include "mirabex/os/chase.h"
+
+namespace mirabex::hal::linux_backend {
+
+// "X appartient à l'utilisateur N", "X est modifiable par tous", "X est modifiable par le groupe N".
+std::string place_fault_text(const std::string& part, const os::Other& other);
+
+// The place at `path`, when it passes unprotected_program_place; its walk's end (the place is
+// `entry`), or the reason.
+Result<os::Chased, std::string> trusted_place(const std::string& path, ProgramPlace place, PlaceTrust trust);
+
+}  // namespace mirabex::hal::linux_backend

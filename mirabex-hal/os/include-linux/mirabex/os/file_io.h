@@ -1,0 +1,55 @@
+// Whole files on descriptors: one write-all, one bounded read of a regular file, one atomic
+// replace, the names of an open folder. Failures are the errno that stopped them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mirabex/hal/result.h"
+#include "mirabex/os/unique_fd.h"
+
+namespace mirabex::os {
+
+// Writes every byte, through short writes and interruptions: 0, or the errno that stopped it
+// (EIO for a write that took nothing). On a descriptor in non-blocking mode it waits for room
+// as a blocking write would, but for `timeout` at most in all (ETIMEDOUT), when there is one.
+int write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+// Whether a link in a name's place is followed, or refused with ELOOP.
+enum class LastLink : std::uint8_t { Follow, Refuse };
+
+// The whole content of the regular file `name` in the open folder `folder` (AT_FDCWD with a
+// whole path). The type is looked at before anything is opened for reading, so a fifo never
+// blocks the caller and a device is never opened (some act on being opened): EISDIR for a
+// folder, EINVAL for anything else that is not a regular file. More than `limit` bytes is
+// EFBIG; the size a file reports is not trusted (sysfs says 4096 whatever it holds).
+Result<std::string, int> read_regular_at(int folder, const std::string& name, std::size_t limit,
+                                         LastLink link = LastLink::Follow);
+// The same for the file that `place` (an O_PATH descriptor, or any other) stands for.
+Result<std::string, int> read_regular(int place, std::size_t limit);
+
+// Writes `bytes` whole into a new file beside `name` in `folder` (made exclusively, never
+// through a link), flushed to the disk, then renamed over `name`: a crash or a full disk leaves
+// the old file or the new one, never a part of either. The rename replaces whatever holds the
+// name by then, a link included, and follows nothing. The mode rule: a new file gets
+// `fresh_mode` less the umask; a file that replaces a regular file of the caller's own keeps that
+// file's permission bits, never its set-user-id, set-group-id or sticky bits; another user's
+// choice is never taken over. 0, or the errno (the temporary file is then removed).
+int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode);
+
+// Opens, with `flags`, the very file that `place` (an O_PATH descriptor) stands for: its name is
+// not looked up again, so nothing put in its place since is opened instead. Needs /proc, as the
+// kernel offers no other way to turn such a descriptor into one that reads or writes.
+UniqueFd reopen(int place, int flags);
+
+// The names in the open folder `folder` (an O_PATH descriptor will do), "." and ".." left out.
+Result<std::vector<std::string>, int> folder_names(int folder);
+
+}  // namespace mirabex::os

@@ -1,0 +1,41 @@
+// The ownership rule: who, besides root and the one user trusted with a place, could have put
+// it there or could change it. Written once; each caller states only what it trusts.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace mirabex::os {
+
+// Someone other than root and the trusted user.
+struct Other {
+    enum class Kind : std::uint8_t { User, Group, Everyone };
+    Kind kind = Kind::Everyone;
+    std::uint32_t id = 0;  // the uid of User, the gid of Group
+    friend bool operator==(const Other&, const Other&) = default;
+};
+
+// What a sticky folder that others may write counts as.
+enum class Sticky : std::uint8_t {
+    Shared,  // a way through: its writers may change only their own entries, each looked at
+    Open,    // a place names are taken from (programs, a tree read whole): anyone may add one
+};
+
+// Who besides root and `trusted` could change `node` itself: its owner when it is neither, else
+// whoever else may write it (everyone, or its group). A link has no permissions of its own: only
+// its owner counts.
+std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky sticky = Sticky::Shared);
+
+// Who besides root and `trusted` could have put `entry` into `folder`, or could take its name
+// while it is free (`entry` null): whoever could change the folder, and in a sticky folder that
+// others may write, the entry's own owner.
+std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted);
+
+// Whether `who` may write `node` itself: a user what is theirs, a group what its group may
+// write, and each of them what all may write. Where they could have led a privileged caller,
+// it may write only what they could have written themselves.
+bool may_write(const Other& who, const struct stat& node);
+
+}  // namespace mirabex::os

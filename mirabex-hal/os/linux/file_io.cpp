@@ -1,0 +1,141 @@
+// Whole-file reads and writes on descriptors.
+#include "mirabex/os/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+namespace mirabex::os {
+
+int write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout.value_or(std::chrono::milliseconds(0));
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n == 0) return EIO;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno;
+        int wait = -1;
+        if (timeout) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return ETIMEDOUT;
+            wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 60000));
+        }
+        // Until the reader takes some: the next write then says whether it went away.
+        pollfd room{fd, POLLOUT, 0};
+        if (::poll(&room, 1, wait) < 0 && errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+UniqueFd reopen(int place, int flags) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/proc/self/fd/%d", place);
+    return UniqueFd(::open(name, flags | O_CLOEXEC));
+}
+
+Result<std::string, int> read_regular(int place, std::size_t limit) {
+    struct stat info {};
+    if (::fstat(place, &info) != 0) return fail(errno);
+    if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+    if (!S_ISREG(info.st_mode)) return fail(EINVAL);
+    // The file just looked at, whatever holds its name by now.
+    const UniqueFd file = reopen(place, O_RDONLY | O_NOCTTY);
+    if (!file) return fail(errno);
+    std::string bytes;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (n == 0) return bytes;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) return fail(EFBIG);
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+Result<std::string, int> read_regular_at(int folder, const std::string& name, std::size_t limit, LastLink link) {
+    // A descriptor that opens nothing: the type is known before the file is opened for reading.
+    const int flags = O_PATH | O_CLOEXEC | (link == LastLink::Refuse ? O_NOFOLLOW : 0);
+    const UniqueFd place(::openat(folder, name.c_str(), flags));
+    if (!place) return fail(errno);
+    if (link == LastLink::Refuse) {
+        struct stat info {};
+        if (::fstat(place.get(), &info) != 0) return fail(errno);
+        if (S_ISLNK(info.st_mode)) return fail(ELOOP);
+    }
+    return read_regular(place.get(), limit);
+}
+
+int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::random_device random;
+    std::string temporary;
+    UniqueFd file;
+    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+        temporary = name + ".tmp-";
+        for (int word = 0; word < 2; ++word) {
+            for (std::uint32_t bits = random(), digit = 0; digit < 8; ++digit, bits >>= 4) temporary += kDigits[bits & 15];
+        }
+        file.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                            fresh_mode));
+        if (!file && errno != EEXIST) return errno;
+    }
+    if (!file) return EEXIST;
+    int error = 0;
+    // A file the caller made private stays private; someone else's file lends it nothing.
+    struct stat old {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
+        old.st_uid == ::geteuid() && ::fchmod(file.get(), old.st_mode & 0777) != 0) {
+        error = errno;
+    }
+    if (error == 0) error = write_all(file.get(), bytes);
+    if (error == 0 && ::fsync(file.get()) != 0) error = errno;
+    if (const int closed = file.close(); error == 0) error = closed;
+    if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
+    if (error != 0) ::unlinkat(folder, temporary.c_str(), 0);
+    return error;
+}
+
+Result<std::vector<std::string>, int> folder_names(int folder) {
+    // Listing needs a descriptor opened for reading; the folder's own may be O_PATH.
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    DIR* listing = ::fdopendir(fd);
+    if (listing == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        return fail(error);
+    }
+    std::vector<std::string> names;
+    int error = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        names.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    if (error != 0) return fail(error);
+    return names;
+}
+
+}  // namespace mirabex::os

@@ -1,0 +1,214 @@
+// The descriptor walker on a tree of root's, nobody's and login users' entries: what each flag
+// lets a link, a folder or a free name do, and where each walk ends.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "mirabex/os/chase.h"
+#include "support/linux/unprivileged.h"
+#include "support/temp_dir.h"
+
+namespace mirabex::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kLogin = 1001;
+constexpr uid_t kOtherLogin = 1002;
+
+// base/closed/secret (root's), base/nobody/ (nobody's own folder), base/shared/ (like /tmp),
+// base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write).
+class Walks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs entries of root, nobody and login users";
+        const fs::path& b = base_.fs_path();
+        for (const char* folder : {"closed", "nobody", "shared", "open", "sticky-closed", "logins/1001", "logins/1002"})
+            fs::create_directories(b / folder);
+        folder_mode("closed", 0755, 0);
+        folder_mode("nobody", 0755, kNobody);
+        folder_mode("shared", 01777, 0);
+        folder_mode("open", 0777, 0);
+        folder_mode("sticky-closed", 01755, 0);
+        folder_mode("logins/1001", 0755, kLogin);
+        folder_mode("logins/1002", 0755, kOtherLogin);
+        file("closed/secret", 0);
+        file("nobody/own.json", kNobody);
+        file("logins/1001/notes", kLogin);
+        const std::string secret = (b / "closed" / "secret").string();
+        link("nobody/report.json", secret, kNobody);
+        link("nobody/up", "../closed/secret", kNobody);
+        link("nobody/mine", "own.json", kNobody);
+        link("shared/planted", secret, kNobody);
+        link("shared/roots", secret, 0);
+        link("open/planted", secret, kNobody);
+        link("sticky-closed/kept", secret, kNobody);
+        link("closed/to-root", "/", 0);
+        link("logins/1002/to-notes", (b / "logins" / "1001" / "notes").string(), kOtherLogin);
+        link("logins/1001/to-own", "notes", kLogin);
+        // A chain of 41 links, each to the one before: c1 leads to the secret.
+        link("closed/c1", "secret", 0);
+        for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
+        labels_[inode(b / "closed" / "secret")] = "closed/secret";
+        labels_[inode(b / "nobody" / "own.json")] = "nobody/own.json";
+        labels_[inode(b / "logins" / "1001" / "notes")] = "logins/1001/notes";
+        labels_[inode(b / "closed")] = "closed";
+        labels_[inode("/")] = "/";
+    }
+
+    void folder_mode(const char* name, mode_t mode, uid_t owner) {
+        const fs::path p = base_.fs_path() / name;
+        ASSERT_EQ(::chown(p.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    }
+    void file(const std::string& name, uid_t owner) {
+        const fs::path p = base_.fs_path() / name;
+        std::ofstream(p) << name;
+        ASSERT_EQ(::chown(p.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+    }
+    void link(const std::string& name, const std::string& target, uid_t owner) {
+        const fs::path p = base_.fs_path() / name;
+        fs::create_symlink(target, p);
+        ASSERT_EQ(::lchown(p.c_str(), owner, owner), 0);
+    }
+    static ino_t inode(const fs::path& p) {
+        struct stat info {};
+        return ::lstat(p.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    std::string relative(const std::string& shown) const {
+        const std::string prefix = base_.path() + "/";
+        return shown.rfind(prefix, 0) == 0 ? shown.substr(prefix.size()) : shown;
+    }
+
+    // Where the walk of base/`path` ends, as a line: "closed/secret", "free <name> in closed",
+    // each leader after "led by", or the refusal.
+    std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt) const {
+        auto chased = chase(base_.path() + "/" + path, {flags, trusted});
+        if (!chased) {
+            const ChaseError& e = chased.error();
+            static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
+            std::string out = std::string(kinds[static_cast<int>(e.kind)]) + " at " + relative(e.at);
+            if (e.kind == ChaseError::Kind::System) out += ": " + std::to_string(e.code);
+            if (e.kind != ChaseError::Kind::System && e.kind != ChaseError::Kind::Link) {
+                out += e.other.kind == Other::Kind::Everyone ? " by everyone" : " by " + std::to_string(e.other.id);
+            }
+            return out;
+        }
+        std::string out;
+        if (chased->descriptor >= 0) {
+            out = "descriptor " + std::to_string(chased->descriptor);
+        } else if (!chased->entry) {
+            out = "free " + chased->name;
+        } else if (S_ISLNK(chased->info.st_mode)) {
+            out = "link " + relative(chased->shown);
+        } else {
+            const auto label = labels_.find(chased->info.st_ino);
+            out = label == labels_.end() ? "? " + relative(chased->shown) : label->second;
+        }
+        for (const Other& leader : chased->led_by) out += " led by " + std::to_string(leader.id);
+        return out;
+    }
+
+    testing::TempDir base_;
+    std::map<ino_t, std::string> labels_;
+};
+
+TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
+    struct Case {
+        const char* path;
+        unsigned flags;
+        std::optional<uid_t> trusted;
+        const char* ends;
+    };
+    const Case cases[] = {
+        // No flag: where the kernel would go.
+        {"nobody/report.json", 0, {}, "closed/secret"},
+        {"nobody/up", 0, {}, "closed/secret"},
+        {"shared/planted", 0, {}, "closed/secret"},
+        {"closed/missing", 0, {}, "system at closed/missing: 2"},
+        {"closed/missing", CHASE_NONEXISTENT, {}, "free missing"},
+        {"closed/missing/deeper", CHASE_NONEXISTENT, {}, "system at closed/missing: 2"},
+        {"closed/secret/deeper", 0, {}, "system at closed/secret: 20"},
+        {"shared/roots", CHASE_NOFOLLOW, {}, "link shared/roots"},
+        {"closed/to-root", 0, {}, "/"},
+        {"closed/to-root/..", 0, {}, "/"},
+        {"closed/c40", 0, {}, "closed/secret"},
+        {"closed/c41", 0, {}, "system at closed/c1: 40"},
+        // No link at all.
+        {"nobody/report.json", CHASE_NO_LINKS, {}, "link at nobody/report.json"},
+        {"nobody/own.json", CHASE_NO_LINKS, {}, "nobody/own.json"},
+        // Every part out of others' reach.
+        {"closed/secret", CHASE_TRUSTED, 0u, "closed/secret"},
+        {"nobody/own.json", CHASE_TRUSTED, 0u, "untrusted at nobody by 65534"},
+        {"nobody/own.json", CHASE_TRUSTED, kNobody, "nobody/own.json"},
+        {"open/planted", CHASE_TRUSTED, 0u, "untrusted at open by everyone"},
+        // Only links root or the trusted user alone could have put there.
+        {"shared/roots", CHASE_TRUSTED_LINKS, 0u, "closed/secret"},
+        {"shared/planted", CHASE_TRUSTED_LINKS, 0u, "untrusted at shared/planted by 65534"},
+        {"nobody/mine", CHASE_TRUSTED_LINKS, 0u, "untrusted at nobody/mine by 65534"},
+        {"nobody/mine", CHASE_TRUSTED_LINKS, kNobody, "nobody/own.json"},
+        {"nobody/own.json", CHASE_TRUSTED_LINKS, 0u, "nobody/own.json"},
+        {"sticky-closed/kept", CHASE_TRUSTED_LINKS, 0u, "untrusted at sticky-closed/kept by 65534"},
+        // The kernel's rule for sticky folders all may write, at its edges.
+        {"shared/planted", CHASE_PROTECTED, {}, "protected at shared/planted by 65534"},
+        {"shared/planted", CHASE_PROTECTED, kNobody, "closed/secret"},
+        {"shared/roots", CHASE_PROTECTED, {}, "closed/secret"},
+        {"open/planted", CHASE_PROTECTED, {}, "closed/secret"},
+        {"sticky-closed/kept", CHASE_PROTECTED, {}, "closed/secret"},
+        // Led by someone else, only where they may write.
+        {"closed/secret", CHASE_SAFE, {}, "closed/secret"},
+        {"nobody/report.json", CHASE_SAFE, {}, "unsafe at nobody/report.json by 65534"},
+        {"nobody/up", CHASE_SAFE, {}, "unsafe at nobody/.. by 65534"},
+        {"nobody/mine", CHASE_SAFE, {}, "nobody/own.json led by 65534"},
+        {"nobody/new.json", CHASE_SAFE | CHASE_NONEXISTENT, {}, "free new.json led by 65534"},
+        {"open/planted", CHASE_SAFE, {}, "unsafe at open/planted by everyone"},
+        {"sticky-closed/kept", CHASE_SAFE, {}, "closed/secret"},
+        {"shared/planted", CHASE_SAFE, {}, "unsafe at shared/planted by 65534"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(walk(c.path, c.flags, c.trusted), c.ends) << c.path << " with " << c.flags;
+}
+
+// The trusted user is the caller: a login user follows their own links, and another login
+// user's link is followed only where that user could have written.
+TEST_F(Walks, AsALoginUserTheCallerIsTrustedAndNoOneElse) {
+    const auto as_login = [&](const std::string& path, unsigned flags) {
+        return testing::run_as(kLogin, [&] { return walk(path, flags); }).value_or("(the login user's run failed)");
+    };
+    EXPECT_EQ(as_login("logins/1001/to-own", CHASE_SAFE | CHASE_TRUSTED_LINKS), "logins/1001/notes");
+    EXPECT_EQ(as_login("logins/1002/to-notes", CHASE_SAFE), "unsafe at logins/1002/to-notes by 1002");
+    EXPECT_EQ(as_login("logins/1002/to-notes", CHASE_TRUSTED_LINKS), "untrusted at logins/1002/to-notes by 1002");
+    EXPECT_EQ(as_login("logins/1002/to-notes", 0), "logins/1001/notes");
+}
+
+// The process's own descriptors: a pipe has no name, only its number.
+TEST_F(Walks, TheProcessOwnDescriptorsAreReachedByNumber) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const UniqueFd read_end(ends[0]), write_end(ends[1]);
+    const std::string number = std::to_string(write_end.get());
+    for (const std::string path : {"/proc/self/fd/" + number, "/dev/fd/" + number,
+                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + number}) {
+        auto chased = chase(path, {CHASE_OWN_FDS | CHASE_SAFE | CHASE_PROTECTED, std::nullopt});
+        ASSERT_TRUE(chased) << path << ": " << chased.error().at << " " << chased.error().code;
+        EXPECT_EQ(chased->descriptor, write_end.get()) << path;
+        // Read as a name, the link's text names nothing.
+        auto named = chase(path, {0, std::nullopt});
+        ASSERT_FALSE(named) << path;
+        EXPECT_EQ(named.error().code, ENOENT) << path;
+    }
+    // Another process's descriptors are not the caller's: its folder is no way to them.
+    auto other = chase("/proc/1/fd/0", {CHASE_OWN_FDS, std::nullopt});
+    if (other) EXPECT_EQ(other->descriptor, -1);
+}
+
+}  // namespace
+}  // namespace mirabex::os

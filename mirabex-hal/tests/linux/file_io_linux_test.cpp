@@ -1,0 +1,61 @@
+// The one bounded read of a regular file: what it refuses without opening it, and its bound.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "mirabex/os/file_io.h"
+#include "support/temp_dir.h"
+
+namespace mirabex::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(BoundedRead, OnlyARegularFileWithinItsBound) {
+    testing::TempDir dir;
+    const fs::path& d = dir.fs_path();
+    std::ofstream(d / "four") << "1234";
+    fs::create_symlink("four", d / "link");
+    fs::create_directory(d / "folder");
+    // No one ever writes to it: opening it for reading would wait for ever.
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    struct Case {
+        fs::path path;
+        std::size_t limit;
+        LastLink link;
+        std::string content;  // read when `error` is 0
+        int error;
+    };
+    const Case cases[] = {
+        {d / "four", 4, LastLink::Follow, "1234", 0},
+        {d / "four", 3, LastLink::Follow, "", EFBIG},
+        {d / "link", 4, LastLink::Follow, "1234", 0},
+        {d / "link", 4, LastLink::Refuse, "", ELOOP},
+        {d / "folder", 4, LastLink::Follow, "", EISDIR},
+        {d / "fifo", 4, LastLink::Follow, "", EINVAL},
+        {"/dev/null", 4, LastLink::Follow, "", EINVAL},
+        {d / "absent", 4, LastLink::Follow, "", ENOENT},
+    };
+    for (const Case& c : cases) {
+        auto read = read_regular_at(AT_FDCWD, c.path.string(), c.limit, c.link);
+        if (c.error == 0) {
+            ASSERT_TRUE(read) << c.path << ": " << read.error();
+            EXPECT_EQ(*read, c.content) << c.path;
+        } else {
+            ASSERT_FALSE(read) << c.path;
+            EXPECT_EQ(read.error(), c.error) << c.path;
+        }
+    }
+    // A file of the kernel's that says it holds nothing is read to its end all the same.
+    auto status = read_regular_at(AT_FDCWD, "/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status);
+    EXPECT_NE(status->find("Pid:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mirabex::os

@@ -1,0 +1,39 @@
+// A user of the test's own for the real program: home, configuration and runtime folders in
+// the process environment, so that the program and a later start of its binary both find them,
+// and nothing of the real user's is read or written.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace mirabex::ui::testing {
+
+class OwnUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() / ("mirabex-program-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(home());
+        std::filesystem::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
+        ::setenv("HOME", home().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
+        ::unsetenv("APPDATA");
+        ::unsetenv("MIRABEX_LANG");
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    std::filesystem::path home() const { return root / "home"; }
+    std::filesystem::path runtime() const { return root / "run"; }
+
+    std::filesystem::path root;
+};
+
+}  // namespace mirabex::ui::testing
