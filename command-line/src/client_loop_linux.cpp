@@ -1,10 +1,11 @@
-// The Linux service's connections: every one taken at once and read within one short bound,
-// whoever asks kept to a few open connections per uid, backlight operations carried out one at
-// a time by a worker, and whoever asks meanwhile told at once that the service is busy.
+// The Linux service's connections: every one taken as it comes and read within one short bound,
+// each user kept to its share of the places, refused accounts answered at once, and the
+// backlight operations carried out by a worker in the users' turns (client_table).
 #include "client_loop_linux.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,13 +14,14 @@
 #include <chrono>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "mirabex/os/unique_fd.h"
+#include "client_table.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/unique_fd.h"
+#include "operation_turns.h"
 #include "operation_worker.h"
 
 namespace mirabex::cli {
@@ -29,15 +31,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using os::UniqueFd;
 
-// The client writes its line at once: a connection has this long in all to deliver it, and as
-// long again to take a reply that did not go out in one piece.
-constexpr std::chrono::milliseconds kClientBound{1000};
-// Connections open at once, in all and per peer uid, so that one user's silent connections never
-// take every place; those beyond are told at once that the service is busy.
-constexpr std::size_t kConnectionLimit = 256;
-constexpr std::size_t kConnectionsPerUid = 32;
-// New connections taken per turn of the loop, so that the open ones are read in between.
-constexpr int kAcceptsPerTurn = 32;
+// Connections taken in one turn at most: the listener is emptied each turn, but a flood that
+// connects faster than the loop accepts cannot keep it from the connections it already holds.
+constexpr int kAcceptsPerTurn = SOMAXCONN;
+// While it takes them, the worker's next operation is handed over every this many connections:
+// a flood of connections refused at once does not keep it idle for the whole turn.
+constexpr int kAcceptsBetweenOperations = 64;
+// When the system has no descriptor to give, the waiting connections stay in the backlog for
+// this long, or until a connection is closed, instead of waking the loop again at once.
+constexpr std::chrono::milliseconds kDescriptorPause{100};
 
 // Sends what it can of `bytes` without waiting; the count sent, or nullopt when the client is gone.
 std::optional<std::size_t> send_some(int fd, std::string_view bytes) {
@@ -57,14 +59,20 @@ std::optional<std::size_t> send_some(int fd, std::string_view bytes) {
     return sent;
 }
 
+// What this process may hold open, as the caps follow it.
+std::uint64_t descriptor_limit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return limit.rlim_cur;
+}
+
 struct Connection {
     UniqueFd fd;
-    uid_t uid = 0;
     Clock::time_point deadline;  // for the request line, then for taking the reply
     std::string received;
     std::string reply;  // with its line feed, once known
     std::size_t sent = 0;
-    bool carried_out = false;  // the worker has its request
+    bool carried_out = false;  // its operation waits or runs
 };
 
 class ClientLoop {
@@ -73,6 +81,7 @@ public:
         : listener_(listener),
           stop_fd_(stop_fd),
           accounts_(accounts),
+          table_(connection_limits(descriptor_limit())),
           finished_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
           worker_(backlight, [fd = finished_.get()] {
               const std::uint64_t one = 1;
@@ -90,15 +99,17 @@ public:
 private:
     // One wait and what it brought; false on a stop request.
     bool turn() {
-        std::vector<pollfd> entries{{stop_fd_, POLLIN, 0}, {listener_, POLLIN, 0}, {finished_.get(), POLLIN, 0}};
-        std::vector<std::uint64_t> tickets;
-        auto wake = Clock::time_point::max();
-        for (const auto& [ticket, connection] : connections_) {
+        const bool listening = Clock::now() >= listener_paused_until_;
+        std::vector<pollfd> entries{{stop_fd_, POLLIN, 0}, {finished_.get(), POLLIN, 0}, {listening ? listener_ : -1, POLLIN, 0}};
+        std::vector<ConnectionId> polled;
+        auto wake = listening ? Clock::time_point::max() : listener_paused_until_;
+        for (const auto& [id, connection] : connections_) {
             if (connection.carried_out) continue;
             entries.push_back({connection.fd.get(), static_cast<short>(connection.reply.empty() ? POLLIN : POLLOUT), 0});
-            tickets.push_back(ticket);
+            polled.push_back(id);
             wake = std::min(wake, connection.deadline);
         }
+        if (const auto late = table_.next_late()) wake = std::min(wake, *late);
         int timeout = -1;
         if (wake != Clock::time_point::max()) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
@@ -106,46 +117,63 @@ private:
         }
         if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) return false;
         if (entries[0].revents != 0) return false;  // a stop request
-        if (entries[2].revents != 0) take_finished();
-        for (std::size_t i = 0; i < tickets.size(); ++i) {
-            if (entries[3 + i].revents != 0) progress(tickets[i]);
+        if (entries[1].revents != 0) take_finished();
+        for (std::size_t i = 0; i < polled.size(); ++i) {
+            if (entries[3 + i].revents != 0) progress(polled[i]);
         }
         drop_late();
-        if (entries[1].revents & POLLIN) accept_new();
+        if (entries[2].revents & POLLIN) accept_new();
+        start_work();
         return true;
     }
 
     void accept_new() {
         for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+            if (taken % kAcceptsBetweenOperations == kAcceptsBetweenOperations - 1) {
+                take_finished();
+                start_work();
+            }
             UniqueFd client(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-            if (client.get() < 0) return;
+            if (client.get() < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    listener_paused_until_ = Clock::now() + kDescriptorPause;
+                }
+                return;  // EAGAIN: all taken
+            }
             ucred peer{};
             socklen_t length = sizeof peer;
             if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer) continue;
-            if (connections_.size() >= kConnectionLimit || open_for(peer.uid) >= kConnectionsPerUid) {
-                // Not kept: the reply goes out whole into an empty socket, and the client reads
-                // it even once this end is closed.
+            // Answers given at once are not kept: they go out whole into an empty socket, and the
+            // client reads them even once this end is closed.
+            if (!is_served_account(peer.uid, accounts_)) {
+                (void)send_some(client.get(), refusal_reply(served_accounts_text(accounts_) + " : uid " +
+                                                            text::format_unsigned(peer.uid) + " refusé") +
+                                                  "\n");
+                continue;
+            }
+            const auto now = Clock::now();
+            const ClientTable::Admission admission = table_.admit(text::format_unsigned(peer.uid), now);
+            if (!admission.id) {
                 (void)send_some(client.get(), busy_reply() + "\n");
                 continue;
             }
-            const std::uint64_t ticket = next_ticket_++;
-            Connection& connection = connections_[ticket];
+            if (admission.let_go) close_connection(*admission.let_go);
+            Connection& connection = connections_[*admission.id];
             connection.fd = std::move(client);
-            connection.uid = peer.uid;
-            connection.deadline = Clock::now() + kClientBound;
-            ++per_uid_[peer.uid];
+            connection.deadline = now + kRequestBound;
             // The client has most likely written its line already.
-            progress(ticket);
+            progress(*admission.id);
         }
     }
 
     // Reads or writes what the connection is ready for.
-    void progress(std::uint64_t ticket) {
-        const auto it = connections_.find(ticket);
+    void progress(ConnectionId id) {
+        const auto it = connections_.find(id);
         if (it == connections_.end()) return;
         Connection& connection = it->second;
         if (!connection.reply.empty()) {
-            send_reply(ticket);
+            send_reply(id);
             return;
         }
         // The request is one line: everything up to its line feed, the limit or the end of what
@@ -160,7 +188,7 @@ private:
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // more to come
             if (n < 0 || connection.received.empty()) {
-                drop(ticket);  // gone without a request
+                drop(id);  // gone without a request
                 return;
             }
             break;  // the client has said all it will
@@ -169,105 +197,102 @@ private:
         if (const auto line_end = request.find('\n'); line_end != std::string_view::npos) {
             request = request.substr(0, line_end + 1);
         }
-        answer(ticket, request);
+        answer(id, request);
     }
 
-    void answer(std::uint64_t ticket, std::string_view request) {
-        Connection& connection = connections_.at(ticket);
-        if (!is_served_account(connection.uid, accounts_)) {
-            set_reply(ticket, refusal_reply(served_accounts_text(accounts_) + " : uid " +
-                                            text::format_unsigned(connection.uid) + " refusé"));
-            return;
-        }
+    void answer(ConnectionId id, std::string_view request) {
         auto parsed = parse_pipe_request(request);
         if (auto* reply = std::get_if<std::string>(&parsed)) {
-            set_reply(ticket, std::move(*reply));
-        } else if (worker_.start(ticket, std::get<BacklightOperation>(parsed))) {
-            connection.carried_out = true;
+            table_.answered(id);
+            set_reply(id, std::move(*reply));
+        } else if (table_.queue(id, std::get<BacklightOperation>(parsed))) {
+            connections_.at(id).carried_out = true;
+            start_work();
         } else {
-            set_reply(ticket, busy_reply());
+            set_reply(id, busy_reply());
         }
     }
 
-    void set_reply(std::uint64_t ticket, std::string reply) {
-        Connection& connection = connections_.at(ticket);
-        connection.carried_out = false;
-        connection.reply = std::move(reply) + "\n";
-        connection.deadline = Clock::now() + kClientBound;
-        send_reply(ticket);
+    void start_work() { hand_over_next(table_, worker_, reply_to()); }
+
+    ReplyTo reply_to() {
+        return [this](ConnectionId id, const std::string& reply) { set_reply(id, reply); };
     }
 
-    void send_reply(std::uint64_t ticket) {
-        Connection& connection = connections_.at(ticket);
+    void set_reply(ConnectionId id, std::string reply) {
+        Connection& connection = connections_.at(id);
+        connection.carried_out = false;
+        connection.reply = std::move(reply) + "\n";
+        connection.deadline = Clock::now() + kReplyBound;
+        send_reply(id);
+    }
+
+    void send_reply(ConnectionId id) {
+        Connection& connection = connections_.at(id);
         const auto sent = send_some(connection.fd.get(), std::string_view(connection.reply).substr(connection.sent));
         if (sent) connection.sent += *sent;
         // Closing keeps what was sent for the client to read.
-        if (!sent || connection.sent == connection.reply.size()) drop(ticket);
+        if (!sent || connection.sent == connection.reply.size()) drop(id);
     }
 
     void take_finished() {
         std::uint64_t count = 0;
         (void)!::read(finished_.get(), &count, sizeof count);
-        if (auto done = worker_.take_reply(); done && connections_.contains(done->first)) {
-            set_reply(done->first, std::move(done->second));
-        }
+        hand_back_reply(table_, worker_, reply_to());
     }
 
     void drop_late() {
         const auto now = Clock::now();
-        std::vector<std::uint64_t> late;
-        for (const auto& [ticket, connection] : connections_) {
-            if (!connection.carried_out && connection.deadline <= now) late.push_back(ticket);
+        std::vector<ConnectionId> late;
+        for (const auto& [id, connection] : connections_) {
+            if (!connection.carried_out && connection.deadline <= now) late.push_back(id);
         }
-        for (const std::uint64_t ticket : late) drop(ticket);
+        for (const ConnectionId id : late) drop(id);
     }
 
-    std::size_t open_for(uid_t uid) const {
-        const auto it = per_uid_.find(uid);
-        return it == per_uid_.end() ? 0 : it->second;
+    void drop(ConnectionId id) {
+        table_.remove(id);
+        close_connection(id);
     }
 
-    void drop(std::uint64_t ticket) {
-        const auto it = connections_.find(ticket);
-        if (it == connections_.end()) return;
-        if (--per_uid_[it->second.uid] == 0) per_uid_.erase(it->second.uid);
-        connections_.erase(it);
+    // Closing gives a descriptor back: connections left in the backlog for want of one are taken again.
+    void close_connection(ConnectionId id) {
+        if (connections_.erase(id) != 0) listener_paused_until_ = {};
     }
 
-    // On a stop: the stop also ends a running script, whose client still gets its reply (within
-    // the bound); the others are let go.
+    // On a stop: the stop also ends a running script, whose clients still get its reply (within
+    // their bound); the operations that wait are told busy, the other connections let go.
     void finish() {
-        std::optional<std::uint64_t> served;
-        for (const auto& [ticket, connection] : connections_) {
-            if (connection.carried_out) served = ticket;
+        for (const ConnectionId id : table_.take_late(Clock::time_point::max())) set_reply(id, busy_reply());
+        std::vector<ConnectionId> others;
+        for (const auto& [id, connection] : connections_) {
+            if (!connection.carried_out) others.push_back(id);
         }
-        std::vector<std::uint64_t> others;
-        for (const auto& [ticket, connection] : connections_) {
-            if (ticket != served) others.push_back(ticket);
-        }
-        for (const std::uint64_t ticket : others) drop(ticket);
-        if (!served) return;
+        for (const ConnectionId id : others) drop(id);
         pollfd finished{finished_.get(), POLLIN, 0};
-        while (worker_.busy() && connections_.contains(*served) && connections_.at(*served).carried_out) {
+        while (table_.running()) {
             if (::poll(&finished, 1, -1) < 0 && errno != EINTR) return;
             take_finished();
         }
-        while (connections_.contains(*served)) {
-            Connection& connection = connections_.at(*served);
+        while (!connections_.empty()) {
+            const auto& [id, connection] = *connections_.begin();
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(connection.deadline - Clock::now()).count();
-            if (left <= 0) break;
+            if (left <= 0) {
+                drop(id);
+                continue;
+            }
             pollfd writable{connection.fd.get(), POLLOUT, 0};
-            if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR) break;
-            send_reply(*served);
+            if (::poll(&writable, 1, static_cast<int>(left)) < 0 && errno != EINTR) return;
+            send_reply(id);
         }
     }
 
     int listener_;
     int stop_fd_;
     LoginUidRange accounts_;
-    std::map<std::uint64_t, Connection> connections_;
-    std::unordered_map<uid_t, std::size_t> per_uid_;
-    std::uint64_t next_ticket_ = 1;
+    ClientTable table_;
+    std::map<ConnectionId, Connection> connections_;
+    Clock::time_point listener_paused_until_{};
     UniqueFd finished_;
     OperationWorker worker_;  // last: it finishes its operation before the rest goes
 };

@@ -1,8 +1,7 @@
 // The MirabexHal service: dispatcher, service_main, control handler and the overlapped pipe
-// server that answers one backlight request per connection. Several instances of the pipe are
-// served at once, each connection read within one short bound; backlight operations are carried
-// out one at a time by a worker, and whoever asks meanwhile is told at once that the service is
-// busy.
+// server that answers one backlight request per connection. Many instances of the pipe are
+// served at once, each connection read within one short bound and each user kept to its share
+// of them; backlight operations are carried out by a worker in the users' turns (client_table).
 #include "service_windows.h"
 
 #include <windows.h>
@@ -11,8 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <climits>
-#include <map>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,11 +18,14 @@
 
 #include <fmt/format.h>
 
+#include "client_table.h"
+#include "operation_turns.h"
 #include "operation_worker.h"
 #include "pipe_request.h"
 #include "platform.h"
 #include "service_backlight.h"
 #include "service_names.h"
+#include "mirabex/hal/token.h"
 #include "mirabex/hal/wide.h"
 #include "mirabex/os/unique_handle.h"
 
@@ -32,19 +33,18 @@ namespace mirabex::cli {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 using hal::windows_backend::widen;
 
-// Instances of the pipe, one client each. A client that finds them all taken is refused as busy
-// by the system and runs its own script.
-constexpr DWORD kInstances = 16;
-// Connections one client process may hold at once; one more is let go at once, so that one
-// process's silent connections never take every instance.
-constexpr std::size_t kConnectionsPerProcess = 4;
-// The client writes its line at once: a connection has this long in all to deliver it.
-constexpr ULONGLONG kRequestBoundMs = 1000;
-// Disconnecting drops what the client has not read yet: it has this long to take its reply and
-// close, or a write carried out could reach it as a failure.
-constexpr ULONGLONG kReplyBoundMs = 5000;
+// Instances of the pipe, one client each, as many as one wait can watch beside the worker and the
+// stop. A client that finds them all taken waits a moment for one, then runs its own script.
+constexpr DWORD kInstances = MAXIMUM_WAIT_OBJECTS - 2;
+// The connections one user may hold: one more is answered busy at once. One instance always
+// listens: a user under its share who comes when all the others are taken gets a place made.
+constexpr ConnectionLimits kLimits{kInstances - 1, 8};
+// (Disconnecting drops what the client has not read yet: a reply is left kReplyBound to be taken
+// before the instance is disconnected, or a write carried out could reach the client as a
+// failure.)
 
 // Shared by the dispatcher thread (control handler) and the service thread, nothing else.
 std::atomic<bool> stop_requested{false};
@@ -78,10 +78,10 @@ using Handle = os::UniqueHandle;
 // One instance of the pipe and the client it serves.
 struct Instance {
     enum class State {
-        Idle,        // not listening (the service is stopping)
+        Idle,        // not listening (the service is stopping, or the instance could not be made)
         Listening,   // waiting for a client
         Reading,     // the request line, within its bound
-        CarriedOut,  // the worker has the request
+        CarriedOut,  // its operation waits for its turn or runs
         Writing,     // the reply
         Draining,    // waiting for the client to take the reply and close
     };
@@ -91,19 +91,60 @@ struct Instance {
     OVERLAPPED overlapped{};
     bool pending = false;  // an overlapped operation is under way
     State state = State::Idle;
-    std::optional<ULONG> client;  // the process it counts against
-    ULONGLONG deadline = 0;
+    std::optional<ConnectionId> id;  // its place in the table, while connected
+    Clock::time_point deadline;
     std::string request;
     std::size_t received = 0;
     std::string reply;
     std::array<char, 512> spare{};
 };
 
+// Makes the instances of the pipe, all with the same security.
+class PipeMaker {
+public:
+    PipeMaker() : name_(widen(kServicePipeName)) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
+            failure_ = GetLastError();
+        }
+    }
+    ~PipeMaker() { LocalFree(descriptor_); }
+    PipeMaker(const PipeMaker&) = delete;
+    PipeMaker& operator=(const PipeMaker&) = delete;
+
+    DWORD failure() const { return failure_; }
+
+    // The first instance fails instead of sharing the name when anyone else holds it.
+    Handle make(bool first) {
+        SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor_, FALSE};
+        return Handle(CreateNamedPipeW(name_.c_str(),
+                                       PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+                                       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+                                       kInstances, static_cast<DWORD>(kRequestLimit), static_cast<DWORD>(kRequestLimit), 0,
+                                       &security));
+    }
+
+private:
+    std::wstring name_;
+    PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+    DWORD failure_ = NO_ERROR;
+};
+
+// Whose a connection is: the SID of its client process's token. (A pipe's client can be
+// impersonated only once something was read from it, and a silent connection has sent nothing.)
+// Clients that cannot be identified share one place among them.
+UserKey client_user(HANDLE pipe) {
+    ULONG process = 0;
+    if (!GetNamedPipeClientProcessId(pipe, &process)) return {};
+    return hal::windows_backend::process_user_sid(process).value_or("");
+}
+
 class PipeServer {
 public:
-    PipeServer(std::vector<Instance> instances, HANDLE stop, const BacklightActions& backlight)
+    PipeServer(std::vector<Instance> instances, PipeMaker& maker, HANDLE stop, const BacklightActions& backlight)
         : instances_(std::move(instances)),
+          maker_(maker),
           stop_(stop),
+          table_(kLimits),
           finished_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
           worker_(backlight, [event = finished_.get()] { SetEvent(event); }) {}
 
@@ -127,36 +168,36 @@ public:
 private:
     using State = Instance::State;
 
+    static bool bounded(State state) { return state == State::Reading || state == State::Writing || state == State::Draining; }
+
     void wait_and_progress() {
         std::vector<HANDLE> waits{finished_.get()};
         if (!stopping_) waits.push_back(stop_);
-        ULONGLONG wake = ULLONG_MAX;
+        auto wake = table_.next_late().value_or(Clock::time_point::max());
         for (const Instance& instance : instances_) {
             if (instance.pending) waits.push_back(instance.event.get());
-            if (instance.state == State::Reading || instance.state == State::Writing || instance.state == State::Draining) {
-                wake = std::min(wake, instance.deadline);
-            }
+            if (bounded(instance.state)) wake = std::min(wake, instance.deadline);
         }
-        const ULONGLONG now = GetTickCount64();
-        const DWORD timeout = wake == ULLONG_MAX ? INFINITE : static_cast<DWORD>(wake > now ? wake - now : 0);
+        DWORD timeout = INFINITE;
+        if (wake != Clock::time_point::max()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
+            timeout = static_cast<DWORD>(std::clamp<long long>(left, 0, 60000));
+        }
         const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, timeout);
         if (woken == WAIT_FAILED) {
             failure_ = GetLastError();
             return;
         }
         // Every instance whose operation is over, not only the first one the wait names.
-        if (auto done = worker_.take_reply()) write_reply(static_cast<std::size_t>(done->first), std::move(done->second));
+        take_finished();
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             if (instances_[i].pending && WaitForSingleObject(instances_[i].event.get(), 0) == WAIT_OBJECT_0) progress(i);
         }
-        const ULONGLONG late = GetTickCount64();
+        const auto now = Clock::now();
         for (std::size_t i = 0; i < instances_.size(); ++i) {
-            const State state = instances_[i].state;
-            if ((state == State::Reading || state == State::Writing || state == State::Draining) &&
-                instances_[i].deadline <= late) {
-                recycle(i);
-            }
+            if (bounded(instances_[i].state) && instances_[i].deadline <= now) recycle(i);
         }
+        start_work();
     }
 
     // Starts an overlapped operation on the instance; false when it failed at once.
@@ -176,6 +217,10 @@ private:
     void listen(std::size_t index) {
         Instance& instance = instances_[index];
         for (;;) {
+            if (!instance.pipe) {
+                instance.state = State::Idle;
+                return;
+            }
             instance.state = State::Listening;
             ResetEvent(instance.event.get());
             instance.overlapped = {};
@@ -201,23 +246,48 @@ private:
         }
     }
 
-    // A client is connected: served, or let go at once when its process holds enough already.
+    // A client is connected: it gets a place, or it is told busy at once when its user holds its
+    // share already. False when the instance is to listen again.
     bool take_client(std::size_t index) {
-        Instance& instance = instances_[index];
-        ULONG process = 0;
-        GetNamedPipeClientProcessId(instance.pipe.get(), &process);
-        if (per_process_[process] >= kConnectionsPerProcess) {
-            DisconnectNamedPipe(instance.pipe.get());
+        const ClientTable::Admission admission = table_.admit(client_user(instances_[index].pipe.get()), Clock::now());
+        if (!admission.id) {
+            answer_and_renew(index, busy_reply());
             return false;
         }
-        ++per_process_[process];
-        instance.client = process;
+        if (admission.let_go) {
+            for (std::size_t other = 0; other < instances_.size(); ++other) {
+                if (instances_[other].id == admission.let_go) recycle(other);
+            }
+        }
+        Instance& instance = instances_[index];
+        instance.id = admission.id;
         instance.state = State::Reading;
-        instance.deadline = GetTickCount64() + kRequestBoundMs;
+        instance.deadline = Clock::now() + kRequestBound;
         instance.request.assign(kRequestLimit, '\0');
         instance.received = 0;
         read_more(index);
         return true;
+    }
+
+    // Writes `reply` into the fresh connection's empty buffer (where it always fits) and closes
+    // the instance, which keeps the reply for the client, instead of holding it while the client
+    // reads; a new instance takes its place, to listen.
+    void answer_and_renew(std::size_t index, const std::string& reply) {
+        Instance& instance = instances_[index];
+        const std::string line = reply + "\n";
+        const bool started = start(instance, [&](OVERLAPPED* overlapped) {
+            return WriteFile(instance.pipe.get(), line.data(), static_cast<DWORD>(line.size()), nullptr, overlapped);
+        });
+        if (started) {
+            DWORD written = 0;
+            if (WaitForSingleObject(instance.event.get(), static_cast<DWORD>(kReplyBound.count())) != WAIT_OBJECT_0) {
+                CancelIoEx(instance.pipe.get(), &instance.overlapped);
+            }
+            GetOverlappedResult(instance.pipe.get(), &instance.overlapped, &written, TRUE);
+            instance.pending = false;
+        }
+        instance.pipe = maker_.make(false);
+        instance.state = State::Idle;
     }
 
     void read_more(std::size_t index) {
@@ -281,13 +351,28 @@ private:
     }
 
     void answer(std::size_t index, std::string_view request) {
+        const ConnectionId id = *instances_[index].id;
         auto parsed = parse_pipe_request(request);
-        if (auto* reply = std::get_if<std::string>(&parsed)) return write_reply(index, std::move(*reply));
-        if (worker_.start(index, std::get<BacklightOperation>(parsed))) {
-            instances_[index].state = State::CarriedOut;
-            return;
+        if (auto* reply = std::get_if<std::string>(&parsed)) {
+            table_.answered(id);
+            return write_reply(index, std::move(*reply));
         }
-        write_reply(index, busy_reply());
+        if (!table_.queue(id, std::get<BacklightOperation>(parsed))) return write_reply(index, busy_reply());
+        instances_[index].state = State::CarriedOut;
+        start_work();
+    }
+
+    void start_work() { hand_over_next(table_, worker_, reply_to()); }
+    void take_finished() { hand_back_reply(table_, worker_, reply_to()); }
+
+    ReplyTo reply_to() {
+        return [this](ConnectionId id, const std::string& reply) { write_reply_to(id, reply); };
+    }
+
+    void write_reply_to(ConnectionId id, const std::string& reply) {
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (instances_[i].id == id) write_reply(i, reply);
+        }
     }
 
     void write_reply(std::size_t index, std::string reply) {
@@ -295,7 +380,7 @@ private:
         if (instance.state != State::CarriedOut && instance.state != State::Reading) return;
         instance.state = State::Writing;
         instance.reply = std::move(reply) + "\n";
-        instance.deadline = GetTickCount64() + kReplyBoundMs;
+        instance.deadline = Clock::now() + kReplyBound;
         const bool started = start(instance, [&](OVERLAPPED* overlapped) {
             return WriteFile(instance.pipe.get(), instance.reply.data(), static_cast<DWORD>(instance.reply.size()), nullptr,
                              overlapped);
@@ -328,19 +413,17 @@ private:
             GetOverlappedResult(instance.pipe.get(), &instance.overlapped, &ignored, TRUE);
             instance.pending = false;
         }
-        DisconnectNamedPipe(instance.pipe.get());
-        if (instance.client) {
-            if (--per_process_[*instance.client] == 0) per_process_.erase(*instance.client);
-            instance.client.reset();
-        }
+        if (instance.pipe) DisconnectNamedPipe(instance.pipe.get());
+        if (instance.id) table_.remove(*std::exchange(instance.id, std::nullopt));
         instance.state = State::Idle;
     }
 
-    // A stop lets the waiting and reading connections go; the request being carried out (its
-    // script is ended by the same stop) and the replies under way are finished, within their
-    // bounds.
+    // A stop lets the waiting and reading connections go and tells the operations that wait for
+    // their turn that the service is busy; the operation being carried out (its script is ended
+    // by the same stop) and the replies under way are finished, within their bounds.
     void begin_stop() {
         stopping_ = true;
+        for (const ConnectionId id : table_.take_late(Clock::time_point::max())) write_reply_to(id, busy_reply());
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             const State state = instances_[i].state;
             if (state == State::Listening || state == State::Reading) let_go(i);
@@ -348,9 +431,10 @@ private:
     }
 
     std::vector<Instance> instances_;
+    PipeMaker& maker_;
     HANDLE stop_;
+    ClientTable table_;
     Handle finished_;
-    std::map<ULONG, std::size_t> per_process_;
     bool stopping_ = false;
     DWORD failure_ = NO_ERROR;
     OperationWorker worker_;  // last: it finishes its operation before the rest goes
@@ -360,31 +444,19 @@ DWORD serve_pipe() {
     HANDLE stop = stop_event.load();
     if (!stop) return ERROR_INVALID_HANDLE;
 
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor, nullptr)) {
-        return GetLastError();
-    }
-    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), descriptor, FALSE};
-    const std::wstring name = widen(kServicePipeName);
+    PipeMaker maker;
+    if (maker.failure() != NO_ERROR) return maker.failure();
     std::vector<Instance> instances(kInstances);
-    DWORD failure = NO_ERROR;
-    for (DWORD i = 0; i < kInstances && failure == NO_ERROR; ++i) {
-        // The first instance: if anyone else holds the name, creation fails instead of sharing it.
-        const DWORD first = i == 0 ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0;
-        instances[i].pipe = Handle(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | first,
-                                                    PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                                    kInstances, static_cast<DWORD>(kRequestLimit),
-                                                    static_cast<DWORD>(kRequestLimit), 0, &security));
-        if (!instances[i].pipe) failure = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
+    for (DWORD i = 0; i < kInstances; ++i) {
+        instances[i].pipe = maker.make(i == 0);
+        if (!instances[i].pipe) return GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
         instances[i].event = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        if (failure == NO_ERROR && !instances[i].event) failure = GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
+        if (!instances[i].event) return GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
     }
-    LocalFree(descriptor);
-    if (failure != NO_ERROR) return failure;
     // Running means a client can connect now.
     status_reporter.running();
     // A stop request also ends a script that is running for a client.
-    PipeServer server(std::move(instances), stop,
+    PipeServer server(std::move(instances), maker, stop,
                       service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop))));
     return server.run();
 }

@@ -14,7 +14,7 @@ namespace mirabex::cli {
 inline constexpr wchar_t kPipeSddl[] = L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12019b;;;IU)";
 
 // How long a stop may take once asked: a running script is ended at once, then the reply and the
-// bounded wait for the client to take it (5 s).
+// bounded wait for the client to take it (1 s).
 inline constexpr DWORD kStopWaitHintMs = 10000;
 
 // What the service tells the service manager, in an order the manager can rely on: start

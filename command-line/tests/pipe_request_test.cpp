@@ -159,6 +159,28 @@ TEST(PipeRequest, LongRequestsAreCutAndRepliesStayWithinOneRead) {
     EXPECT_EQ(reply, error_line("opération inconnue : " + std::string(256, 'e') + "…"));
 }
 
+// An unknown operation's name comes back whole up to 256 bytes; a longer one is cut on a
+// character boundary, so that the reply stays UTF-8.
+TEST(PipeRequest, AnEchoedNameIsCutAtItsLimitOnACharacterBoundary) {
+    const struct {
+        const char* name;
+        std::string op, echoed;
+    } cases[] = {
+        {"exactly the limit", std::string(256, 'e'), std::string(256, 'e')},
+        {"one byte over", std::string(257, 'e'), std::string(256, 'e') + "…"},
+        {"a two-byte character across the limit", std::string(255, 'e') + "é", std::string(255, 'e') + "…"},
+        {"a two-byte character ending at the limit", std::string(254, 'e') + "éx", std::string(254, 'e') + "é…"},
+        {"a four-byte character across the limit", std::string(254, 'e') + "\xF0\x9F\x94\x86",
+         std::string(254, 'e') + "…"},
+    };
+    for (const auto& c : cases) {
+        FakeBacklight backlight;
+        const std::string reply = handle_pipe_request(R"({"op":")" + c.op + R"("})", backlight.actions());
+        EXPECT_EQ(reply, error_line("opération inconnue : " + c.echoed)) << c.name;
+        EXPECT_TRUE(text::is_valid_utf8(reply)) << c.name;
+    }
+}
+
 // A reason of any length (the backlight script's own, passed on) still leaves a reply that the
 // client reads whole in its one 4096-byte line: it is cut on a character boundary, after
 // escaping, and marked with an ellipsis.
@@ -167,9 +189,10 @@ TEST(PipeReplies, ALongReasonIsCutToFitTheClientsLine) {
     struct Case {
         const char* name;
         std::string reason;
+        bool fills_the_line = false;  // every piece is one byte: the cut line is exactly the limit
     };
     const std::vector<Case> cases = {
-        {"ASCII", std::string(5000, 'a')},
+        {"ASCII", std::string(5000, 'a'), true},
         {"two-byte characters", [] {
              std::string text;
              for (int i = 0; i < 3000; ++i) text += "é";
@@ -187,6 +210,9 @@ TEST(PipeReplies, ALongReasonIsCutToFitTheClientsLine) {
         const std::string line = error_reply(c.reason) + "\n";
         EXPECT_LE(line.size(), 4096u) << c.name;
         EXPECT_GE(line.size(), 4096u - 6) << c.name << ": cut no shorter than needed";
+        if (c.fills_the_line) {
+            EXPECT_EQ(line.size(), 4096u) << c.name;
+        }
         EXPECT_TRUE(text::is_valid_utf8(line)) << c.name;
         ASSERT_GT(line.size(), suffix.size() + 4) << c.name;
         EXPECT_EQ(line.substr(line.size() - suffix.size() - 1), suffix + "\n") << c.name;

@@ -2,8 +2,11 @@
 // with the tests' own shell.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "backlight/transport.h"
@@ -66,6 +69,15 @@ TEST(BacklightService, ExchangesOverTheServiceTransport) {
          R"({"available":false,"known":false,"level":0,"max_level":0,"source":"","applied":false,"reason":"niveau refusé"})"
          "\n",
          fail(HalError::unavailable("niveau refusé"))},
+        // The service's own errors come as their display form: the client's names the kind once.
+        {"service error of the library", ServerBehaviour::Reply,
+         R"({"available":false,"known":false,"level":0,"max_level":0,"source":"","applied":false,)"
+         R"("reason":"ressource non disponible : aucune LED"})" "\n",
+         fail(HalError::unavailable("aucune LED"))},
+        {"service error of another kind", ServerBehaviour::Reply,
+         R"({"available":false,"known":false,"level":0,"max_level":0,"source":"","applied":false,)"
+         R"("reason":"accès refusé : brightness en lecture seule"})" "\n",
+         fail(HalError::denied("brightness en lecture seule"))},
     };
     testing::TempDir no_shell, temp;
     for (const auto& c : cases) {
@@ -163,6 +175,35 @@ TEST(BacklightService, BusyRunsTheOwnScriptAndARefusalIsDenied) {
         EXPECT_EQ(std::filesystem::exists(record), c.script_ran) << c.name;
         EXPECT_EQ(server.request(), "{\"op\":\"keyboard_write\",\"level\":1}\n") << c.name;
     }
+}
+
+// A service whose every place is taken for a moment is waited for: the client is served once
+// there is room, and its own script never runs.
+TEST(BacklightService, AServiceWithNoRoomIsWaitedForAMoment) {
+    testing::TempDir temp, work;
+    testing::ScopedEnv env;
+    const auto record = work.fs_path() / "record.txt";
+    env.set("MIRABEX_FAKE_REPLY", kReply).set("MIRABEX_FAKE_RECORD", record.string()).set("MIRABEX_FAKE_EXIT", "0");
+    TestBacklightServer server(ServerBehaviour::ReplyOnceRoomIsMade, kReply);
+    BacklightOptions options;
+    options.endpoint = server.endpoint();
+    options.trusted_server_pid = backlight_detail::current_process_id();
+    options.script.folders = testing::test_programs_lookup();
+    options.temp_folder = temp.path();
+    std::atomic<std::uint64_t> client_thread{0};
+    std::optional<HalResult<KeyboardStatus>> result;
+    std::thread client([&] {
+        client_thread = testing::this_thread_number();
+        result = write_keyboard_backlight(1, options);
+    });
+    while (client_thread == 0) std::this_thread::yield();
+    EXPECT_TRUE(testing::waits_for_room(client_thread));
+    server.make_room();
+    client.join();
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->ok()) << result->error().message;
+    EXPECT_EQ(**result, kStatus);
+    EXPECT_FALSE(std::filesystem::exists(record)) << "the client ran its own script";
 }
 
 struct ScriptFixture {

@@ -17,6 +17,16 @@ TEST(HalErrorDisplay, PrefixesTheKind) {
     EXPECT_EQ(hal_error_display(HalError::invalid("")), "données invalides : ");
 }
 
+TEST(HalErrorDisplay, ReadsBackTheKindItNames) {
+    for (const HalError& error : {HalError::unavailable("table RSMB absente"), HalError::denied("x : y"),
+                                  HalError::invalid("")}) {
+        EXPECT_EQ(hal_error_from_display(hal_error_display(error)), error) << error.message;
+    }
+    for (const char* text : {"", "niveau refusé", "ressource non disponible :", "Accès refusé : x", " données invalides : x"}) {
+        EXPECT_FALSE(hal_error_from_display(text).has_value()) << text;
+    }
+}
+
 TEST(Result, HoldsExactlyOneOfValueAndError) {
     HalResult<int> good = 3;
     HalResult<int> bad = invalid("x");

@@ -65,42 +65,51 @@ TEST(ServiceBacklight, AStopEndsARunningScriptAtOnce) {
     EXPECT_TRUE(testing::process_ends_within(script_pid, 10s));
 }
 
-// A script that leaves something running in a session of its own, out of its process group:
-// in a process that adopts its programs' orphans, as the service does, nothing is left of it
-// once the action has returned.
+// A script that leaves something running in a session of its own, out of its process group,
+// even something that itself leaves a child: in a process that adopts its programs' orphans, as
+// the service does, nothing is left of it once the action has returned, of any generation.
 TEST(ServiceBacklight, NothingAScriptStartedOutlivesIt) {
-    testing::TempDir shell, temp;
-    const std::filesystem::path left = temp.fs_path() / "left";
-    {
-        std::ofstream(shell.fs_path() / "sh")
-            << "#!/bin/sh\n"
-               "setsid sh -c 'echo $$ > \"$MIRABEX_FAKE_LEFT\"; exec sleep 301' </dev/null >/dev/null 2>&1 &\n"
-               "while [ ! -s \"$MIRABEX_FAKE_LEFT\" ]; do sleep 0.01; done\n"
-               "echo '{\"available\":true,\"known\":true,\"level\":1,\"max_level\":2,\"source\":\"hid\","
-               "\"applied\":true,\"reason\":\"\"}'\n";
-    }
-    ::chmod((shell.fs_path() / "sh").c_str(), 0755);
-    testing::ScopedEnv env;
-    env.set("MIRABEX_FAKE_LEFT", left.string()).set("TMPDIR", temp.path());
+    const struct {
+        const char* name;
+        const char* detached;  // records the pid of what must not outlive the action in $MIRABEX_FAKE_LEFT
+    } cases[] = {
+        {"a detached child", "setsid sh -c 'echo $$ > \"$MIRABEX_FAKE_LEFT\"; exec sleep 301'"},
+        {"the child of a detached child", "setsid sh -c 'sleep 301 & echo $! > \"$MIRABEX_FAKE_LEFT\"; wait'"},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir shell, temp;
+        const std::filesystem::path left = temp.fs_path() / "left";
+        {
+            std::ofstream(shell.fs_path() / "sh")
+                << "#!/bin/sh\n"
+                << c.detached << " </dev/null >/dev/null 2>&1 &\n"
+                << "while [ ! -s \"$MIRABEX_FAKE_LEFT\" ]; do sleep 0.01; done\n"
+                   "echo '{\"available\":true,\"known\":true,\"level\":1,\"max_level\":2,\"source\":\"hid\","
+                   "\"applied\":true,\"reason\":\"\"}'\n";
+        }
+        ::chmod((shell.fs_path() / "sh").c_str(), 0755);
+        testing::ScopedEnv env;
+        env.set("MIRABEX_FAKE_LEFT", left.string()).set("TMPDIR", temp.path());
 
-    const pid_t service = ::fork();
-    if (service == 0) {
-        if (!adopt_orphaned_descendants()) ::_exit(3);
-        testing::TestStopSignal stop;
-        hal::ProgramOptions script = service_script_options(stop.signal());
-        script.folders = {shell.path()};
-        ::_exit(service_backlight_actions(script).read().ok() ? 0 : 2);
+        const pid_t service = ::fork();
+        if (service == 0) {
+            if (!adopt_orphaned_descendants()) ::_exit(3);
+            testing::TestStopSignal stop;
+            hal::ProgramOptions script = service_script_options(stop.signal());
+            script.folders = {shell.path()};
+            ::_exit(service_backlight_actions(script).read().ok() ? 0 : 2);
+        }
+        int status = 0;
+        ::waitpid(service, &status, 0);
+        std::ifstream recorded(left);
+        pid_t sleeper = 0;
+        recorded >> sleeper;
+        ASSERT_GT(sleeper, 0) << c.name << ": the script never started it";
+        const bool ended = testing::process_ends_within(static_cast<std::uint32_t>(sleeper), 5s);
+        if (!ended) ::kill(sleeper, SIGKILL);
+        EXPECT_TRUE(ended) << c.name << ": left running after the action returned";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
     }
-    int status = 0;
-    ::waitpid(service, &status, 0);
-    std::ifstream recorded(left);
-    pid_t sleeper = 0;
-    recorded >> sleeper;
-    ASSERT_GT(sleeper, 0) << "the script never started it";
-    const bool ended = testing::process_ends_within(static_cast<std::uint32_t>(sleeper), 5s);
-    if (!ended) ::kill(sleeper, SIGKILL);
-    EXPECT_TRUE(ended) << "left running after the action returned";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 bool machine_has_keyboard_led() {

@@ -4,11 +4,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <linux/sockios.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,7 @@
 
 #include "mirabex/hal/backlight.h"
 #include "pipe_request.h"
+#include "linux/service_clients.h"
 #include "support/file_text.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
@@ -43,42 +48,10 @@ const std::string kUnknown = error_reply("opération inconnue : nope") + "\n";
 
 using testing::read_whole_file;
 
-// Connects without waiting, as the library's client does: nullopt when the service is busy.
-std::optional<int> connect_to(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    ::fcntl(fd, F_SETFL, 0);
-    timeval timeout{15, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    return fd;
-}
-
-std::string read_reply(int fd) {
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    return reply;
-}
-
-// One connection: the request, then everything until the service closes. nullopt when busy.
-std::optional<std::string> request_once(const std::string& path, std::string_view request) {
-    const auto fd = connect_to(path);
-    if (!fd) return std::nullopt;
-    (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string reply = read_reply(*fd);
-    ::close(*fd);
-    return reply;
-}
+using testing::connect_to;
+using testing::read_reply;
+using testing::request_once;
+using testing::ServiceLoad;
 
 bool well_formed(const std::string& reply) {
     return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
@@ -105,6 +78,9 @@ protected:
     // The program started as the service, and what its process is given besides the run root.
     virtual std::string program() const { return MIRABEX_PROGRAM; }
     virtual void prepare_service_process() const {}
+    // What the service may hold open, which its connection caps follow: 1024 by default
+    // (256 connections, 32 a uid), whatever the test run was given.
+    virtual rlim_t descriptor_limit() const { return 1024; }
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
@@ -117,6 +93,8 @@ protected:
         const std::string path = program();
         if (pid_ == 0) {
             ::setenv("MIRABEX_LINUX_ROOT", root_.path().c_str(), 1);
+            const rlimit limit{descriptor_limit(), descriptor_limit()};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
             prepare_service_process();
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
@@ -274,6 +252,14 @@ TEST_F(ServiceLinux, ServesRootAndLoginUsersAndRefusesTheRestClearly) {
     for (const uid_t uid : refused) {
         EXPECT_EQ(request_as(uid, socket_path_, "{\"op\":\"nope\"}\n"), refusal("1000 à 60000", uid)) << uid;
     }
+    // Refused from its credentials as the connection is taken, before any request: a refused
+    // account never holds a place.
+    EXPECT_EQ(testing::run_as(100000,
+                              [&] {
+                                  const auto fd = connect_to(socket_path_);
+                                  return fd ? read_reply(*fd) : std::string("unreached");
+                              }),
+              refusal("1000 à 60000", 100000));
     EXPECT_EQ(stop(), 0);
 }
 
@@ -314,6 +300,17 @@ TEST_F(ServiceLinux, RequestInSeveralWritesIsReadToItsLineFeed) {
 
     // Bytes after the line feed are not part of the request.
     EXPECT_EQ(request_once(socket_path_, request + "{\"op\":\"keyboard_read\"}\n"), kUnknown);
+
+    // A client that ends its side without a line feed has said all it will: what came is the
+    // request, and the reader says where it ended.
+    const auto unterminated = connect_to(socket_path_);
+    ASSERT_TRUE(unterminated.has_value());
+    const std::string part = "{\"op\":\"keyboard_read\"";
+    ASSERT_EQ(::send(*unterminated, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()));
+    ::shutdown(*unterminated, SHUT_WR);
+    EXPECT_EQ(read_reply(*unterminated),
+              error_reply("requête illisible : EOF while parsing an object at line 1 column 22") + "\n");
+    ::close(*unterminated);
     EXPECT_EQ(stop(), 0);
 }
 
@@ -336,11 +333,10 @@ protected:
     }
     // A write through the library's client, as `uid`: "applied N" with the level it reports, "fell
     // back" when the client's own script answered, or the error it gives.
-    std::optional<std::string> client_write_as(uid_t uid, std::uint8_t level, std::chrono::seconds bound = 25s) const {
+    std::optional<std::string> client_write_as(uid_t uid, std::uint8_t level) const {
         return testing::run_as(uid, [&]() -> std::string {
             hal::BacklightOptions options;
             options.endpoint = socket_path_;
-            options.exchange_timeout = bound;
             options.script.folders = {fallback_.path()};
             const auto result = hal::write_keyboard_backlight(level, options);
             if (!result) return hal::hal_error_display(result.error());
@@ -359,98 +355,101 @@ protected:
         }
         return -1;
     }
+    // A write as root on a connection of its own, whose script is held stopped once it runs;
+    // go_on() lets the script go on and gives the reply.
+    class HeldWrite {
+    public:
+        HeldWrite(const ServiceLinuxWithLed& service, std::uint8_t level) {
+            const std::string request = "{\"op\":\"keyboard_write\",\"level\":" + std::to_string(level) + "}\n";
+            client_ = std::thread([this, path = service.socket_path_, request] { reply_ = request_once(path, request); });
+            script_ = service.running_script();
+            if (script_ > 0) ::kill(script_, SIGSTOP);
+        }
+        ~HeldWrite() { (void)go_on(); }
+        bool held() const { return script_ > 0; }
+        std::optional<std::string> go_on() {
+            if (script_ > 0) ::kill(std::exchange(script_, -1), SIGCONT);
+            if (client_.joinable()) client_.join();
+            return reply_;
+        }
+
+    private:
+        std::thread client_;
+        std::optional<std::string> reply_;
+        pid_t script_ = -1;
+    };
 
     std::filesystem::path led_ = root_.fs_path() / "sys" / "class" / "leds" / "tpacpi::kbd_backlight";
     testing::TempDir fallback_;
 };
 
-// uid 1002 keeps as many silent connections open as the service lets it; uid 1001's writes are
-// all carried out meanwhile. The time each one took is printed for the record.
+// uid 1002 keeps as many silent connections open as the service lets it; uid 1001's writes and
+// requests are all carried out meanwhile. (bench/service_fairness times them beside this load
+// and others.)
 TEST_F(ServiceLinuxWithLed, OneUsersSilentConnectionsDoNotStopAnothersWrites) {
-    const pid_t flood = ::fork();
-    if (flood == 0) {
-        testing::become_user(1002);
-        std::vector<int> open;
-        for (;;) {
-            while (open.size() < 50) {
-                const auto fd = connect_to(socket_path_);
-                if (!fd) break;
-                open.push_back(*fd);
-            }
-            // Those the service has let go are opened again.
-            for (auto it = open.begin(); it != open.end();) {
-                pollfd entry{*it, POLLIN, 0};
-                if (::poll(&entry, 1, 0) == 1) {
-                    ::close(*it);
-                    it = open.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    std::this_thread::sleep_for(300ms);  // the flood is under way
-
-    const auto print = [](const char* what, std::vector<double> took) {
-        std::sort(took.begin(), took.end());
-        std::printf("20 %s: min %.1f ms, median %.1f ms, max %.1f ms\n", what, took.front(), took[took.size() / 2],
-                    took.back());
-    };
-    std::vector<double> writes;
+    ServiceLoad load;
+    load.silent(socket_path_, {1002}, 50);
+    ASSERT_TRUE(load.wait_under_way());
     for (int i = 0; i < 20; ++i) {
         const auto level = static_cast<std::uint8_t>(1 + i % 2);
-        const auto start = Clock::now();
         EXPECT_EQ(client_write_as(1001, level), "applied " + std::to_string(level)) << "write " << i;
-        writes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
-    // The service's own part, without a script: the exchange alone, timed inside the client,
-    // beside the flood and (for comparison) once it is over.
-    const auto exchanges_as_1001 = [&] {
-        const auto timed = testing::run_as(1001, [&] {
-            std::string lines;
-            for (int i = 0; i < 20; ++i) {
-                const auto start = Clock::now();
-                const auto reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
-                const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                lines += (reply == kUnknown ? std::to_string(took) : std::string("-1")) + "\n";
-            }
-            return lines;
-        });
-        std::vector<double> took;
-        std::istringstream lines(timed.value_or(""));
-        for (double t = 0; lines >> t;) {
-            EXPECT_GE(t, 0) << "a request was not served";
-            took.push_back(t);
-        }
-        EXPECT_EQ(took.size(), 20u);
-        return took;
-    };
-    const std::vector<double> beside = exchanges_as_1001();
-    ::kill(flood, SIGKILL);
-    ::waitpid(flood, nullptr, 0);
-    const std::vector<double> alone = exchanges_as_1001();
-    ASSERT_EQ(beside.size(), 20u);
-    ASSERT_EQ(alone.size(), 20u);
-    print("writes beside the flood (each from a child process, the script included)", writes);
-    print("requests without a script beside the flood", beside);
-    print("requests without a script, no flood", alone);
+    const auto served = testing::run_as(1001, [&] {
+        int served = 0;
+        for (int i = 0; i < 20; ++i) served += request_once(socket_path_, "{\"op\":\"nope\"}\n") == kUnknown ? 1 : 0;
+        return std::to_string(served);
+    });
+    EXPECT_EQ(served, "20");
     EXPECT_EQ(stop(), 0);
 }
 
-// While A's write is being carried out (its script held stopped), B is told at once that the
-// service is busy, runs its own script, and its level is never applied by the service; A's is.
-TEST_F(ServiceLinuxWithLed, ABusyServiceNeverAppliesALevelItDidNotAnswer) {
-    std::optional<std::string> a_reply;
-    std::thread a([&] { a_reply = request_once(socket_path_, "{\"op\":\"keyboard_write\",\"level\":1}\n"); });
-    const pid_t script = running_script();
-    ASSERT_GT(script, 0) << "the service never ran its script";
-    ::kill(script, SIGSTOP);
-    const auto b = client_write_as(1001, 2, 2s);
-    ::kill(script, SIGCONT);
-    a.join();
-    EXPECT_EQ(a_reply, applied(1));
-    EXPECT_EQ(b, "fell back");
+// Until the service has read what was sent on `fd` (the bytes no longer wait in the socket).
+bool read_by_the_service(int fd) {
+    for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
+        int unread = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unread) != 0) return false;
+        if (unread == 0) return true;
+    }
+    return false;
+}
+
+// While A's write is being carried out (its script held stopped), B's write waits its turn: it
+// is carried out right after A's, and both get their reply.
+TEST_F(ServiceLinuxWithLed, AWriteWaitsItsTurnWhileAnotherRuns) {
+    HeldWrite a(*this, 1);
+    ASSERT_TRUE(a.held()) << "the service never ran its script";
+    int queued[2];
+    ASSERT_EQ(::pipe(queued), 0);
+    std::optional<std::string> b_reply;
+    std::thread b([&] {
+        b_reply = testing::run_as(1001, [&] {
+            const auto fd = connect_to(socket_path_);
+            if (!fd) return std::string("unreached");
+            const std::string request = "{\"op\":\"keyboard_write\",\"level\":2}\n";
+            (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
+            if (read_by_the_service(*fd)) (void)!::write(queued[1], "x", 1);
+            return read_reply(*fd);
+        });
+        ::close(queued[1]);
+    });
+    char byte = 0;
+    EXPECT_EQ(::read(queued[0], &byte, 1), 1) << "B's request was never read";
+    EXPECT_EQ(a.go_on(), applied(1));
+    b.join();
+    ::close(queued[0]);
+    EXPECT_EQ(b_reply, applied(2));
+    EXPECT_EQ(brightness(), "2\n");
+    EXPECT_EQ(stop(), 0);
+}
+
+// While A's write is being carried out (its script held stopped), B's cannot start within its
+// bound: B is told that the service is busy, runs its own script, and its level is never
+// applied by the service; A's is.
+TEST_F(ServiceLinuxWithLed, AWriteThatCannotStartInTimeIsToldBusyAndNeverApplied) {
+    HeldWrite a(*this, 1);
+    ASSERT_TRUE(a.held()) << "the service never ran its script";
+    EXPECT_EQ(client_write_as(1001, 2), "fell back");
+    EXPECT_EQ(a.go_on(), applied(1));
     // Once the service carries out a read again, it has nothing else left to do.
     std::optional<std::string> read;
     for (const auto end = Clock::now() + 20s; read != applied(1) && Clock::now() < end; std::this_thread::sleep_for(10ms)) {
@@ -458,6 +457,134 @@ TEST_F(ServiceLinuxWithLed, ABusyServiceNeverAppliesALevelItDidNotAnswer) {
     }
     EXPECT_EQ(read, applied(1));
     EXPECT_EQ(brightness(), "1\n");
+    EXPECT_EQ(stop(), 0);
+}
+
+// The connection's bound is for its request and for taking its reply, not for the script.
+TEST_F(ServiceLinuxWithLed, AWriteWhoseScriptRunsPastTheConnectionsBoundStillGetsItsReply) {
+    HeldWrite write(*this, 1);
+    ASSERT_TRUE(write.held()) << "the service never ran its script";
+    // A connection opened now is let go once its bound has passed; by then the write's has too.
+    const auto silent = connect_to(socket_path_);
+    ASSERT_TRUE(silent.has_value());
+    EXPECT_EQ(read_reply(*silent), "");
+    ::close(*silent);
+    EXPECT_EQ(write.go_on(), applied(1));
+    EXPECT_EQ(stop(), 0);
+}
+
+// Beside each of the loads other users can put on the service, uid 1001's writes through the
+// library's client are each carried out by the service.
+TEST_F(ServiceLinuxWithLed, AnotherUsersWritesAreServedBesideEveryLoad) {
+    const struct {
+        const char* name;
+        std::function<void(ServiceLoad&)> start;
+    } loads[] = {
+        {"uid 1002 reading back to back from 4 threads",
+         [&](ServiceLoad& load) { load.back_to_back(socket_path_, 1002, 4, "{\"op\":\"keyboard_read\"}\n"); }},
+        {"8 refused uids with 32 silent connections each",
+         [&](ServiceLoad& load) {
+             load.silent(socket_path_, {100000, 100001, 100002, 100003, 100004, 100005, 100006, 100007}, 32);
+         }},
+        {"8 login uids each at its cap of silent connections",
+         [&](ServiceLoad& load) { load.silent(socket_path_, {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008}, 32); }},
+        {"4 processes of uid 1002 connecting and closing in a loop",
+         [&](ServiceLoad& load) { load.churn(socket_path_, 1002, 4); }},
+    };
+    for (const auto& load : loads) {
+        ServiceLoad running;
+        load.start(running);
+        ASSERT_TRUE(running.wait_under_way()) << load.name;
+        for (int i = 0; i < 10; ++i) {
+            const auto level = static_cast<std::uint8_t>(1 + i % 2);
+            EXPECT_EQ(client_write_as(1001, level), "applied " + std::to_string(level)) << load.name << ": write " << i;
+        }
+    }
+    EXPECT_EQ(stop(), 0);
+}
+
+// The caps follow what the service may hold open: a uid holding exactly its cap of silent
+// connections keeps them all, and its next connection is told at once that the service is busy.
+struct DescriptorCase {
+    rlim_t descriptors;
+    std::size_t per_uid;
+};
+
+class ServiceLinuxCaps : public ServiceLinux, public ::testing::WithParamInterface<DescriptorCase> {
+protected:
+    rlim_t descriptor_limit() const override { return GetParam().descriptors; }
+};
+
+TEST_P(ServiceLinuxCaps, AUidAtItsCapIsToldBusyAtOnce) {
+    const std::size_t cap = GetParam().per_uid;
+    const auto seen = testing::run_as(1001, [&] {
+        std::vector<int> held;
+        for (std::size_t i = 0; i < cap; ++i) {
+            if (const auto fd = connect_to(socket_path_)) held.push_back(*fd);
+        }
+        const auto next = connect_to(socket_path_);
+        const std::string reply = next ? read_reply(*next) : "unreached";
+        std::vector<pollfd> entries;
+        for (const int fd : held) entries.push_back({fd, POLLIN, 0});
+        const int answered = ::poll(entries.data(), entries.size(), 0);
+        return reply + std::to_string(held.size()) + " held, " + std::to_string(answered) + " answered";
+    });
+    EXPECT_EQ(seen, busy_reply() + "\n" + std::to_string(cap) + " held, 0 answered");
+    EXPECT_EQ(stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, ServiceLinuxCaps,
+                         ::testing::Values(DescriptorCase{1024, 32}, DescriptorCase{128, 12}),
+                         [](const auto& info) { return "Nofile" + std::to_string(info.param.descriptors); });
+
+// A service that may hold few descriptors keeps enough of them for its own scripts, whatever
+// its clients hold.
+class ServiceLinuxFewDescriptors : public ServiceLinuxWithLed {
+protected:
+    rlim_t descriptor_limit() const override { return 128; }
+};
+
+TEST_F(ServiceLinuxFewDescriptors, ItsScriptsStillRunBesideAFullTable) {
+    ServiceLoad load;
+    load.silent(socket_path_, {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008}, 16);
+    ASSERT_TRUE(load.wait_under_way());
+    for (int i = 0; i < 10; ++i) {
+        const auto level = static_cast<std::uint8_t>(1 + i % 2);
+        EXPECT_EQ(client_write_as(1001, level), "applied " + std::to_string(level)) << "write " << i;
+    }
+    EXPECT_EQ(stop(), 0);
+}
+
+// The state of the service's connection loop (its main thread): 'R' while it runs.
+char loop_state(pid_t service) {
+    std::ifstream stat("/proc/" + std::to_string(service) + "/task/" + std::to_string(service) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// With no descriptor left to take a connection with, the loop leaves it waiting in the backlog
+// and sleeps instead of being woken by it again and again; once descriptors are back, it is
+// served.
+TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
+    rlimit saved{};
+    const rlimit none{3, descriptor_limit()};  // the standard streams take them all
+    ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &none, &saved), 0);
+    const auto client = connect_to(socket_path_);
+    ASSERT_TRUE(client.has_value());
+    const std::string request = "{\"op\":\"nope\"}\n";
+    ASSERT_EQ(::send(*client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    // A spinning loop is seen running at nearly every look; a waiting one almost never.
+    int running = 0;
+    for (int look = 0; look < 200; ++look) {
+        running += loop_state(pid_) == 'R' ? 1 : 0;
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_LT(running, 40) << "of 200 looks";
+    ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &saved, nullptr), 0);
+    EXPECT_EQ(read_reply(*client), kUnknown);
+    ::close(*client);
     EXPECT_EQ(stop(), 0);
 }
 

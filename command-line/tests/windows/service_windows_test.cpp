@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "service_install_windows.h"
 #include "service_windows.h"
 #include "mirabex/hal/wide.h"
+#include "windows/service_control.h"
 
 namespace mirabex::cli {
 namespace {
@@ -28,14 +30,14 @@ namespace {
 using namespace std::chrono_literals;
 using hal::windows_backend::narrow;
 
-const wchar_t kName[] = L"MirabexHal";
-const wchar_t kPipe[] = L"\\\\.\\pipe\\MirabexHal";
-
-std::wstring program_path() {
-    std::wstring self(MAX_PATH, L'\0');
-    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
-    return self.substr(0, self.find_last_of(L"\\/") + 1) + L"mirabex.exe";
-}
+using testing::exchange;
+using testing::kName;
+using testing::open_pipe;
+using testing::open_pipe_within;
+using testing::program_path;
+using testing::remove_service;
+using testing::service_state;
+using testing::wait_for_state;
 
 struct ProgramRun {
     DWORD exit_code = 0;
@@ -70,58 +72,6 @@ ProgramRun run_mirabex(const std::wstring& arguments) {
     CloseHandle(process.hThread);
     CloseHandle(read_end);
     return run;
-}
-
-HANDLE open_pipe() {
-    return CreateFileW(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                       SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
-}
-
-HANDLE open_pipe_within(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        HANDLE pipe = open_pipe();
-        if (pipe != INVALID_HANDLE_VALUE || std::chrono::steady_clock::now() > end) return pipe;
-        std::this_thread::sleep_for(50ms);
-    }
-}
-
-std::string exchange(HANDLE pipe, const std::string& request) {
-    DWORD n = 0;
-    EXPECT_TRUE(WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr));
-    std::string reply;
-    char buffer[4096];
-    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-        reply.append(buffer, n);
-    }
-    return reply;
-}
-
-DWORD service_state(SC_HANDLE service) {
-    SERVICE_STATUS status{};
-    return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
-}
-
-bool wait_for_state(SC_HANDLE service, DWORD state) {
-    for (int i = 0; i < 200; ++i) {
-        if (service_state(service) == state) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-// Never leave the service registered: wine would start it at every boot of the prefix.
-void remove_service() {
-    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!manager) return;
-    if (SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_ALL_ACCESS)) {
-        SERVICE_STATUS status{};
-        ControlService(service, SERVICE_CONTROL_STOP, &status);
-        wait_for_state(service, SERVICE_STOPPED);
-        DeleteService(service);
-        CloseServiceHandle(service);
-    }
-    CloseServiceHandle(manager);
 }
 
 LineWriter recorder(std::string& lines) {
@@ -323,11 +273,8 @@ TEST_F(ServiceWindows, InstallRefusesAProgramOthersCanChange) {
 
 // Starts the registered service and waits until it says it runs.
 SC_HANDLE start_service(SC_HANDLE manager) {
-    SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_ALL_ACCESS);
-    EXPECT_NE(service, nullptr);
-    if (service == nullptr) return nullptr;
-    EXPECT_TRUE(StartServiceW(service, 0, nullptr)) << GetLastError();
-    EXPECT_TRUE(wait_for_state(service, SERVICE_RUNNING));
+    SC_HANDLE service = testing::start_registered_service(manager);
+    EXPECT_NE(service, nullptr) << GetLastError();
     return service;
 }
 
@@ -391,68 +338,44 @@ TEST_F(ServiceWindows, RunningMeansThePipeIsThere) {
     CloseServiceHandle(manager);
 }
 
-// A process of the tests' own that holds silent connections, as many as it is let have.
-struct Flood {
-    PROCESS_INFORMATION process{};
-    explicit Flood(int count) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        std::wstring command = L"\"" + (std::filesystem::absolute(MIRABEX_CLI_TEST_PROGRAMS) / "pipe_flood.exe").wstring() +
-                               L"\" " + std::to_wstring(count);
-        EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            << GetLastError();
-    }
-    ~Flood() {
-        if (process.hProcess == nullptr) return;
-        TerminateProcess(process.hProcess, 0);
-        WaitForSingleObject(process.hProcess, 10000);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-};
-
-// Two processes keep every connection they can open silent; the test's own requests are served
-// meanwhile. A connection may find every instance taken for a moment while the flood's are let
-// go, so each request has half a second to find one. The time each took is printed.
-TEST_F(ServiceWindows, SilentFloodsDoNotStopAnothersRequests) {
+// One user holds eight connections at most: a ninth is told at once that the service is busy,
+// while the first eight wait for their requests. Four processes of the user holding every
+// connection they can open then leave the other clients an instance: each is answered instead
+// of finding none. Wine runs every process as one user, so here those clients are the floods'
+// own user and may be told busy too; how the places are shared among several users is seen in
+// ClientTable's tests, and bench/service_fairness_windows times these clients.
+TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     std::string lines;
     ASSERT_TRUE(register_service(program_path(), recorder(lines)));
     SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     ASSERT_NE(manager, nullptr);
     SC_HANDLE service = start_service(manager);
     ASSERT_NE(service, nullptr);
+    const std::string busy = busy_reply() + "\n";
     {
-        // One process holds four connections at most: a fifth is let go at once, while the
-        // first four wait for their requests.
         std::vector<HANDLE> own;
-        for (int i = 0; i < 5; ++i) own.push_back(open_pipe_within(500ms));
+        for (int i = 0; i < 9; ++i) own.push_back(open_pipe_within(500ms));
         for (HANDLE pipe : own) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-        DWORD available = 0;
-        const auto end = std::chrono::steady_clock::now() + 900ms;
-        while (PeekNamedPipe(own[4], nullptr, 0, nullptr, &available, nullptr) && std::chrono::steady_clock::now() < end) {
-            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(read_reply(own[8]), busy);
+        for (int i = 0; i < 8; ++i) {
+            DWORD available = 0;
+            EXPECT_TRUE(PeekNamedPipe(own[i], nullptr, 0, nullptr, &available, nullptr)) << "connection " << i << " let go";
+            EXPECT_EQ(available, 0u) << "connection " << i << " answered";
         }
-        EXPECT_FALSE(PeekNamedPipe(own[4], nullptr, 0, nullptr, &available, nullptr)) << "the fifth was kept";
-        EXPECT_TRUE(PeekNamedPipe(own[0], nullptr, 0, nullptr, &available, nullptr)) << "the first was let go";
         for (HANDLE pipe : own) CloseHandle(pipe);
     }
     {
-        Flood first(10), second(10);
-        std::this_thread::sleep_for(1s);  // both hold what they can
+        std::vector<std::unique_ptr<testing::Flood>> floods;
+        for (int i = 0; i < 4; ++i) floods.push_back(std::make_unique<testing::Flood>(MIRABEX_CLI_TEST_PROGRAMS, 16));
+        for (const auto& flood : floods) ASSERT_TRUE(flood->under_way());
         const std::string unknown = error_reply("opération inconnue : nope") + "\n";
-        std::vector<double> took;
-        for (int i = 0; i < 10; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            HANDLE client = open_pipe_within(500ms);
-            ASSERT_NE(client, INVALID_HANDLE_VALUE) << "request " << i << ": " << GetLastError();
-            EXPECT_EQ(exchange(client, "{\"op\":\"nope\"}\n"), unknown) << "request " << i;
+        for (int i = 0; i < 20; ++i) {
+            HANDLE client = open_pipe();
+            ASSERT_NE(client, INVALID_HANDLE_VALUE) << "client " << i << ": " << GetLastError();
+            const std::string reply = exchange(client, "{\"op\":\"nope\"}\n");
+            EXPECT_TRUE(reply == unknown || reply == busy) << "client " << i << ": " << reply;
             CloseHandle(client);
-            took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            std::this_thread::sleep_for(100ms);
         }
-        std::sort(took.begin(), took.end());
-        std::printf("10 requests beside two silent floods: min %.1f ms, median %.1f ms, max %.1f ms\n", took.front(),
-                    took[took.size() / 2], took.back());
     }
     SERVICE_STATUS status{};
     ASSERT_TRUE(ControlService(service, SERVICE_CONTROL_STOP, &status)) << GetLastError();
@@ -634,9 +557,9 @@ TEST_F(ServiceWindowsShell, ScriptRunsInAPrivateFolderOfItsOwn) {
     EXPECT_FALSE(std::filesystem::exists(hal::windows_backend::widen(temp))) << temp;
 }
 
-// While the script runs for a client, another request is told at once that the service is
-// busy. A stop then ends the script at once: the client gets the reason, the service says it is
-// stopping (with its wait hint) and stops.
+// While the script runs for a client, another request waits its turn, and is told that the
+// service is busy once it could no longer start in time. A stop then ends the script at once:
+// the client gets the reason, the service says it is stopping (with its wait hint) and stops.
 TEST_F(ServiceWindowsShell, BusyWhileAScriptRunsWhichAStopEnds) {
     reply_with("hang");
     start();

@@ -113,6 +113,9 @@ HalResult<KeyboardStatus> keyboard_backlight_exchange(std::string_view mode, std
             // the service cannot be reached at all.
             if (record->reason == kBacklightBusyReason) return keyboard_backlight_via_script(mode, level, options);
             if (record->reason.starts_with(kBacklightRefusalPrefix)) return fail(HalError::denied(record->reason));
+            // The service's error is already a display form: its kind is named once, not once
+            // more in front of it.
+            if (auto error = hal_error_from_display(record->reason)) return fail(std::move(*error));
         }
         return interpret_keyboard_reply(reply, mode);
     }

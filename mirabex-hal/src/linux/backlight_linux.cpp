@@ -62,6 +62,20 @@ bool wait_for(int fd, short events, Clock::time_point deadline) {
     }
 }
 
+// Connects, waiting while the service's backlog is full: the kernel holds a blocking connect
+// until the service takes a connection, for as long as the send bound allows. False when the
+// service is not there or stays full until `deadline`.
+bool connect_within(int fd, const sockaddr_un& address, Clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return false;
+        const timeval bound{static_cast<time_t>(left / 1000000), static_cast<suseconds_t>(left % 1000000)};
+        if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0) return false;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
 }  // namespace
 
 std::optional<HalResult<std::string>> exchange_with_service(const std::string& endpoint, std::string_view request,
@@ -71,10 +85,10 @@ std::optional<HalResult<std::string>> exchange_with_service(const std::string& e
     if (endpoint.size() >= sizeof address.sun_path) return std::nullopt;
     std::memcpy(address.sun_path, endpoint.data(), endpoint.size());
 
-    Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) return std::nullopt;
-    // A busy service (full backlog) is not waited for, like a busy pipe.
-    if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return std::nullopt;
+    if (!connect_within(socket.get(), address, Clock::now() + kBacklightConnectWait)) return std::nullopt;
+    if (::fcntl(socket.get(), F_SETFL, O_NONBLOCK) != 0) return std::nullopt;
 
     ucred peer{};
     socklen_t peer_size = sizeof peer;

@@ -11,6 +11,7 @@
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/hal/token.h"
 #include "mirabex/hal/wide.h"
 #include "mirabex/os/unique_handle.h"
 
@@ -62,13 +63,8 @@ bool runs_as_local_system(DWORD pid) {
     HANDLE raw_token = nullptr;
     if (!OpenProcessToken(process.get(), TOKEN_QUERY, &raw_token)) return false;
     Handle token(raw_token);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    if (size == 0) return false;
-    std::vector<unsigned char> buffer(size);
-    if (!GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return false;
-    const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
-    return IsWellKnownSid(user->User.Sid, WinLocalSystemSid) != FALSE;
+    const auto user = windows_backend::token_user(token.get());
+    return user && IsWellKnownSid(windows_backend::token_user_sid(*user), WinLocalSystemSid) != FALSE;
 }
 
 enum class Io { Done, Failed, TimedOut };
@@ -95,13 +91,26 @@ Io transfer(HANDLE pipe, bool write, void* data, DWORD size, DWORD& moved, Clock
     return Io::Done;
 }
 
+// Opens the service's pipe, waiting while every instance is taken: the system wakes the wait as
+// soon as one listens again. INVALID_HANDLE_VALUE when the service is not there or stays busy
+// until `deadline`.
+HANDLE open_service_pipe(const std::wstring& name, Clock::time_point deadline) {
+    for (;;) {
+        // Identification only: the server may learn who we are but cannot act as us.
+        HANDLE pipe = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION | FILE_FLAG_OVERLAPPED, nullptr);
+        if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return pipe;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        // (0 would mean the pipe's own default wait.)
+        if (left <= 0 || !WaitNamedPipeW(name.c_str(), static_cast<DWORD>(left))) return INVALID_HANDLE_VALUE;
+    }
+}
+
 }  // namespace
 
 std::optional<HalResult<std::string>> exchange_with_service(const std::string& endpoint, std::string_view request,
                                                             const BacklightOptions& options) {
-    // Identification only: the server may learn who we are but cannot act as us.
-    Handle pipe(CreateFileW(widen(endpoint).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION | FILE_FLAG_OVERLAPPED, nullptr));
+    Handle pipe(open_service_pipe(widen(endpoint), Clock::now() + kBacklightConnectWait));
     if (!pipe) return std::nullopt;
 
     ULONG server_pid = 0;
@@ -220,13 +229,9 @@ Result<std::wstring, std::string> private_folder_sddl() {
     HANDLE raw_token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &raw_token)) return fail(last_os_error_text());
     Handle token(raw_token);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    if (size == 0 || !GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
-        return fail(last_os_error_text());
-    }
-    PSID user = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
+    const auto buffer = windows_backend::token_user(token.get());
+    if (!buffer) return fail(last_os_error_text());
+    PSID user = windows_backend::token_user_sid(*buffer);
     std::wstring sddl = L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     if (!IsWellKnownSid(user, WinLocalSystemSid)) {
         LPWSTR text = nullptr;

@@ -2,6 +2,7 @@
 // pipe or Unix socket), served by a thread of the test process.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,9 @@ enum class ServerBehaviour {
     ReplyInTwoWrites,  // the reply in two pieces, a moment apart
     CloseBeforeReply,  // reads the request, closes without a byte
     Silent,            // reads the request and waits until the server is destroyed
+    // Its one place (the listener's backlog, the pipe's one instance) is taken by a client of its
+    // own until make_room(); then it serves the next client as Reply does.
+    ReplyOnceRoomIsMade,
 };
 
 class TestBacklightServer {
@@ -22,6 +26,8 @@ public:
     TestBacklightServer& operator=(const TestBacklightServer&) = delete;
 
     std::string endpoint() const;
+    // ReplyOnceRoomIsMade: lets its own client go, so that the next one can come in.
+    void make_room();
     // The request bytes received; waits for the connection to be over.
     std::string request();
 
@@ -30,5 +36,12 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// The calling thread, as waits_for_room() knows it.
+std::uint64_t this_thread_number();
+// Blocks until thread `thread` of this process has tried to reach a server with no room and
+// waits for some (on Linux, it is in its connect call; under wine, which does not show it, it has
+// had a head start of 300 ms); false when it never did.
+bool waits_for_room(std::uint64_t thread);
 
 }  // namespace mirabex::testing

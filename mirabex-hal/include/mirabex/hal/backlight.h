@@ -38,6 +38,9 @@ inline constexpr std::chrono::seconds kBacklightScriptTimeout{20};
 inline constexpr std::chrono::seconds kBacklightExchangeTimeout{25};
 inline constexpr std::chrono::seconds kBacklightServiceMargin{5};
 static_assert(kBacklightScriptTimeout + kBacklightServiceMargin <= kBacklightExchangeTimeout);
+// How long the client waits for the service to take its connection when every place is taken
+// for a moment (a full backlog, every pipe instance connected) before it runs its own script.
+inline constexpr std::chrono::milliseconds kBacklightConnectWait{1000};
 
 // Where this platform's service listens: the pipe name, or the socket path below the run root.
 std::string backlight_service_endpoint();

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "mirabex/hal/result.h"
 
@@ -27,6 +29,9 @@ struct HalError {
 
 // "ressource non disponible : ", "accès refusé : " or "données invalides : " then the message.
 std::string hal_error_display(const HalError& error);
+// The error whose display form `text` is, its kind taken from the prefix; nullopt when `text`
+// starts with none of the three.
+std::optional<HalError> hal_error_from_display(std::string_view text);
 
 template <class T>
 using HalResult = Result<T, HalError>;

@@ -11,11 +11,18 @@ namespace mirabex::testing {
 struct TestBacklightServer::Impl {
     std::string name;
     HANDLE pipe = INVALID_HANDLE_VALUE;
+    HANDLE own_client = INVALID_HANDLE_VALUE;  // holds the one instance until make_room()
     HANDLE stop = nullptr;
+    HANDLE room = nullptr;
     std::string received;
     std::thread thread;
 
     void serve(ServerBehaviour behaviour, const std::string& reply) {
+        if (behaviour == ServerBehaviour::ReplyOnceRoomIsMade) {
+            HANDLE woken[] = {room, stop};
+            if (WaitForMultipleObjects(2, woken, FALSE, INFINITE) != WAIT_OBJECT_0) return;
+            DisconnectNamedPipe(pipe);
+        }
         if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
         char buffer[512];
         while (received.find('\n') == std::string::npos) {
@@ -26,6 +33,7 @@ struct TestBacklightServer::Impl {
         DWORD written = 0;
         switch (behaviour) {
             case ServerBehaviour::Reply:
+            case ServerBehaviour::ReplyOnceRoomIsMade:
                 WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
                 FlushFileBuffers(pipe);
                 break;
@@ -53,6 +61,10 @@ TestBacklightServer::TestBacklightServer(ServerBehaviour behaviour, std::string 
     impl_->pipe = CreateNamedPipeA(impl_->name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
                                    1, 4096, 4096, 0, nullptr);
     impl_->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    impl_->room = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (behaviour == ServerBehaviour::ReplyOnceRoomIsMade) {
+        impl_->own_client = CreateFileA(impl_->name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
     impl_->thread = std::thread([impl = impl_.get(), behaviour, reply = std::move(reply)] { impl->serve(behaviour, reply); });
 }
 
@@ -65,7 +77,18 @@ TestBacklightServer::~TestBacklightServer() {
         impl_->thread.join();
     }
     CloseHandle(impl_->pipe);
+    if (impl_->own_client != INVALID_HANDLE_VALUE) CloseHandle(impl_->own_client);
     CloseHandle(impl_->stop);
+    CloseHandle(impl_->room);
+}
+
+void TestBacklightServer::make_room() { SetEvent(impl_->room); }
+
+std::uint64_t this_thread_number() { return GetCurrentThreadId(); }
+
+bool waits_for_room(std::uint64_t) {
+    Sleep(300);
+    return true;
 }
 
 std::string TestBacklightServer::endpoint() const { return impl_->name; }

@@ -1,0 +1,130 @@
+// The MirabexHal service as its Windows tests and measures drive it: the service manager's
+// side (start, wait for a state, remove), raw clients of its pipe, and processes of their own
+// that flood it with silent connections.
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace mirabex::cli::testing {
+
+inline constexpr wchar_t kName[] = L"MirabexHal";
+inline constexpr wchar_t kPipe[] = L"\\\\.\\pipe\\MirabexHal";
+
+// mirabex.exe, beside the running program.
+inline std::wstring program_path() {
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    return self.substr(0, self.find_last_of(L"\\/") + 1) + L"mirabex.exe";
+}
+
+inline HANDLE open_pipe() {
+    return CreateFileW(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
+}
+
+inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        HANDLE pipe = open_pipe();
+        if (pipe != INVALID_HANDLE_VALUE || std::chrono::steady_clock::now() > end) return pipe;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The request, then the reply up to its line feed; "" when the request could not be written.
+inline std::string exchange(HANDLE pipe, const std::string& request) {
+    DWORD n = 0;
+    if (!WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr)) return {};
+    std::string reply;
+    char buffer[4096];
+    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        reply.append(buffer, n);
+    }
+    return reply;
+}
+
+inline DWORD service_state(SC_HANDLE service) {
+    SERVICE_STATUS status{};
+    return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
+}
+
+inline bool wait_for_state(SC_HANDLE service, DWORD state) {
+    for (int i = 0; i < 200; ++i) {
+        if (service_state(service) == state) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Starts the registered service and waits until it says it runs; nullptr when it does not.
+inline SC_HANDLE start_registered_service(SC_HANDLE manager) {
+    SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_ALL_ACCESS);
+    if (service == nullptr) return nullptr;
+    if (!StartServiceW(service, 0, nullptr) || !wait_for_state(service, SERVICE_RUNNING)) {
+        CloseServiceHandle(service);
+        return nullptr;
+    }
+    return service;
+}
+
+// Never leave the service registered: wine would start it at every boot of the prefix.
+inline void remove_service() {
+    SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!manager) return;
+    if (SC_HANDLE service = OpenServiceW(manager, kName, SERVICE_ALL_ACCESS)) {
+        SERVICE_STATUS status{};
+        ControlService(service, SERVICE_CONTROL_STOP, &status);
+        wait_for_state(service, SERVICE_STOPPED);
+        DeleteService(service);
+        CloseServiceHandle(service);
+    }
+    CloseServiceHandle(manager);
+}
+
+// A process of the tests' own (pipe_flood.exe in `programs`) that holds up to `count` silent
+// connections, as many as it is let have; under_way() returns once it has opened what it could.
+class Flood {
+public:
+    Flood(const std::filesystem::path& programs, int count) {
+        static int floods = 0;
+        const std::wstring event_name = L"Local\\MirabexTestFlood-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                        std::to_wstring(floods++);
+        opened_ = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::wstring command = L"\"" + (std::filesystem::absolute(programs) / "pipe_flood.exe").wstring() + L"\" " +
+                               std::to_wstring(count) + L" " + event_name;
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+            process_ = {};
+        }
+    }
+    ~Flood() {
+        if (process_.hProcess != nullptr) {
+            TerminateProcess(process_.hProcess, 0);
+            WaitForSingleObject(process_.hProcess, 10000);
+            CloseHandle(process_.hProcess);
+            CloseHandle(process_.hThread);
+        }
+        if (opened_ != nullptr) CloseHandle(opened_);
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    // False when the process did not start, or ended before it was under way.
+    bool under_way() const {
+        if (process_.hProcess == nullptr || opened_ == nullptr) return false;
+        HANDLE either[] = {opened_, process_.hProcess};
+        return WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+
+private:
+    PROCESS_INFORMATION process_{};
+    HANDLE opened_ = nullptr;
+};
+
+}  // namespace mirabex::cli::testing

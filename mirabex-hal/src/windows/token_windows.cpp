@@ -1,0 +1,34 @@
+// The user of a token or a process.
+#include "mirabex/hal/token.h"
+
+#include <sddl.h>
+
+#include "mirabex/hal/wide.h"
+#include "mirabex/os/unique_handle.h"
+
+namespace mirabex::hal::windows_backend {
+
+std::optional<std::vector<unsigned char>> token_user(HANDLE token) {
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    if (size == 0) return std::nullopt;
+    std::vector<unsigned char> buffer(size);
+    if (!GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) return std::nullopt;
+    return buffer;
+}
+
+std::optional<std::string> process_user_sid(DWORD pid) {
+    const os::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    if (!process) return std::nullopt;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return std::nullopt;
+    const os::UniqueHandle token(opened);
+    const auto user = token_user(token.get());
+    LPWSTR text = nullptr;
+    if (!user || !ConvertSidToStringSidW(token_user_sid(*user), &text)) return std::nullopt;
+    std::string sid = narrow(text);
+    LocalFree(text);
+    return sid;
+}
+
+}  // namespace mirabex::hal::windows_backend
