@@ -4,30 +4,22 @@
 
 #include "health/text_fill.h"
 #include "mirabex/hal/text.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 
 namespace {
 
-constexpr std::size_t kBacklightFeature = 131;
-constexpr std::size_t kInterface = 145;
-constexpr std::size_t kMsrFeature = 162;
-constexpr std::size_t kUndervoltFeature = 118;
-constexpr std::size_t kChargeThresholdsFeature = 181;
-constexpr std::size_t kPowerPlanFeature = 97;
-constexpr std::size_t kStartAtLoginFeature = 116;
-constexpr std::size_t kBiosCheckFeature = 182;
-constexpr std::size_t kExportFeature = 200;
-constexpr std::size_t kCopyFeature = 172;
-constexpr std::size_t kNoThresholdWrite = 183;
-constexpr std::size_t kMsrReadOnly = 184;
-constexpr std::size_t kUndervoltIntelOnly = 185;
-constexpr std::size_t kRunKey = 186;
-constexpr std::size_t kExportFolder = 187;
-constexpr std::size_t kCatalogEntry = 188;
-constexpr std::size_t kNoCatalogEntry = 189;
-constexpr std::size_t kClipPresent = 190;
-constexpr std::size_t kClipMissing = 191;
+// The matrix names each feature by the text its own page shows for it.
+constexpr std::size_t kBacklightFeature = ui_text::backlight_title;
+constexpr std::size_t kMsrFeature = ui_text::msr_temperature_label;
+constexpr std::size_t kUndervoltFeature = ui_text::undervolt_feature;
+constexpr std::size_t kChargeThresholdsFeature = ui_text::charge_thresholds_feature;
+constexpr std::size_t kPowerPlanFeature = ui_text::power_plan_label;
+constexpr std::size_t kStartAtLoginFeature = ui_text::start_with_windows_label;
+constexpr std::size_t kBiosCheckFeature = ui_text::bios_check_feature;
+constexpr std::size_t kExportFeature = ui_text::export_profile_label;
+constexpr std::size_t kCopyFeature = ui_text::copy_diagnostics_label;
 
 constexpr std::string_view kCatalogNotLoaded = "catalogue BIOS non chargé au démarrage";
 
@@ -81,9 +73,10 @@ std::vector<CompatibilityRow> build_compatibility_rows(const UiTexts& texts, con
     rows.reserve(9);
 
     if (d.backlight) {
-        rows.push_back(row(texts, kBacklightFeature,
-                           fmt::format("{} : {}", texts[kInterface], hal::keyboard_source_label(d.backlight->source)),
-                           S::available));
+        rows.push_back(row(
+            texts, kBacklightFeature,
+            fmt::format("{} : {}", texts[ui_text::interface_label], hal::keyboard_source_label(d.backlight->source)),
+            S::available));
     } else {
         rows.push_back(row(texts, kBacklightFeature, d.backlight.error(), S::not_supported));
     }
@@ -99,13 +92,14 @@ std::vector<CompatibilityRow> build_compatibility_rows(const UiTexts& texts, con
     }
 
     if (d.cpu_vendor && !text::ascii_icontains(*d.cpu_vendor, "intel")) {
-        rows.push_back(row(texts, kUndervoltFeature, fill_template(texts[kUndervoltIntelOnly], *d.cpu_vendor),
+        rows.push_back(row(texts, kUndervoltFeature,
+                           fill_template(texts[ui_text::undervolt_intel_only_reason], *d.cpu_vendor),
                            S::not_supported));
     } else {
-        rows.push_back(row(texts, kUndervoltFeature, kMsrReadOnly, S::blocked));
+        rows.push_back(row(texts, kUndervoltFeature, ui_text::msr_read_only_reason, S::blocked));
     }
 
-    rows.push_back(row(texts, kChargeThresholdsFeature, kNoThresholdWrite, S::not_supported));
+    rows.push_back(row(texts, kChargeThresholdsFeature, ui_text::no_threshold_write_reason, S::not_supported));
 
     if (d.power_plan) {
         rows.push_back(row(texts, kPowerPlanFeature, "powercfg /setactive · " + *d.power_plan, S::available));
@@ -113,23 +107,24 @@ std::vector<CompatibilityRow> build_compatibility_rows(const UiTexts& texts, con
         rows.push_back(row(texts, kPowerPlanFeature, d.power_plan.error(), S::blocked));
     }
 
-    rows.push_back(row(texts, kStartAtLoginFeature, kRunKey, S::available));
+    rows.push_back(row(texts, kStartAtLoginFeature, ui_text::run_key_reason, S::available));
 
     switch (d.catalog.kind) {
         case CatalogDetection::Kind::entry_found:
-            rows.push_back(row(texts, kBiosCheckFeature, fill_template(texts[kCatalogEntry], d.catalog.updated),
-                               S::available));
+            rows.push_back(row(texts, kBiosCheckFeature,
+                               fill_template(texts[ui_text::catalog_entry_reason], d.catalog.updated), S::available));
             break;
         case CatalogDetection::Kind::no_entry:
-            rows.push_back(row(texts, kBiosCheckFeature, kNoCatalogEntry, S::not_supported));
+            rows.push_back(row(texts, kBiosCheckFeature, ui_text::no_catalog_entry_reason, S::not_supported));
             break;
         case CatalogDetection::Kind::not_loaded:
             rows.push_back(row(texts, kBiosCheckFeature, std::string(kCatalogNotLoaded), S::blocked));
             break;
     }
 
-    rows.push_back(row(texts, kExportFeature, kExportFolder, S::available));
-    rows.push_back(row(texts, kCopyFeature, d.clip_present ? kClipPresent : kClipMissing,
+    rows.push_back(row(texts, kExportFeature, ui_text::export_folder_reason, S::available));
+    rows.push_back(row(texts, kCopyFeature,
+                       d.clip_present ? ui_text::clip_present_reason : ui_text::clip_missing_reason,
                        d.clip_present ? S::available : S::not_supported));
     return rows;
 }

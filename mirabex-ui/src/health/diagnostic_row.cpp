@@ -1,12 +1,13 @@
 #include "health/diagnostic_row.h"
 
-#include "health/text_fill.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 
 DiagnosticSection no_data_section(const UiTexts& texts) {
     DiagnosticSection section;
-    section.rows.push_back({std::string(texts[kDataLabelText]), std::string(texts[kNotAvailableText]), {}});
+    section.rows.push_back(
+        {std::string(texts[ui_text::data_label]), std::string(texts[ui_text::not_available_text]), {}});
     return section;
 }
 

@@ -11,7 +11,7 @@ namespace mirabex::ui {
 
 struct DiagnosticRow {
     std::string label;
-    std::string value;   // already formatted; a value that could not be read is UiTexts 81
+    std::string value;   // already formatted; a value that could not be read is not_available_text
     std::string source;  // where the value was read; empty when the row names none
     friend bool operator==(const DiagnosticRow&, const DiagnosticRow&) = default;
 };

@@ -5,41 +5,11 @@
 #include "health/text_fill.h"
 #include "mirabex/hal/identity.h"
 #include "mirabex/hal/text.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 
 namespace {
-
-constexpr std::size_t kProcessorSummary = 36;
-constexpr std::size_t kMotherboard = 37;
-constexpr std::size_t kMemoryModule = 38;
-constexpr std::size_t kGraphicsCardNumbered = 39;
-constexpr std::size_t kDisk = 40;
-constexpr std::size_t kPowerSupply = 83;
-constexpr std::size_t kPluggedIn = 84;
-constexpr std::size_t kOnBattery = 85;
-constexpr std::size_t kBatteryDetected = 86;
-constexpr std::size_t kBatteryCharge = 87;
-constexpr std::size_t kYes = 88;
-constexpr std::size_t kNo = 89;
-constexpr std::size_t kProcessor = 94;
-constexpr std::size_t kCoresThreads = 95;
-constexpr std::size_t kMaxFrequency = 96;
-constexpr std::size_t kPowerPlan = 97;
-constexpr std::size_t kGraphicsCard = 98;
-constexpr std::size_t kProcessorTemperature = 99;
-constexpr std::size_t kPerformanceNote = 100;
-constexpr std::size_t kDesignCapacity = 153;
-constexpr std::size_t kFullCapacity = 154;
-constexpr std::size_t kWear = 155;
-constexpr std::size_t kCycles = 156;
-constexpr std::size_t kPnpDevices = 157;
-constexpr std::size_t kDevicesInError = 158;
-constexpr std::size_t kErrorCode = 159;
-constexpr std::size_t kWeekErrors = 160;
-constexpr std::size_t kThermalZonesNote = 161;
-constexpr std::size_t kMsrTemperature = 162;
-constexpr std::size_t kMsrUnavailableNote = 163;
 
 constexpr std::string_view kProcessorSource = "Win32_Processor";
 constexpr std::string_view kThermalZoneSource = "MSAcpi_ThermalZoneTemperature";
@@ -50,7 +20,7 @@ constexpr std::string_view kPnpSource = "Win32_PnPEntity";
 constexpr std::string_view kSystemLogSource = "Journal System (7 jours)";
 
 std::string t(const UiTexts& texts, std::size_t entry) { return std::string(texts[entry]); }
-std::string na(const UiTexts& texts) { return t(texts, kNotAvailableText); }
+std::string na(const UiTexts& texts) { return t(texts, ui_text::not_available_text); }
 std::string number(std::uint64_t value) { return text::format_unsigned(value); }
 std::string celsius(double value) { return fixed(value, 1) + " °C"; }
 std::string watt_hours(std::uint64_t mwh) { return fixed(static_cast<double>(mwh) / 1000.0, 1) + " Wh"; }
@@ -66,7 +36,8 @@ DiagnosticRow processor_row(const UiTexts& texts, std::size_t label, const hal::
 }
 
 DiagnosticRow cores_threads_row(const UiTexts& texts, const hal::CpuInfo& cpu) {
-    return {t(texts, kCoresThreads), fmt::format("{} / {}", cpu.cores, cpu.threads), std::string(kProcessorSource)};
+    return {t(texts, ui_text::cores_threads_label), fmt::format("{} / {}", cpu.cores, cpu.threads),
+            std::string(kProcessorSource)};
 }
 
 template <class Item, class Describe>
@@ -83,9 +54,10 @@ void append_device_list(std::vector<DiagnosticRow>& rows, const UiTexts& texts, 
 }
 
 void append_device_lists(std::vector<DiagnosticRow>& rows, const UiTexts& texts, const hal::SystemReport& report) {
-    append_device_list(rows, texts, kMemoryModule, report.memory, "Win32_PhysicalMemory", memory_module_text);
-    append_device_list(rows, texts, kGraphicsCardNumbered, report.gpus, kGraphicsSource, graphics_text);
-    append_device_list(rows, texts, kDisk, report.disks, "Get-PhysicalDisk", disk_text);
+    append_device_list(rows, texts, ui_text::memory_module_label, report.memory, "Win32_PhysicalMemory",
+                       memory_module_text);
+    append_device_list(rows, texts, ui_text::hardware_graphics_card_label, report.gpus, kGraphicsSource, graphics_text);
+    append_device_list(rows, texts, ui_text::disk_label, report.disks, "Get-PhysicalDisk", disk_text);
 }
 
 std::string motherboard_value(const UiTexts& texts, const std::optional<hal::Baseboard>& board) {
@@ -104,31 +76,31 @@ DiagnosticSection build_performance_rows(const UiTexts& texts, const hal::System
     DiagnosticSection section;
     auto& rows = section.rows;
     const auto& cpu = report.cpu;
-    rows.push_back(processor_row(texts, kProcessor, report));
-    rows.push_back({t(texts, kCoresThreads), cpu ? fmt::format("{} / {}", cpu->cores, cpu->threads) : na(texts),
+    rows.push_back(processor_row(texts, ui_text::processor_label, report));
+    rows.push_back({t(texts, ui_text::cores_threads_label),
+                    cpu ? fmt::format("{} / {}", cpu->cores, cpu->threads) : na(texts), std::string(kProcessorSource)});
+    rows.push_back({t(texts, ui_text::max_frequency_label), cpu ? fixed(cpu->max_mhz / 1000.0, 2) + " GHz" : na(texts),
                     std::string(kProcessorSource)});
-    rows.push_back({t(texts, kMaxFrequency), cpu ? fixed(cpu->max_mhz / 1000.0, 2) + " GHz" : na(texts),
-                    std::string(kProcessorSource)});
-    rows.push_back({t(texts, kPowerPlan), report.power_plan.value_or(na(texts)), "Win32_PowerPlan"});
+    rows.push_back({t(texts, ui_text::power_plan_label), report.power_plan.value_or(na(texts)), "Win32_PowerPlan"});
 
     if (report.processor_temperatures && !report.processor_temperatures->empty()) {
         for (const hal::ProcessorTemperature& zone : *report.processor_temperatures) {
-            rows.push_back({fmt::format("{} {}", texts[kProcessorTemperature], zone.name), celsius(zone.celsius),
-                            "ACPI thermal zones (not available on every PC)"});
+            rows.push_back({fmt::format("{} {}", texts[ui_text::processor_temperature_label], zone.name),
+                            celsius(zone.celsius), "ACPI thermal zones (not available on every PC)"});
         }
     } else {
-        rows.push_back({t(texts, kProcessorTemperature), na(texts), std::string(kThermalZoneSource)});
+        rows.push_back({t(texts, ui_text::processor_temperature_label), na(texts), std::string(kThermalZoneSource)});
     }
 
     if (report.gpus && !report.gpus->empty()) {
         for (const hal::GpuInfo& gpu : *report.gpus) {
-            rows.push_back(
-                {fmt::format("{} {}", texts[kGraphicsCard], gpu.name), graphics_text(gpu), std::string(kGraphicsSource)});
+            rows.push_back({fmt::format("{} {}", texts[ui_text::graphics_card_label], gpu.name), graphics_text(gpu),
+                            std::string(kGraphicsSource)});
         }
     } else {
-        rows.push_back({t(texts, kGraphicsCard), na(texts), std::string(kGraphicsSource)});
+        rows.push_back({t(texts, ui_text::graphics_card_label), na(texts), std::string(kGraphicsSource)});
     }
-    section.note = t(texts, kPerformanceNote);
+    section.note = t(texts, ui_text::performance_note);
     return section;
 }
 
@@ -136,12 +108,13 @@ DiagnosticSection build_cpu_temperature_rows(const UiTexts& texts, const hal::Sy
                                              const hal::HalResult<double>& temperature) {
     DiagnosticSection section;
     if (temperature) {
-        section.rows.push_back(
-            {t(texts, kMsrTemperature), celsius(*temperature), "MSR 0x1A2 / 0x19C · PawnIO (lecture seule)"});
-        section.note = t(texts, kThermalZonesNote);
+        section.rows.push_back({t(texts, ui_text::msr_temperature_label), celsius(*temperature),
+                                "MSR 0x1A2 / 0x19C · PawnIO (lecture seule)"});
+        section.note = t(texts, ui_text::thermal_zones_note);
     } else {
-        section.note = fill_template(texts[kMsrUnavailableNote], hal::hal_error_display(temperature.error())) + " " +
-                       t(texts, kThermalZonesNote);
+        section.note =
+            fill_template(texts[ui_text::msr_unavailable_note], hal::hal_error_display(temperature.error())) + " " +
+            t(texts, ui_text::thermal_zones_note);
     }
     if (report.thermal_zones) extend_thermal_zone_rows(section.rows, *report.thermal_zones);
     if (section.rows.empty()) section.rows = no_data_section(texts).rows;
@@ -162,27 +135,30 @@ DiagnosticSection build_battery_rows(const UiTexts& texts, const std::optional<h
     const std::string status_source(kPowerStatusSource);
 
     std::string mains = na(texts);
-    if (power && power->ac_online) mains = t(texts, *power->ac_online ? kPluggedIn : kOnBattery);
-    rows.push_back({t(texts, kPowerSupply), std::move(mains), status_source});
+    if (power && power->ac_online) {
+        mains = t(texts, *power->ac_online ? ui_text::power_supply_mains : ui_text::power_supply_battery);
+    }
+    rows.push_back({t(texts, ui_text::power_supply_label), std::move(mains), status_source});
 
     std::string present = na(texts);
-    if (power && power->battery_present) present = t(texts, *power->battery_present ? kYes : kNo);
-    rows.push_back({t(texts, kBatteryDetected), std::move(present), status_source});
+    if (power && power->battery_present) present = t(texts, *power->battery_present ? ui_text::yes : ui_text::no);
+    rows.push_back({t(texts, ui_text::battery_detected_label), std::move(present), status_source});
 
     std::string charge = na(texts);
     if (power && power->percent) charge = number(*power->percent) + " %";
-    rows.push_back({t(texts, kBatteryCharge), std::move(charge), status_source});
+    rows.push_back({t(texts, ui_text::battery_charge_label), std::move(charge), status_source});
 
     const std::string battery_source(kBatterySource);
     const hal::BatteryHealth none;
     const hal::BatteryHealth& battery = report.battery ? *report.battery : none;
     const auto wear = battery.wear_percent();
-    rows.push_back({t(texts, kDesignCapacity), battery.design_mwh ? watt_hours(*battery.design_mwh) : na(texts),
-                    battery_source});
-    rows.push_back({t(texts, kFullCapacity), battery.full_mwh ? watt_hours(*battery.full_mwh) : na(texts),
-                    battery_source});
-    rows.push_back({t(texts, kWear), wear ? fixed(*wear, 0) + " %" : na(texts), battery_source});
-    rows.push_back({t(texts, kCycles), battery.cycles ? number(*battery.cycles) : na(texts), battery_source});
+    rows.push_back({t(texts, ui_text::design_capacity_label),
+                    battery.design_mwh ? watt_hours(*battery.design_mwh) : na(texts), battery_source});
+    rows.push_back({t(texts, ui_text::full_charge_capacity_label),
+                    battery.full_mwh ? watt_hours(*battery.full_mwh) : na(texts), battery_source});
+    rows.push_back({t(texts, ui_text::wear_label), wear ? fixed(*wear, 0) + " %" : na(texts), battery_source});
+    rows.push_back(
+        {t(texts, ui_text::charge_cycles_label), battery.cycles ? number(*battery.cycles) : na(texts), battery_source});
     return section;
 }
 
@@ -191,8 +167,9 @@ DiagnosticSection build_pnp_rows(const UiTexts& texts, const hal::SystemReport& 
     DiagnosticSection section;
     const hal::PnpDevices& devices = *report.devices;
     section.rows.reserve(2 + devices.problems.size());
-    section.rows.push_back({t(texts, kPnpDevices), number(devices.total), std::string(kPnpSource)});
-    section.rows.push_back({t(texts, kDevicesInError), number(devices.problems.size()), std::string(kPnpSource)});
+    section.rows.push_back({t(texts, ui_text::pnp_devices_label), number(devices.total), std::string(kPnpSource)});
+    section.rows.push_back(
+        {t(texts, ui_text::devices_in_error_label), number(devices.problems.size()), std::string(kPnpSource)});
     extend_pnp_problem_rows(section.rows, texts, devices.problems);
     return section;
 }
@@ -200,7 +177,8 @@ DiagnosticSection build_pnp_rows(const UiTexts& texts, const hal::SystemReport& 
 void extend_pnp_problem_rows(std::vector<DiagnosticRow>& rows, const UiTexts& texts,
                              const std::vector<hal::DeviceProblem>& problems) {
     for (const hal::DeviceProblem& problem : problems) {
-        rows.push_back({problem.name, fmt::format("{} {}", texts[kErrorCode], problem.code), std::string(kPnpSource)});
+        rows.push_back({problem.name, fmt::format("{} {}", texts[ui_text::error_code_word], problem.code),
+                        std::string(kPnpSource)});
     }
 }
 
@@ -209,7 +187,8 @@ DiagnosticSection build_system_event_rows(const UiTexts& texts, const hal::Syste
     DiagnosticSection section;
     const hal::SystemEvents& events = *report.events;
     section.rows.reserve(1 + events.recent.size());
-    section.rows.push_back({t(texts, kWeekErrors), number(events.week_count), std::string(kSystemLogSource)});
+    section.rows.push_back(
+        {t(texts, ui_text::week_errors_label), number(events.week_count), std::string(kSystemLogSource)});
     for (const hal::SystemEvent& event : events.recent) {
         section.rows.push_back({fmt::format("{} · {} ({})", event.time, event.provider, event.id), event.message,
                                 std::string(kSystemLogSource)});
@@ -219,7 +198,7 @@ DiagnosticSection build_system_event_rows(const UiTexts& texts, const hal::Syste
 
 DiagnosticSection build_hardware_summary_rows(const UiTexts& texts, const hal::SystemReport& report) {
     DiagnosticSection section;
-    section.rows.push_back(processor_row(texts, kProcessorSummary, report));
+    section.rows.push_back(processor_row(texts, ui_text::hardware_processor_label, report));
     if (report.cpu) section.rows.push_back(cores_threads_row(texts, *report.cpu));
     append_device_lists(section.rows, texts, report);
     return section;
@@ -227,8 +206,9 @@ DiagnosticSection build_hardware_summary_rows(const UiTexts& texts, const hal::S
 
 std::vector<DiagnosticRow> build_system_hardware_rows(const UiTexts& texts, const hal::SystemReport& report) {
     std::vector<DiagnosticRow> rows;
-    rows.push_back(processor_row(texts, kProcessorSummary, report));
-    rows.push_back({t(texts, kMotherboard), motherboard_value(texts, report.baseboard), "Win32_BaseBoard"});
+    rows.push_back(processor_row(texts, ui_text::hardware_processor_label, report));
+    rows.push_back(
+        {t(texts, ui_text::motherboard_label), motherboard_value(texts, report.baseboard), "Win32_BaseBoard"});
     append_device_lists(rows, texts, report);
     return rows;
 }

@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
+#include "texts/ui_text_entries.h"
+
 namespace mirabex::ui {
-
-namespace {
-
-constexpr std::size_t kAvailableStatus = 178;
-
-}  // namespace
 
 std::vector<DiagnosticRowItem> make_hardware_rows_model(std::span<const DiagnosticRow> rows) {
     std::vector<DiagnosticRowItem> items;
@@ -31,8 +27,9 @@ std::vector<CompatibilityRowItem> make_compatibility_rows_model(const UiTexts& t
     std::vector<CompatibilityRowItem> items;
     items.reserve(rows.size());
     for (const CompatibilityRow& row : rows) {
-        // 178 + status names the status; past 2 the table holds unrelated texts.
-        const std::size_t status_text = kAvailableStatus + std::min<std::size_t>(row.status, 2);
+        // The three status words follow each other in status order; past 2 the table holds
+        // unrelated texts.
+        const std::size_t status_text = ui_text::status_available + std::min<std::size_t>(row.status, 2);
         items.push_back({row.feature, row.reason, std::string(texts[status_text]), static_cast<int>(row.status)});
     }
     return items;

@@ -16,7 +16,7 @@ namespace mirabex::ui {
 std::vector<DiagnosticRowItem> make_hardware_rows_model(std::span<const DiagnosticRow> rows);
 // One PageSection per section, in page order (start-up passes twelve).
 std::vector<PageSection> make_page_sections_model(std::span<const DiagnosticSection> sections);
-// The status word is UiTexts 178 + status; a status beyond the three known ones reads as blocked.
+// The status word is status_available + status; a status beyond the three known ones reads as blocked.
 std::vector<CompatibilityRowItem> make_compatibility_rows_model(const UiTexts& texts,
                                                                 std::span<const CompatibilityRow> rows);
 std::vector<HealthAlertItem> make_health_alerts_model(std::span<const HealthAlert> alerts);

@@ -9,11 +9,6 @@
 
 namespace mirabex::ui {
 
-// UiTexts entries that every builder falls back on.
-inline constexpr std::size_t kUnknownText = 71;       // "inconnu"
-inline constexpr std::size_t kNotAvailableText = 81;  // "non disponible sur cette machine"
-inline constexpr std::size_t kDataLabelText = 82;     // "Donnée"
-
 // Every occurrence of `place` in `text` takes `value`; the value is inserted as is and never
 // searched for places itself.
 std::string fill_all(std::string_view text, std::string_view place, std::string_view value);

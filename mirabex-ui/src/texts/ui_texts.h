@@ -11,7 +11,7 @@ namespace mirabex::ui {
 inline constexpr std::size_t kUiTextCount = 210;
 
 // Entry numbers are part of the contract between the interface and the logic: code cites a
-// text by its number, never by key or by content.
+// text by its number, named in texts/ui_text_entries.h, never by key or by content.
 class UiTexts {
 public:
     // The table of the chosen language; both live for the whole program.

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "texts/ui_text_entries.h"
 #include "texts/ui_texts.h"
 
 namespace mirabex::ui {
@@ -22,10 +23,11 @@ std::span<const TextBinding> ui_texts_global_bindings() noexcept;
 std::span<const TextBinding> main_window_text_bindings() noexcept;
 
 // The text of one globals property: the entry itself, except the version line, which is
-// entry 56 followed by the program version.
+// about_version entry followed by the program version.
 std::string ui_texts_global_value(const UiTexts& texts, const TextBinding& binding);
 
 // The three power plan titles of the notification-area menu, in menu order.
-inline constexpr std::size_t kPlanLabelEntries[3] = {206, 207, 208};
+inline constexpr std::size_t kPlanLabelEntries[3] = {ui_text::plan_balanced, ui_text::plan_high_performance,
+                                                     ui_text::plan_power_saver};
 
 }  // namespace mirabex::ui

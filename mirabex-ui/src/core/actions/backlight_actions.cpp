@@ -5,6 +5,7 @@
 
 #include "core/actions/ui_controller.h"
 #include "core/ports/window_values.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -16,11 +17,11 @@ struct LevelWords {
 
 LevelWords level_words(bool known, int max_in_status, int level, int max_level) {
     const bool at_maximum = level >= max_level;
-    const std::size_t brighter_or_off = at_maximum ? 143 : 142;
-    if (level == 0) return {known ? std::size_t{133} : std::size_t{137}, 141};
-    if (!known) return {138, brighter_or_off};
-    if (max_in_status <= 1) return {136, brighter_or_off};
-    return {level == 1 ? std::size_t{134} : std::size_t{135}, brighter_or_off};
+    const std::size_t brighter_or_off = at_maximum ? ui_text::backlight_turn_off : ui_text::backlight_brighter;
+    if (level == 0) return {known ? ui_text::backlight_off : ui_text::backlight_ready, ui_text::backlight_turn_on};
+    if (!known) return {ui_text::backlight_unconfirmed, brighter_or_off};
+    if (max_in_status <= 1) return {ui_text::backlight_on, brighter_or_off};
+    return {level == 1 ? ui_text::backlight_low : ui_text::backlight_high, brighter_or_off};
 }
 
 // The window's level and maximum as the level rules read them: a level outside 1..255 is 0, a
@@ -35,8 +36,8 @@ int current_maximum(const MainWindowPort& window) {
 }
 
 void show_pending(MainWindowPort& window, const UiTexts& texts) {
-    window.set_property("backlight_level_text", std::string(texts[139]));
-    window.set_property("backlight_status", std::string(texts[150]));
+    window.set_property("backlight_level_text", std::string(texts[ui_text::backlight_reading]));
+    window.set_property("backlight_status", std::string(texts[ui_text::backlight_detecting]));
 }
 
 std::string level_detail(unsigned level) { return "niveau " + std::to_string(level); }
@@ -59,10 +60,10 @@ void publish_backlight_status(MainWindowPort& window, const UiTexts& texts,
         window.set_property("backlight_known", false);
         window.set_property("backlight_level", 0);
         window.set_property("backlight_max_level", 2);
-        window.set_property("backlight_level_text", std::string(texts[140]));
-        window.set_property("backlight_action_text", std::string(texts[141]));
+        window.set_property("backlight_level_text", std::string(texts[ui_text::backlight_not_available]));
+        window.set_property("backlight_action_text", std::string(texts[ui_text::backlight_turn_on]));
         window.set_property("backlight_source", std::string());
-        window.set_property("backlight_status", std::string(texts[149]));
+        window.set_property("backlight_status", std::string(texts[ui_text::backlight_no_interface]));
         window.set_backlight_global({.available = false, .known = false, .level = 0, .max_level = 2});
         return;
     }
@@ -70,8 +71,8 @@ void publish_backlight_status(MainWindowPort& window, const UiTexts& texts,
     const int max_level = status.max_level == 0 ? 1 : status.max_level;
     const int level = std::min<int>(status.level, max_level);
     const LevelWords words = level_words(status.known, status.max_level, level, max_level);
-    std::size_t status_text = 146;
-    if (!status.known) status_text = level > 0 ? 147 : 148;
+    std::size_t status_text = ui_text::backlight_state_confirmed;
+    if (!status.known) status_text = level > 0 ? ui_text::backlight_command_sent : ui_text::backlight_state_unreadable;
 
     window.set_property("backlight_available", true);
     window.set_property("backlight_known", status.known);
@@ -92,7 +93,8 @@ void publish_backlight_write_result(MainWindowPort& window, const UiTexts& texts
     const LevelWords words = level_words(known, max_level, level, max_level);
     window.set_property("backlight_level_text", std::string(texts[words.level_text]));
     window.set_property("backlight_action_text", std::string(texts[words.action_text]));
-    window.set_property("backlight_status", fill_template("{} {}", texts[151], hal::hal_error_display(error)));
+    window.set_property("backlight_status",
+                        fill_template("{} {}", texts[ui_text::backlight_command_failed], hal::hal_error_display(error)));
 }
 
 namespace UiController {
@@ -103,7 +105,7 @@ void on_backlight_level(const UiContext& context) {
     const std::uint8_t next = next_backlight_level(read_int(*window, "backlight_level"),
                                                    read_int(*window, "backlight_max_level"));
     if (context.read_only) {
-        window->set_property("backlight_status", std::string((*context.texts)[193]));
+        window->set_property("backlight_status", std::string((*context.texts)[ui_text::read_only_refused]));
         context.record(journal_action::kBacklight, level_detail(next),
                        JournalOutcome::not_applied(std::string(kReadOnlyReason)));
         return;

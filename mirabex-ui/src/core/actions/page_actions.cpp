@@ -11,11 +11,11 @@
 #include "health/health_report.h"
 #include "health/profile_export.h"
 #include "health/row_models.h"
+#include "texts/ui_text_entries.h"
+#include "window/pages.h"
 
 namespace mirabex::ui {
 namespace {
-
-constexpr std::size_t kThermalSection = 4;
 
 // The name the status shows: the file's own name, or the whole path when it has none.
 std::string shown_file_name(const std::filesystem::path& path) {
@@ -47,26 +47,26 @@ namespace UiController {
 void on_page_selected(const UiContext& context, int page) {
     const UiTexts& texts = *context.texts;
     switch (page) {
-        case 11: {
+        case kDiagnosticsPage: {
             const auto window = context.window.lock();
             if (!window) return;
-            window->set_property("compatibility_status", std::string(texts[177]));
+            window->set_property("compatibility_status", std::string(texts[ui_text::compatibility_detecting]));
             context.scheduler->single_shot(kCompatibilityDelay, [held = context.shared_from_this()] {
                 run_compatibility_detection(*held);
             });
             return;
         }
-        case 6: {
+        case kDevicesPage: {
             if (*context.backlight_probed) return;
             *context.backlight_probed = true;
             if (!context.window.expired()) show_backlight_pending(context);
             return;
         }
-        case 4: {
+        case kThermalPage: {
             hal::HalResult<double> temperature = context.machine.read_cpu_temperature();
             DiagnosticSection section = build_cpu_temperature_rows(texts, context.copies->report, temperature);
             auto& store = *context.section_store;
-            if (store.size() > kThermalSection) store[kThermalSection] = std::move(section);
+            if (store.size() > kThermalPage) store[kThermalPage] = std::move(section);
             if (auto window = context.window.lock()) window->set_page_sections(make_page_sections_model(store));
             return;
         }
@@ -91,8 +91,9 @@ void on_copy_diagnostics(const UiContext& context) {
     const auto& rows = context.copies->diagnostics_rows;
     const auto copied = context.clipboard->copy_text(collect_diagnostic_lines(rows));
     const UiTexts& texts = *context.texts;
-    window->set_property("copy_diagnostics_status", copied ? fill_template(texts[173], std::to_string(rows.size()))
-                                                           : fill_template(texts[174], copied.error()));
+    window->set_property("copy_diagnostics_status",
+                         copied ? fill_template(texts[ui_text::diagnostics_copied], std::to_string(rows.size()))
+                                : fill_template(texts[ui_text::diagnostics_copy_failed], copied.error()));
 }
 
 void on_health_report(const UiContext& context) {
@@ -113,10 +114,11 @@ void on_health_report(const UiContext& context) {
     const UiTexts& texts = *context.texts;
     const auto written = context.session->write_health_report(html);
     if (!written) {
-        window->set_property("health_report_status", fill_template(texts[205], written.error().text));
+        window->set_property("health_report_status",
+                             fill_template(texts[ui_text::report_failed], written.error().text));
         return;
     }
-    std::string status = fill_template(texts[204], shown_file_name(*written));
+    std::string status = fill_template(texts[ui_text::report_downloaded], shown_file_name(*written));
     if (const IoStatus opened = context.session->open_in_explorer(path_to_utf8(*written)); !opened) {
         status += " \u2014 ";
         status += opened.error().text;
@@ -134,12 +136,14 @@ void on_export_profile(const UiContext& context) {
                                                                .start_with_windows = settings.start_with_windows,
                                                                .auto_quiet = settings.auto_quiet});
     if (!json) {
-        window->set_property("export_profile_status", fill_template(texts[202], json.error()));
+        window->set_property("export_profile_status",
+                             fill_template(texts[ui_text::profile_export_failed], json.error()));
         return;
     }
     auto written = write_config_export("profil", "json", *json, *context.environment);
-    window->set_property("export_profile_status", written ? fill_template(texts[201], shown_file_name(*written))
-                                                          : fill_template(texts[202], written.error().text));
+    window->set_property("export_profile_status",
+                         written ? fill_template(texts[ui_text::profile_saved], shown_file_name(*written))
+                                 : fill_template(texts[ui_text::profile_export_failed], written.error().text));
 }
 
 void on_export_thermal_csv(const UiContext& context) {
@@ -148,8 +152,9 @@ void on_export_thermal_csv(const UiContext& context) {
     const UiTexts& texts = *context.texts;
     const std::string csv = thermal_csv(*context.thermal_history);
     auto written = write_config_export("thermique", "csv", csv, *context.environment);
-    window->set_property("thermal_status", written ? fill_template(texts[170], path_to_utf8(*written))
-                                                   : fill_template(texts[171], written.error().text));
+    window->set_property("thermal_status",
+                         written ? fill_template(texts[ui_text::csv_saved], path_to_utf8(*written))
+                                 : fill_template(texts[ui_text::csv_export_failed], written.error().text));
 }
 
 void on_reset_thermal_history(const UiContext& context) {
@@ -158,7 +163,7 @@ void on_reset_thermal_history(const UiContext& context) {
     context.thermal_history->clear();
     // The two cards of an empty history (dashes and a flat curve) rather than no cards at all.
     window->set_thermal_chart(thermal_chart_rows(*context.thermal_history, *context.texts));
-    window->set_property("thermal_status", std::string((*context.texts)[168]));
+    window->set_property("thermal_status", std::string((*context.texts)[ui_text::thermal_history_reset]));
 }
 
 }  // namespace UiController

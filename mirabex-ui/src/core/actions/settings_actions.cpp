@@ -6,6 +6,7 @@
 #include "core/config/config_files.h"
 #include "core/ports/window_values.h"
 #include "core/system/utf8_path.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -130,7 +131,7 @@ void on_tray_power_plan(const UiContext& context, int plan) {
     if (!tray) return;
     const UiTexts& texts = *context.texts;
     if (context.read_only) {
-        tray->set_tooltip(texts[194]);
+        tray->set_tooltip(texts[ui_text::read_only_tooltip]);
         context.record(journal_action::kPowerPlan, "profil " + std::to_string(index),
                        JournalOutcome::not_applied(std::string(kReadOnlyReason)));
         return;
@@ -145,7 +146,7 @@ void on_tray_power_plan(const UiContext& context, int plan) {
     }
     const std::string error = hal::hal_error_display(switched.error());
     context.error_line(line("profil de performance non appliqué : ", error));
-    tray->set_tooltip(texts[209]);
+    tray->set_tooltip(texts[ui_text::plan_not_applied_tooltip]);
     context.record(journal_action::kPowerPlan, detail, JournalOutcome::failed(error));
 }
 
@@ -154,12 +155,12 @@ void on_reset_all(const UiContext& context) {
     if (!window) return;
     const UiTexts& texts = *context.texts;
     if (context.read_only) {
-        window->set_property("reset_all_status", std::string(texts[198]));
+        window->set_property("reset_all_status", std::string(texts[ui_text::reset_all_refused]));
         context.record(journal_action::kReset, "tout remettre à zéro",
                        JournalOutcome::not_applied(std::string(kReadOnlyReason)));
         return;
     }
-    window->set_property("reset_all_status", std::string(texts[196]));
+    window->set_property("reset_all_status", std::string(texts[ui_text::reset_all_running]));
 
     int applied = 0;
     int skipped = 0;
@@ -222,7 +223,7 @@ void on_reset_all(const UiContext& context) {
 
     const std::string applied_text = std::to_string(applied);
     const std::string skipped_text = std::to_string(skipped);
-    window->set_property("reset_all_status", fill_template(texts[197], applied_text, skipped_text));
+    window->set_property("reset_all_status", fill_template(texts[ui_text::reset_all_done], applied_text, skipped_text));
     const std::string summary = applied_text + " appliquée(s), " + skipped_text + " ignorée(s)";
     if (failed_steps.empty()) {
         context.record(journal_action::kReset, summary, JournalOutcome::ok());

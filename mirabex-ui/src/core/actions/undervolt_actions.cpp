@@ -8,6 +8,7 @@
 #include "core/actions/ui_controller.h"
 #include "core/ports/window_values.h"
 #include "mirabex/hal/msr.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -57,23 +58,23 @@ void on_undervolt_confirm(const UiContext& context) {
     window->set_property("undervolt_confirm_visible", false);
     const int offset = read_int(*window, "undervolt_offset_mv");
     if (context.read_only) {
-        window->set_property("undervolt_status", std::string(texts[193]));
+        window->set_property("undervolt_status", std::string(texts[ui_text::read_only_refused]));
         context.record(journal_action::kUndervolt, offset_detail(offset),
                        JournalOutcome::not_applied(std::string(kReadOnlyReason)));
         return;
     }
     if (!read_bool(*window, "undervolt_write_enabled")) {
-        window->set_property("undervolt_status", std::string(texts[34]));
+        window->set_property("undervolt_status", std::string(texts[ui_text::undervolt_note]));
         return;
     }
     const auto applied = apply_undervolt_offset(offset);
     if (applied) {
-        window->set_property("undervolt_status", std::string(texts[125]));
+        window->set_property("undervolt_status", std::string(texts[ui_text::undervolt_applied]));
         context.record(journal_action::kUndervolt, offset_detail(offset), JournalOutcome::ok());
         return;
     }
     const std::string error = hal::hal_error_display(applied.error());
-    window->set_property("undervolt_status", std::string(texts[126]) + error);
+    window->set_property("undervolt_status", std::string(texts[ui_text::undervolt_failed_prefix]) + error);
     context.record(journal_action::kUndervolt, offset_detail(offset), JournalOutcome::failed(error));
 }
 

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "texts/ui_text_entries.h"
+
 namespace mirabex::ui {
 
 namespace {
@@ -118,21 +120,22 @@ double LiveMetrics::power_scale() const noexcept {
 }
 
 std::string LiveMetrics::memory_note(const UiTexts& texts) const {
-    if (!last_memory_) return std::string(texts[81]);
+    if (!last_memory_) return std::string(texts[ui_text::not_available_text]);
     const std::uint64_t total = last_memory_->total_bytes;
     const std::uint64_t used = total - std::min(last_memory_->available_bytes, total);
     return fmt::format("{:.1f} GiB / {:.1f} GiB {}", static_cast<double>(used) / kGiB,
-                       static_cast<double>(total) / kGiB, texts[65]);
+                       static_cast<double>(total) / kGiB, texts[ui_text::memory_used_word]);
 }
 
 std::string LiveMetrics::power_note(const UiTexts& texts, double scale) const {
-    if (!power_.newest()) return std::string(texts[69]);
+    if (!power_.newest()) return std::string(texts[ui_text::power_not_exposed]);
     std::string note;
     // A present power entry always comes with its battery reading.
     const bool charging = last_battery_ && last_battery_->charging;
-    note.append(charging ? texts[66] : texts[67]);
+    note.append(charging ? texts[ui_text::charging_text] : texts[ui_text::on_battery_text]);
     if (last_battery_ && last_battery_->minutes_left) {
-        fmt::format_to(std::back_inserter(note), " · {} {} min", texts[68], *last_battery_->minutes_left);
+        fmt::format_to(std::back_inserter(note), " · {} {} min", texts[ui_text::remaining_word],
+                       *last_battery_->minutes_left);
     }
     if (last_battery_ && last_battery_->percent) {
         fmt::format_to(std::back_inserter(note), " · {} %", unsigned{*last_battery_->percent});
@@ -143,16 +146,19 @@ std::string LiveMetrics::power_note(const UiTexts& texts, double scale) const {
 
 std::vector<MetricCardData> LiveMetrics::metric_cards(const UiTexts& texts, const MetricCardLines& lines) const {
     const auto recent_note = [&](const MetricRing& ring) {
-        return std::string(ring.newest() ? texts[64] : texts[81]);
+        return std::string(ring.newest() ? texts[ui_text::last_60_seconds] : texts[ui_text::not_available_text]);
     };
     std::vector<MetricCardData> cards;
     cards.reserve(4);
     cards.push_back(MetricCardData{curve_path_text(cpu_, 100.0), recent_note(cpu_), lines.processor, "cpu",
-                                   std::string(texts[60]), percent_text(cpu_.newest()), latest_of(cpu_.newest())});
+                                   std::string(texts[ui_text::cpu_card_caption]), percent_text(cpu_.newest()),
+                                   latest_of(cpu_.newest())});
     cards.push_back(MetricCardData{curve_path_text(ram_, 100.0), memory_note(texts), lines.memory, "ram",
-                                   std::string(texts[61]), percent_text(ram_.newest()), latest_of(ram_.newest())});
+                                   std::string(texts[ui_text::memory_card_caption]), percent_text(ram_.newest()),
+                                   latest_of(ram_.newest())});
     cards.push_back(MetricCardData{curve_path_text(gpu_, 100.0), recent_note(gpu_), lines.graphics, "gpu",
-                                   std::string(texts[62]), percent_text(gpu_.newest()), latest_of(gpu_.newest())});
+                                   std::string(texts[ui_text::gpu_card_caption]), percent_text(gpu_.newest()),
+                                   latest_of(gpu_.newest())});
     cards.push_back(power_card(texts));
     return cards;
 }
@@ -162,9 +168,9 @@ MetricCardData LiveMetrics::power_card(const UiTexts& texts) const {
     const auto newest = power_.newest();
     return MetricCardData{curve_path_text(power_, scale),
                           power_note(texts, scale),
-                          std::string(texts[70]),
+                          std::string(texts[ui_text::battery_state_source]),
                           "power",
-                          std::string(texts[63]),
+                          std::string(texts[ui_text::power_card_caption]),
                           newest ? fmt::format("{:.1f} W", *newest) : std::string(kNoValue),
                           latest_of(newest)};
 }
@@ -177,8 +183,9 @@ std::vector<CoreLoadRow> LiveMetrics::core_rows(const UiTexts& texts) const {
         const auto newest = core.load.newest();
         rows.push_back(CoreLoadRow{
             curve_path_text(core.load, 100.0),
-            core.frequency_mhz ? fmt::format("{:.2f} GHz", *core.frequency_mhz / 1000.0) : std::string(texts[81]),
-            fmt::format("{} {}", texts[101], i),
+            core.frequency_mhz ? fmt::format("{:.2f} GHz", *core.frequency_mhz / 1000.0)
+                               : std::string(texts[ui_text::not_available_text]),
+            fmt::format("{} {}", texts[ui_text::core_word], i),
             percent_text(newest),
             latest_of(newest),
         });
@@ -216,7 +223,7 @@ std::string LiveMetrics::average_load_text() const {
 std::string LiveMetrics::busiest_core_text(const UiTexts& texts) const {
     const auto busiest = busiest_core();
     if (!busiest) return std::string(kNoValue);
-    return fmt::format("{} {} · {:.0f} %", texts[101], busiest->first, busiest->second);
+    return fmt::format("{} {} · {:.0f} %", texts[ui_text::core_word], busiest->first, busiest->second);
 }
 
 PowerValues LiveMetrics::power_values() const {

@@ -9,6 +9,7 @@
 
 #include "core/live/live_metrics.h"
 #include "core/live/path_text.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 
@@ -94,18 +95,18 @@ std::vector<MetricCardData> thermal_chart_rows(const ThermalHistory& history, co
     rows.push_back(MetricCardData{
         minute_curve_path_text(history, ThermalField::temperature, 100.0),
         hottest ? fmt::format("max {:.1f} °C", *hottest) : std::string("max — °C"),
-        std::string(texts[164]),
+        std::string(texts[ui_text::thermal_card_line]),
         "temp",
-        std::string(texts[99]),
+        std::string(texts[ui_text::processor_temperature_label]),
         newest_temperature ? fmt::format("{:.1f} °C", *newest_temperature) : std::string(kNoValue),
         ratio_of(newest_temperature, 100.0),
     });
     rows.push_back(MetricCardData{
         minute_curve_path_text(history, ThermalField::frequency, frequency_scale),
         fastest ? fmt::format("max {:.0f} MHz", *fastest) : std::string("max — MHz"),
-        std::string(texts[164]),
+        std::string(texts[ui_text::thermal_card_line]),
         "freq",
-        std::string(texts[165]),
+        std::string(texts[ui_text::processor_frequency_caption]),
         newest_frequency ? fmt::format("{:.0f} MHz", *newest_frequency) : std::string(kNoValue),
         ratio_of(newest_frequency, frequency_scale),
     });

@@ -1,6 +1,7 @@
 #include "core/startup/identity_view.h"
 
 #include "mirabex/hal/profile_resolution.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -21,8 +22,9 @@ std::string joined(std::string_view a, std::string_view b) {
 void apply_profiles(IdentityView& view, const UiTexts& texts, const hal::MachineIdentity& identity,
                     const hal::HalResult<std::vector<hal::MachineProfile>>& loaded) {
     if (!loaded) {
-        view[IdentityView::machine_profile] = std::string(texts[78]);
-        view[IdentityView::note] = fill_template("{} : {}", texts[78], hal::hal_error_display(loaded.error()));
+        view[IdentityView::machine_profile] = std::string(texts[ui_text::profiles_unreadable]);
+        view[IdentityView::note] =
+            fill_template("{} : {}", texts[ui_text::profiles_unreadable], hal::hal_error_display(loaded.error()));
         return;
     }
     const hal::ProfileMatch match = hal::resolve_machine_profile(identity, *loaded);
@@ -35,21 +37,23 @@ void apply_profiles(IdentityView& view, const UiTexts& texts, const hal::Machine
     };
     switch (match.resolution) {
         case hal::ProfileResolution::exact:
-            view[IdentityView::machine_profile] = fill_template("{} : {}", texts[74], match.profile->display_name);
+            view[IdentityView::machine_profile] =
+                fill_template("{} : {}", texts[ui_text::profile_exact], match.profile->display_name);
             summary.resolution = "exact";
             take_profile(*match.profile);
             break;
         case hal::ProfileResolution::family:
-            view[IdentityView::machine_profile] = fill_template("{} : {}", texts[75], match.profile->display_name);
+            view[IdentityView::machine_profile] =
+                fill_template("{} : {}", texts[ui_text::profile_family], match.profile->display_name);
             summary.resolution = "family";
             take_profile(*match.profile);
             break;
         case hal::ProfileResolution::dynamic_probe:
-            view[IdentityView::machine_profile] = std::string(texts[76]);
+            view[IdentityView::machine_profile] = std::string(texts[ui_text::profile_probe]);
             summary.resolution = "probe";
             break;
         case hal::ProfileResolution::unsupported:
-            view[IdentityView::machine_profile] = std::string(texts[77]);
+            view[IdentityView::machine_profile] = std::string(texts[ui_text::profile_none]);
             summary.resolution = "none";
             break;
     }
@@ -60,11 +64,11 @@ void apply_profiles(IdentityView& view, const UiTexts& texts, const hal::Machine
 IdentityView initial_identity_view(const UiTexts& texts) {
     IdentityView view;
     for (std::size_t field = IdentityView::manufacturer; field <= IdentityView::bios_date; ++field) {
-        view.texts[field] = std::string(texts[71]);
+        view.texts[field] = std::string(texts[ui_text::unknown_value]);
     }
-    view[IdentityView::machine_profile] = std::string(texts[77]);
-    view[IdentityView::data_source] = std::string(texts[72]);
-    view[IdentityView::note] = std::string(texts[80]);
+    view[IdentityView::machine_profile] = std::string(texts[ui_text::profile_none]);
+    view[IdentityView::data_source] = std::string(texts[ui_text::data_source_windows]);
+    view[IdentityView::note] = std::string(texts[ui_text::read_only_identity_note]);
     // Without identity the summary carries no words at all.
     view.summary.resolution.clear();
     view.summary.backend.clear();
@@ -74,7 +78,7 @@ IdentityView initial_identity_view(const UiTexts& texts) {
 void fill_identity(IdentityView& view, const UiTexts& texts, const hal::MachineIdentity& identity,
                    std::string_view platform) {
     const hal::SmbiosRecord& record = identity.smbios;
-    const std::string_view unknown = texts[71];
+    const std::string_view unknown = texts[ui_text::unknown_value];
     view[IdentityView::manufacturer] = value_or(identity.manufacturer, unknown);
     view[IdentityView::mtm] = value_or(identity.mtm, unknown);
     view[IdentityView::product_name] = value_or(identity.display_name, unknown);
@@ -114,7 +118,8 @@ IdentityView read_identity_view(const UiTexts& texts, hal::FirmwareTableSource& 
     IdentityView view = initial_identity_view(texts);
     const auto identity = hal::read_machine_identity(firmware);
     if (!identity) {
-        view[IdentityView::note] = fill_template("{} : {}", texts[79], hal::hal_error_display(identity.error()));
+        view[IdentityView::note] =
+            fill_template("{} : {}", texts[ui_text::identification_failed], hal::hal_error_display(identity.error()));
         // The profile export still names its words: no profile applies to a machine that could
         // not be identified, and the backend that tried is this one. Empty words would make the
         // exported document fall outside its own schema on every machine without a readable table.

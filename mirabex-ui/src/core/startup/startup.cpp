@@ -26,6 +26,8 @@
 #include "health/hardware_sections.h"
 #include "health/row_models.h"
 #include "mirabex/hal/catalog.h"
+#include "texts/ui_text_entries.h"
+#include "window/pages.h"
 #include "window/shell_texts.h"
 #include "window/ui_records.h"
 
@@ -34,8 +36,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPageCount = 12;
-constexpr int kMonitoringPage = 2;
 constexpr auto kAutoQuietInterval = 15s;
 constexpr auto kMetricsInterval = 1s;
 constexpr auto kThermalInterval = 1s;
@@ -67,7 +67,7 @@ StartupReadings read_machine(const UiTexts& texts, MachineAccess& machine, const
 
     const hal::SystemReport& report = readings.report;
     auto& sections = readings.sections;
-    sections[7] = build_profile_rows(texts, machine.load_profiles(options.profiles_dir));
+    sections[kProfilesPage] = build_profile_rows(texts, machine.load_profiles(options.profiles_dir));
 
     std::optional<hal::PowerStatus> power;
     if (auto status = machine.provider->read_power_status()) power = *status;
@@ -76,16 +76,18 @@ StartupReadings read_machine(const UiTexts& texts, MachineAccess& machine, const
     const MachineSummary& summary = identity.summary;
     BiosCatalogRows catalog_rows = build_bios_catalog_rows(texts, readings.catalog ? &*readings.catalog : nullptr,
                                                            summary.mtm, summary.model, summary.bios_version);
-    sections[1] = build_bios_section_rows(
-        DiagnosticRow{std::string(texts[44]), identity[IdentityView::bios], identity[IdentityView::bios_source]},
-        DiagnosticRow{std::string(texts[45]), identity[IdentityView::bios_date], identity[IdentityView::bios_date_source]},
+    sections[kBiosPage] = build_bios_section_rows(
+        DiagnosticRow{std::string(texts[ui_text::bios_version_label]), identity[IdentityView::bios],
+                      identity[IdentityView::bios_source]},
+        DiagnosticRow{std::string(texts[ui_text::bios_date_label]), identity[IdentityView::bios_date],
+                      identity[IdentityView::bios_date_source]},
         std::move(catalog_rows));
-    sections[3] = build_performance_rows(texts, report);
-    sections[4] = build_cpu_temperature_rows(texts, report, machine.read_cpu_temperature());
-    sections[5] = build_battery_rows(texts, power, report);
-    sections[6] = build_pnp_rows(texts, report);
-    sections[8] = build_system_event_rows(texts, report);
-    sections[11] = build_hardware_summary_rows(texts, report);
+    sections[kPerformancePage] = build_performance_rows(texts, report);
+    sections[kThermalPage] = build_cpu_temperature_rows(texts, report, machine.read_cpu_temperature());
+    sections[kBatteryPage] = build_battery_rows(texts, power, report);
+    sections[kDevicesPage] = build_pnp_rows(texts, report);
+    sections[kStabilityPage] = build_system_event_rows(texts, report);
+    sections[kDiagnosticsPage] = build_hardware_summary_rows(texts, report);
     return readings;
 }
 
@@ -101,7 +103,7 @@ void fill_window(MainWindowPort& window, const UiTexts& texts, const StartupOpti
     }
     window.set_nav_items(make_nav_items(texts));
     window.set_property("read_only", options.read_only);
-    window.set_property("compatibility_status", std::string(texts[177]));
+    window.set_property("compatibility_status", std::string(texts[ui_text::compatibility_detecting]));
     window.set_page_sections(make_page_sections_model(readings.sections));
     window.set_hardware_rows(make_hardware_rows_model(build_system_hardware_rows(texts, readings.report)));
     for (std::size_t field = 0; field < kIdentityProperties.size(); ++field) {
@@ -122,11 +124,11 @@ std::function<void(Arg)> bind_with(const std::shared_ptr<UiContext>& context, Ha
 // The handlers registered before the icon exists, with the labels set among them.
 void register_first_group(MainWindowPort& window, const std::shared_ptr<UiContext>& context) {
     const UiTexts& texts = *context->texts;
-    window.set_property("export_profile_label", std::string(texts[200]));
-    window.set_property("health_report_label", std::string(texts[203]));
+    window.set_property("export_profile_label", std::string(texts[ui_text::export_profile_label]));
+    window.set_property("health_report_label", std::string(texts[ui_text::health_report_label]));
     window.on_export_profile(bind(context, UiController::on_export_profile));
     window.on_health_report(bind(context, UiController::on_health_report));
-    window.set_property("copy_diagnostics_label", std::string(texts[172]));
+    window.set_property("copy_diagnostics_label", std::string(texts[ui_text::copy_diagnostics_label]));
     window.on_copy_diagnostics(bind(context, UiController::on_copy_diagnostics));
     window.on_reset_thermal_history(bind(context, UiController::on_reset_thermal_history));
     window.on_export_thermal_csv(bind(context, UiController::on_export_thermal_csv));
@@ -200,15 +202,15 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
     auto preferences = std::make_shared<Preferences>(Preferences::load(environment));
     preferences->start_with_windows = ports.session->run_key_present();
     window->set_property("run_in_background_checked", preferences->run_in_background);
-    window->set_property("undervolt_title", std::string(texts[33]));
-    window->set_property("undervolt_note", std::string(texts[34]));
+    window->set_property("undervolt_title", std::string(texts[ui_text::undervolt_title]));
+    window->set_property("undervolt_note", std::string(texts[ui_text::undervolt_note]));
     window->set_property("start_with_windows_checked", preferences->start_with_windows);
     window->set_property("auto_quiet_checked", preferences->auto_quiet);
 
     // A start in the background, when the settings let it, opens hidden on the Monitoring page;
     // the notice shows until it is accepted.
     const bool start_hidden = options.background && preferences->run_in_background;
-    if (start_hidden) window->set_property("page_index", kMonitoringPage);
+    if (start_hidden) window->set_property("page_index", static_cast<int>(kMonitoringPage));
     window->set_property("notice_acknowledged", notice_accepted(environment));
 
     // The automatic power saver.
@@ -287,7 +289,7 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         .catalog = readings.catalog,
         .mtm = summary.mtm,
         .product_name = summary.model,
-        .diagnostics_rows = readings.sections[11].rows,
+        .diagnostics_rows = readings.sections[kDiagnosticsPage].rows,
     });
 
     // The first group of handlers, before the icon exists; the Devices page's one backlight

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "support/controller_fixture.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -99,7 +100,7 @@ TEST_F(BacklightActions, AFailedReadingMarksTheBacklightUnavailable) {
     EXPECT_EQ(window->text("backlight_level_text"), "Non disponible");
     EXPECT_EQ(window->text("backlight_action_text"), "Allumer");
     EXPECT_EQ(window->text("backlight_source"), "");
-    EXPECT_EQ(window->text("backlight_status"), fr[149]);
+    EXPECT_EQ(window->text("backlight_status"), fr[ui_text::backlight_no_interface]);
     EXPECT_EQ(window->backlight_global(), (BacklightGlobal{.available = false, .known = false, .level = 0, .max_level = 2}));
     EXPECT_EQ(window->log().back(), "backlight");
 }
@@ -194,7 +195,7 @@ TEST_F(BacklightActions, ReadOnlyRefusesTheLevelButtonButStillReads) {
     EXPECT_EQ(scheduler.pending_delays(), (std::vector<std::chrono::milliseconds>{30ms}));
     scheduler.run_pending();
     EXPECT_EQ(provider->calls(), (std::vector<std::string>{"keyboard_read"}));
-    EXPECT_EQ(window->text("backlight_status"), fr[146]);
+    EXPECT_EQ(window->text("backlight_status"), fr[ui_text::backlight_state_confirmed]);
     // Reads are not journaled.
     EXPECT_EQ(journal().size(), 1U);
 }

@@ -12,6 +12,7 @@
 #include "health/profile_export.h"
 #include "support/controller_fixture.h"
 #include "support/file_text.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -31,7 +32,7 @@ protected:
 
 TEST_F(PageActions, DiagnosticsSelectionShowsTheStatusThenDetectsAfterItsDelay) {
     UiController::on_page_selected(*context, 11);
-    EXPECT_EQ(window->text("compatibility_status"), fr[177]);
+    EXPECT_EQ(window->text("compatibility_status"), fr[ui_text::compatibility_detecting]);
     EXPECT_EQ(scheduler.pending_delays(), (std::vector<std::chrono::milliseconds>{40ms}));
     EXPECT_EQ(probes->calls, 0);
 
@@ -43,7 +44,7 @@ TEST_F(PageActions, DiagnosticsSelectionShowsTheStatusThenDetectsAfterItsDelay) 
     // A second visit keeps the first rows while it detects again.
     const auto first_rows = window->compatibility_rows;
     UiController::on_page_selected(*context, 11);
-    EXPECT_EQ(window->text("compatibility_status"), fr[177]);
+    EXPECT_EQ(window->text("compatibility_status"), fr[ui_text::compatibility_detecting]);
     EXPECT_EQ(window->compatibility_rows, first_rows);
     scheduler.run_pending();
     EXPECT_EQ(probes->calls, 2);
@@ -257,7 +258,7 @@ TEST_F(PageActions, UndervoltConfirmIsRefusedAndEveryAttemptJournaled) {
     // Writes disabled (as the program always has them): the note, nothing tried.
     UiController::on_undervolt_confirm(*context);
     EXPECT_FALSE(window->value<bool>("undervolt_confirm_visible"));
-    EXPECT_EQ(window->text("undervolt_status"), fr[34]);
+    EXPECT_EQ(window->text("undervolt_status"), fr[ui_text::undervolt_note]);
     EXPECT_TRUE(journal().empty());
 
     // Enabled: the library refuses on the first core, and the attempt is journaled.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_machine.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -52,9 +53,9 @@ TEST(IdentityView, AbsentValuesReadUnknownWithoutSource) {
 
 TEST(IdentityView, BeforeAnyReadingTheSummaryHasNoWords) {
     const IdentityView view = initial_identity_view(fr);
-    EXPECT_EQ(view[IdentityView::machine_profile], fr[77]);
-    EXPECT_EQ(view[IdentityView::data_source], fr[72]);
-    EXPECT_EQ(view[IdentityView::note], fr[80]);
+    EXPECT_EQ(view[IdentityView::machine_profile], fr[ui_text::profile_none]);
+    EXPECT_EQ(view[IdentityView::data_source], fr[ui_text::data_source_windows]);
+    EXPECT_EQ(view[IdentityView::note], fr[ui_text::read_only_identity_note]);
     EXPECT_EQ(view.summary.resolution, "");
     EXPECT_EQ(view.summary.backend, "");
     EXPECT_FALSE(view.summary.manufacturer);
@@ -84,8 +85,8 @@ TEST(IdentityView, ProfileResolutionFillsTheCardAndTheSummary) {
     } cases[] = {
         {"exact", {model, family}, "LENOVO", "profil exact : Nom x1", "exact", "x1", "model"},
         {"family", {family}, "LENOVO", "profil de famille : Nom tp", "family", "tp", "family"},
-        {"probe", {}, "LENOVO", fr[76].data(), "probe", std::nullopt, std::nullopt},
-        {"unsupported", {}, "Some Maker", fr[77].data(), "none", std::nullopt, std::nullopt},
+        {"probe", {}, "LENOVO", fr[ui_text::profile_probe].data(), "probe", std::nullopt, std::nullopt},
+        {"unsupported", {}, "Some Maker", fr[ui_text::profile_none].data(), "none", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -100,7 +101,7 @@ TEST(IdentityView, ProfileResolutionFillsTheCardAndTheSummary) {
         };
         const IdentityView view = read_identity_view(fr, firmware, loader, "profiles", "windows");
         EXPECT_EQ(view[IdentityView::machine_profile], c.card);
-        EXPECT_EQ(view[IdentityView::note], fr[80]);
+        EXPECT_EQ(view[IdentityView::note], fr[ui_text::read_only_identity_note]);
         EXPECT_EQ(view.summary.resolution, c.resolution);
         EXPECT_EQ(view.summary.profile_id, c.id);
         EXPECT_EQ(view.summary.scope, c.scope);
@@ -120,7 +121,7 @@ TEST(IdentityView, AnUnreadableTableLoadsNoProfile) {
     const IdentityView view = read_identity_view(fr, firmware, loader, "profiles", "windows");
     EXPECT_EQ(loads, 0);
     EXPECT_EQ(view[IdentityView::note], "identification impossible : accès refusé : GetSystemFirmwareTable a échoué (0x5)");
-    EXPECT_EQ(view[IdentityView::machine_profile], fr[77]);
+    EXPECT_EQ(view[IdentityView::machine_profile], fr[ui_text::profile_none]);
     EXPECT_EQ(view.summary.resolution, "none");
     EXPECT_EQ(view.summary.backend, "windows");
     EXPECT_FALSE(view.summary.manufacturer);

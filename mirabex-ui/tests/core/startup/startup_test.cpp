@@ -15,6 +15,7 @@
 #include "support/fake_instance_lock.h"
 #include "support/fake_machine.h"
 #include "support/instance_holder.h"
+#include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {
 namespace {
@@ -192,15 +193,15 @@ TEST_F(Startup, FillsTheWindowBeforeItIsShown) {
             EXPECT_LT(std::find(log.begin(), log.end(), published), show) << published;
         }
         EXPECT_EQ(window.text_global("about_version"), "Version 0.1.0");
-        EXPECT_EQ(window.text_global("product_name"), fr[0]);
+        EXPECT_EQ(window.text_global("product_name"), fr[ui_text::product_name]);
         EXPECT_EQ(window.nav_items.size(), 12U);
         EXPECT_EQ(window.page_sections.size(), 12U);
         EXPECT_EQ(window.thermal_chart.size(), 2U);
         EXPECT_EQ(window.health_alerts.size(), 3U);
-        EXPECT_EQ(window.text("compatibility_status"), fr[177]);
-        EXPECT_EQ(window.text("export_profile_label"), fr[200]);
-        EXPECT_EQ(window.text("copy_diagnostics_label"), fr[172]);
-        EXPECT_EQ(window.text("undervolt_note"), fr[34]);
+        EXPECT_EQ(window.text("compatibility_status"), fr[ui_text::compatibility_detecting]);
+        EXPECT_EQ(window.text("export_profile_label"), fr[ui_text::export_profile_label]);
+        EXPECT_EQ(window.text("copy_diagnostics_label"), fr[ui_text::copy_diagnostics_label]);
+        EXPECT_EQ(window.text("undervolt_note"), fr[ui_text::undervolt_note]);
         EXPECT_EQ(window.value<int>("page_index"), 0);
         EXPECT_FALSE(window.value<bool>("read_only"));
         EXPECT_TRUE(window.value<bool>("run_in_background_checked"));
@@ -212,7 +213,7 @@ TEST_F(Startup, FillsTheWindowBeforeItIsShown) {
         EXPECT_EQ(window.text("bios_version_value"), "LENOVO N3HET82W (1.54 )");
         EXPECT_EQ(window.text("bios_version_source"), "SMBIOS type 0 (BIOS) : Vendor ; SMBIOS type 0 (BIOS) : Version");
         EXPECT_EQ(window.text("machine_profile_value"), "profil de famille : ThinkPad");
-        EXPECT_EQ(window.text("system_extra_text"), fr[80]);
+        EXPECT_EQ(window.text("system_extra_text"), fr[ui_text::read_only_identity_note]);
     });
     EXPECT_EQ(run(), 0);
 }
@@ -409,9 +410,9 @@ TEST_F(Startup, ClosingWithRunningInTheBackgroundOffEndsTheProgram) {
 TEST_F(Startup, EnglishAndReadOnlyReachTheWindow) {
     while_running([](fakes::RecordingWindow& window, fakes::RecordingTray&) {
         EXPECT_TRUE(window.value<bool>("read_only"));
-        EXPECT_EQ(window.nav_items.front().label, UiTexts::english()[7]);
+        EXPECT_EQ(window.nav_items.front().label, UiTexts::english()[ui_text::nav_system]);
         window.reset_all();
-        EXPECT_EQ(window.text("reset_all_status"), UiTexts::english()[198]);
+        EXPECT_EQ(window.text("reset_all_status"), UiTexts::english()[ui_text::reset_all_refused]);
     });
     EXPECT_EQ(run({"--lang", "en-GB", "--read-only"}), 0);
 }
