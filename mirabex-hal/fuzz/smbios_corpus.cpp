@@ -1,4 +1,4 @@
-// Writes the SMBIOS fuzzer's seed tables into the folder named on the command line: tables as
+// Writes the SMBIOS fuzzer's corpus into the folder named on the command line: tables as
 // firmware gives them, bare (the structure walk) and behind the 8-byte header (the header check).
 #include <cstdio>
 #include <fstream>
@@ -27,7 +27,7 @@ void write_both(const std::string& folder, const std::string& name, const Smbios
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("usage: smbios_seeds FOLDER\n", stderr);
+        std::fputs("usage: smbios_corpus FOLDER\n", stderr);
         return 2;
     }
     const std::string folder = argv[1];
