@@ -1,13 +1,13 @@
-# ctest's run of a libFuzzer target: 20,000 inputs from a fixed seed, starting from seed folders
+# ctest's run of a libFuzzer target: 20,000 inputs from a fixed seed, starting from corpus folders
 # (the formats' real files) with a dictionary of the format's keywords, so that the checks that
 # need an accepted input are reached on every change.
 function(mirabex_add_fuzz_run target)
-  cmake_parse_arguments(PARSE_ARGV 1 run "" "DICT" "SEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 run "" "DICT" "CORPUS")
   add_test(NAME fuzz.${target}
     COMMAND ${CMAKE_COMMAND}
       -DFUZZER=$<TARGET_FILE:${target}>
-      -DCORPUS=${CMAKE_CURRENT_BINARY_DIR}/corpus/${target}
-      "-DSEEDS=${run_SEEDS}"
+      -DWORKING_CORPUS=${CMAKE_CURRENT_BINARY_DIR}/working-corpus/${target}
+      "-DCORPUS=${run_CORPUS}"
       -DDICT=${run_DICT}
       -DRUNS=20000 -DSEED=1
       -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)

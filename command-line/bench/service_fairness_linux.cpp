@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "mirabex/hal/backlight.h"
-#include "linux/service_clients.h"
+#include "service/linux/service_clients.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 

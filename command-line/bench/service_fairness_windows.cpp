@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pipe_request.h"
-#include "service_install_windows.h"
-#include "windows/service_control.h"
+#include "service/pipe_request.h"
+#include "install/windows/service_install_windows.h"
+#include "service/windows/service_control.h"
 
 namespace {
 

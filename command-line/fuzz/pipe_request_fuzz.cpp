@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "mirabex/hal/text.h"
-#include "pipe_request.h"
+#include "service/pipe_request.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What the console program needs of the operating system: the service and its registration,
-// the standard streams and files. One implementation per platform (*_windows.cpp, *_linux.cpp).
+// the standard streams and files. One implementation per platform, in the linux/ and windows/
+// folders of the service/, install/ and output/ rooms.
 #pragma once
 
 #include <functional>

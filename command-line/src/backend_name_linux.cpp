@@ -1,8 +1,0 @@
-// The Linux build reads /sys, /proc and /dev itself.
-#include "reports.h"
-
-namespace mirabex::cli {
-
-std::string_view detect_backend_name() noexcept { return "linux-native"; }
-
-}  // namespace mirabex::cli

@@ -1,8 +1,0 @@
-// The Windows build reads the machine through Win32 and its drivers.
-#include "reports.h"
-
-namespace mirabex::cli {
-
-std::string_view detect_backend_name() noexcept { return "windows-native"; }
-
-}  // namespace mirabex::cli

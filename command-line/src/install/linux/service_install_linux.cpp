@@ -1,0 +1,226 @@
+// `service install` and `service uninstall` on Linux: a sandboxed systemd unit that starts the
+// program with --service at boot, enabled and disabled with systemctl.
+#include "install/linux/service_install_linux.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "mirabex/hal/program_trust.h"
+#include "mirabex/hal/roots.h"
+#include "mirabex/hal/text.h"
+#include "mirabex/os/file_io.h"
+#include "service/service_names.h"
+
+namespace mirabex::cli::linux_service {
+
+namespace {
+
+std::string unit_file_name() { return std::string(kServiceName) + ".service"; }
+
+// ExecStart takes C-like quoting; systemd expands % specifiers and $ variables even there.
+std::string quoted_for_exec_start(const std::string& path) {
+    std::string out = "\"";
+    for (const char c : path) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '%': out += "%%"; break;
+            case '$': out += "$$"; break;
+            default: out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// Runs systemctl with `args` (no shell, looked up in trusted folders only); the error is the
+// cause, with systemctl's own first line of complaint when it gave one.
+Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+    hal::ProgramOptions options;
+    options.folders = setup.program_folders;
+    const std::string what = "systemctl " + args.front();
+    auto run = hal::run_program_captured("systemctl", args, options);
+    if (!run) {
+        if (run.error().kind == hal::ProgramError::Kind::TimedOut) return fail(what + " : délai dépassé");
+        return fail(what + " : " + run.error().text);
+    }
+    if (run->exit_code == 0) return Unit{};
+    std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
+    const std::string complaint = text::decode_utf8_lossy(run->standard_error);
+    std::string_view first_line = text::trim(complaint);
+    first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
+    if (!first_line.empty()) cause += " : " + std::string(first_line);
+    return fail(std::move(cause));
+}
+
+// The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
+// an LED's brightness, all as root but without a single capability: root owns the socket folder
+// and the LED attributes, so no permission check needs overriding. Everything else it could
+// reach is taken away. Left out: PrivateUsers= (the service would see every login user's uid as
+// nobody and refuse them all) and User= (the LED attributes are root's).
+// The LED class entries are links into /sys/devices, where the write lands; no static path
+// narrows that to the LEDs of one machine.
+// Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
+std::string sandbox_directives(const std::string& executable) {
+    // Home folders are emptied for the service, and with them a program kept in one: such a
+    // unit could never start. That program's home stays visible, read-only.
+    std::string_view home = "yes";
+    for (const std::string_view place : {"/home/", "/root/", "/run/user/"}) {
+        if (executable.starts_with(place)) home = "read-only";
+    }
+    return fmt::format(
+        "RuntimeDirectory=mirabex\n"
+        "RuntimeDirectoryMode=0755\n"
+        "UMask=0077\n"
+        "ProtectSystem=strict\n"
+        "ProtectKernelTunables=yes\n"
+        "ReadWritePaths=/sys/devices\n"
+        "ProtectHome={}\n"
+        "PrivateTmp=yes\n"
+        "PrivateDevices=yes\n"
+        "PrivateNetwork=yes\n"
+        "IPAddressDeny=any\n"
+        "RestrictAddressFamilies=AF_UNIX\n"
+        "NoNewPrivileges=yes\n"
+        "CapabilityBoundingSet=\n"
+        "ProtectKernelModules=yes\n"
+        "ProtectKernelLogs=yes\n"
+        "ProtectControlGroups=yes\n"
+        "ProtectClock=yes\n"
+        "ProtectHostname=yes\n"
+        "ProtectProc=invisible\n"
+        "ProcSubset=pid\n"
+        "PrivateMounts=yes\n"
+        "RestrictNamespaces=yes\n"
+        "RestrictRealtime=yes\n"
+        "RestrictSUIDSGID=yes\n"
+        "LockPersonality=yes\n"
+        "MemoryDenyWriteExecute=yes\n"
+        "SystemCallArchitectures=native\n"
+        "SystemCallFilter=@system-service\n"
+        "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallErrorNumber=EPERM\n",
+        home);
+}
+
+std::string manager_unreachable(const std::string& cause) {
+    return "gestionnaire de services inaccessible (" + cause + ") : invite administrateur requise";
+}
+
+}  // namespace
+
+std::string running_executable_path() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<std::size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<std::size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+SystemdSetup system_systemd_setup() {
+    SystemdSetup setup;
+    setup.unit_dir = hal::linux_backend::system_roots().etc + "/systemd/system";
+    return setup;
+}
+
+Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
+    if (executable.find_first_of("\n\r") != std::string::npos) {
+        return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
+    }
+    return fmt::format(
+        "[Unit]\n"
+        "Description={}\n"
+        "\n"
+        "[Service]\n"
+        "Type=simple\n"
+        "ExecStart={} --service\n"
+        "{}"
+        "\n"
+        "[Install]\n"
+        "WantedBy=multi-user.target\n",
+        kServiceDisplayName, quoted_for_exec_start(executable), sandbox_directives(executable));
+}
+
+Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
+                                         const LineWriter& out) {
+    auto unit = systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+    const std::string path = setup.unit_dir + "/" + unit_file_name();
+    os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd) {
+        if (errno == EEXIST) {
+            out(fmt::format("le service {} est déjà installé\n", kServiceName));
+            return Unit{};
+        }
+        return fail(manager_unreachable(hal::last_os_error_text()));
+    }
+    int error = os::write_all(fd.get(), *unit);
+    if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
+    if (const int closed = fd.close(); error == 0) error = closed;
+    Status<std::string> enabled = Unit{};
+    if (error != 0) {
+        enabled = fail(hal::os_error_text(error));
+    } else if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
+        enabled = run_systemctl(setup, {"enable", unit_file_name()});
+    }
+    if (!enabled) {
+        // A half-made registration would make the next install claim it is already there.
+        ::unlink(path.c_str());
+        return fail("création du service refusée (" + enabled.error() + ")");
+    }
+    out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
+    out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
+    return Unit{};
+}
+
+Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
+    const std::string path = setup.unit_dir + "/" + unit_file_name();
+    struct stat info{};
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) {
+            out(fmt::format("le service {} n'est pas installé\n", kServiceName));
+            return Unit{};
+        }
+        return fail("ouverture du service refusée (" + hal::last_os_error_text() + ")");
+    }
+    if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
+    // --now stops the running service too: removed but running, it would go on serving as root.
+    if (auto disabled = run_systemctl(setup, {"disable", "--now", unit_file_name()}); !disabled) {
+        return fail("suppression du service refusée (" + disabled.error() + ")");
+    }
+    if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+    // The unit is gone either way; a failed reload only delays systemd noticing it.
+    (void)run_systemctl(setup, {"daemon-reload"});
+    out(fmt::format("service {} désinstallé\n", kServiceName));
+    return Unit{};
+}
+
+}  // namespace mirabex::cli::linux_service
+
+namespace mirabex::cli {
+
+Status<std::string> install_service(const LineWriter& out) {
+    const std::string executable = linux_service::running_executable_path();
+    if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
+    // systemd will start this file as root at every boot: whoever could change it would run as root.
+    if (auto fault = hal::unprotected_program_place(executable, hal::ProgramPlace::File)) {
+        return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
+    }
+    return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
+}
+
+Status<std::string> uninstall_service(const LineWriter& out) {
+    return linux_service::uninstall_systemd_unit(linux_service::system_systemd_setup(), out);
+}
+
+}  // namespace mirabex::cli

@@ -1,0 +1,413 @@
+// `service install` and `service uninstall` on Linux against a unit folder in a temporary root
+// and a fake systemctl that records its arguments and fails on demand.
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "mirabex/hal/backlight.h"
+#include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
+#include "support/linux/program_run.h"
+#include "install/linux/service_install_linux.h"
+#include "support/file_text.h"
+#include "support/linux/unprivileged.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace mirabex::cli::linux_service {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::read_whole_file;
+
+const std::string kUnitName = "MirabexHal.service";
+
+std::string unit_for(const std::string& exec_start, const std::string& home = "yes") {
+    return "[Unit]\n"
+           "Description=Mirabex HAL (accès matériel privilégié)\n"
+           "\n"
+           "[Service]\n"
+           "Type=simple\n"
+           "ExecStart=" + exec_start + " --service\n"
+           "RuntimeDirectory=mirabex\n"
+           "RuntimeDirectoryMode=0755\n"
+           "UMask=0077\n"
+           "ProtectSystem=strict\n"
+           "ProtectKernelTunables=yes\n"
+           "ReadWritePaths=/sys/devices\n"
+           "ProtectHome=" + home + "\n"
+           "PrivateTmp=yes\n"
+           "PrivateDevices=yes\n"
+           "PrivateNetwork=yes\n"
+           "IPAddressDeny=any\n"
+           "RestrictAddressFamilies=AF_UNIX\n"
+           "NoNewPrivileges=yes\n"
+           "CapabilityBoundingSet=\n"
+           "ProtectKernelModules=yes\n"
+           "ProtectKernelLogs=yes\n"
+           "ProtectControlGroups=yes\n"
+           "ProtectClock=yes\n"
+           "ProtectHostname=yes\n"
+           "ProtectProc=invisible\n"
+           "ProcSubset=pid\n"
+           "PrivateMounts=yes\n"
+           "RestrictNamespaces=yes\n"
+           "RestrictRealtime=yes\n"
+           "RestrictSUIDSGID=yes\n"
+           "LockPersonality=yes\n"
+           "MemoryDenyWriteExecute=yes\n"
+           "SystemCallArchitectures=native\n"
+           "SystemCallFilter=@system-service\n"
+           "SystemCallFilter=~@privileged @resources\n"
+           "SystemCallErrorNumber=EPERM\n"
+           "\n"
+           "[Install]\n"
+           "WantedBy=multi-user.target\n";
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A root with etc/systemd/system and a program folder whose name has spaces; the fake
+// systemctl there appends its arguments to systemctl.log and fails with code 4 and a complaint
+// when a file fail-<subcommand> exists in the root.
+class SystemdInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unit_dir_ = root_.fs_path() / "etc/systemd/system";
+        bin_ = root_.fs_path() / "dossier avec espaces";
+        fs::create_directories(unit_dir_);
+        fs::create_directories(bin_);
+        const std::string root = root_.path();
+        write_text(bin_ / "systemctl",
+                   "#!/bin/sh\n"
+                   "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
+                   "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
+        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+        setup_.unit_dir = unit_dir_.string();
+        setup_.program_folders = {bin_.string()};
+    }
+
+    std::vector<std::string> systemctl_calls() const {
+        std::vector<std::string> calls;
+        std::ifstream in(root_.fs_path() / "systemctl.log");
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        return calls;
+    }
+    void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    fs::path unit_path() const { return unit_dir_ / kUnitName; }
+
+    LineWriter recorder() {
+        return [this](std::string_view line) { out_ += line; };
+    }
+
+    testing::TempDir root_;
+    fs::path unit_dir_, bin_;
+    SystemdSetup setup_;
+    std::string out_;
+};
+
+TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
+                    "démarrez-le avec : systemctl start MirabexHal\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
+    EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+
+    out_.clear();
+    ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
+    EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
+    EXPECT_EQ(systemctl_calls().size(), 2u);
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName,
+                                                           "disable --now " + kUnitName, "daemon-reload"}));
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "le service MirabexHal n'est pas installé\n");
+    EXPECT_EQ(systemctl_calls().size(), 4u);
+}
+
+TEST_F(SystemdInstall, FailuresCarryTheirCause) {
+    // Install: the unit is taken back, so that the next attempt does not claim it is installed.
+    for (const std::string subcommand : {"daemon-reload", "enable"}) {
+        fail_on(subcommand);
+        auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+        ASSERT_FALSE(installed);
+        EXPECT_EQ(installed.error(), "création du service refusée (systemctl " + subcommand + " : code de sortie 4 : Failed to " +
+                                         subcommand + " unit: Access denied)");
+        EXPECT_FALSE(fs::exists(unit_path())) << subcommand;
+        fs::remove(root_.fs_path() / ("fail-" + subcommand));
+    }
+    EXPECT_EQ(out_, "");
+
+    // Uninstall: a unit that systemd could not disable stays.
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    fail_on("disable");
+    auto removed = uninstall_systemd_unit(setup_, recorder());
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), "suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: Access denied)");
+    EXPECT_TRUE(fs::exists(unit_path()));
+
+    // No systemctl in the searched folders.
+    fs::remove(unit_path());
+    setup_.program_folders = {root_.path() + "/nowhere"};
+    auto missing = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().rfind("création du service refusée (systemctl daemon-reload : ", 0), 0u) << missing.error();
+    EXPECT_FALSE(fs::exists(unit_path()));
+
+    // No unit folder: systemd is not there to manage anything.
+    setup_.unit_dir = root_.path() + "/no/such/folder";
+    auto unreachable = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(unreachable);
+    EXPECT_EQ(unreachable.error(), "gestionnaire de services inaccessible (" + hal::os_error_text(ENOENT) +
+                                       ") : invite administrateur requise");
+}
+
+TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
+    struct Case {
+        std::string path, exec_start, home = "yes";
+    };
+    const std::vector<Case> cases = {
+        {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
+        {"/opt/Mes programmes/mirabex", R"("/opt/Mes programmes/mirabex")"},
+        // systemd expands % specifiers and $ variables even inside quotes.
+        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
+        {R"(/opt/a"b\c;d/mirabex)", R"("/opt/a\"b\\c;d/mirabex")"},
+        {"/opt/été\t/mirabex", "\"/opt/été\t/mirabex\""},
+        // A program in a home folder must stay visible to the service that runs it.
+        {"/root/bin/mirabex", R"("/root/bin/mirabex")", "read-only"},
+        {"/home/ana/bin/mirabex", R"("/home/ana/bin/mirabex")", "read-only"},
+        {"/run/user/0/mirabex", R"("/run/user/0/mirabex")", "read-only"},
+        {"/homes/mirabex", R"("/homes/mirabex")"},
+        {"/rootfs/mirabex", R"("/rootfs/mirabex")"},
+        {"/run/users/mirabex", R"("/run/users/mirabex")"},
+    };
+    for (const Case& c : cases) {
+        auto unit = systemd_unit_text(c.path);
+        ASSERT_TRUE(unit) << c.path;
+        EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
+    }
+    for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
+        EXPECT_FALSE(systemd_unit_text(path)) << path;
+    }
+}
+
+// systemd's own rating of the sandbox, from the unit file alone: no running systemd is needed.
+// A key systemd does not know, or a value it refuses, is dropped with a warning when the unit is
+// loaded, and the service would then run without it: the warnings count as failures too. Rated
+// for a program in a system folder, and for one in a home folder, whose home the unit keeps in view.
+TEST(SystemdUnitText, SandboxRatedByTheAnalyzer) {
+    for (const std::string& program : {std::string(MIRABEX_PROGRAM), std::string("/root/bin/mirabex")}) {
+        SCOPED_TRACE(program);
+        testing::TempDir folder;
+        const fs::path unit = folder.fs_path() / kUnitName;
+        auto text = systemd_unit_text(program);
+        ASSERT_TRUE(text);
+        write_text(unit, *text);
+
+        hal::ProgramOptions options;
+        options.folders = {"/usr/bin", "/bin"};
+        auto run = hal::run_program_captured("systemd-analyze", {"security", "--offline=true", "--no-pager", unit.string()},
+                                             options);
+        ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
+        EXPECT_EQ(run->exit_code, 0u) << run->standard_error;
+        EXPECT_EQ(run->standard_error, "");
+
+        const std::string label = "Overall exposure level for " + kUnitName + ": ";
+        const auto at = run->standard_output.find(label);
+        ASSERT_NE(at, std::string::npos) << run->standard_output;
+        // "N.N", read in tenths.
+        const std::string figure = run->standard_output.substr(at + label.size(), 4);
+        ASSERT_TRUE(figure.size() == 3 || figure[3] == ' ') << figure;
+        ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(figure[0])) && figure[1] == '.' &&
+                    std::isdigit(static_cast<unsigned char>(figure[2])))
+            << figure;
+        const int tenths = (figure[0] - '0') * 10 + (figure[2] - '0');
+        EXPECT_LE(tenths, 20) << run->standard_output;
+    }
+}
+
+// The file system the unit gives the service, made here without systemd: /run/mirabex exists
+// already, root's and 0755 (RuntimeDirectory=), in a /run that is otherwise read-only
+// (ProtectSystem=strict), in a mount namespace of the service's own over a run root. A login
+// user's write through the library's client is served there, and a stop leaves the folder,
+// which systemd removes itself.
+TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
+    testing::TempDir root, fallback;
+    const fs::path run = root.fs_path() / "run", folder = run / "mirabex";
+    const fs::path led = root.fs_path() / "sys/class/leds/tpacpi::kbd_backlight";
+    fs::create_directories(folder);
+    fs::create_directories(led);
+    write_text(led / "max_brightness", "2\n");
+    write_text(led / "brightness", "0\n");
+    for (const fs::path& path : {root.fs_path(), run, folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    // What the client's own script says when it is run instead of the service.
+    write_text(fallback.fs_path() / "sh",
+               "#!/bin/sh\necho '{\"available\":true,\"known\":true,\"level\":0,\"max_level\":1,"
+               "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n");
+    ASSERT_EQ(::chmod((fallback.fs_path() / "sh").c_str(), 0755), 0);
+
+    int errors[2];
+    ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
+    const pid_t service = ::fork();
+    ASSERT_GE(service, 0);
+    if (service == 0) {
+        const bool laid_out =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(run.c_str(), run.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, run.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0;
+        if (!laid_out) ::_exit(126);
+        ::dup2(errors[1], STDERR_FILENO);
+        ::setenv("MIRABEX_LINUX_ROOT", root.path().c_str(), 1);
+        ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+
+    const std::string socket = (folder / "hal.sock").string();
+    const auto write_as_login_user = [&](std::uint8_t level) {
+        return testing::run_as(1001, [&]() -> std::string {
+            hal::BacklightOptions options;
+            options.endpoint = socket;
+            options.script.folders = {fallback.path()};
+            const auto result = hal::write_keyboard_backlight(level, options);
+            if (!result) return hal::hal_error_display(result.error());
+            if (result->source == hal::KeyboardSource::Framework) return "fell back";
+            return "applied " + std::to_string(result->level);
+        });
+    };
+    // Up once it answers; a service that ended instead says why on its standard error.
+    std::optional<std::string> written;
+    int status = 0;
+    bool ended = false;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;) {
+        if ((ended = ::waitpid(service, &status, WNOHANG) == service)) break;
+        if (fs::exists(socket) && (written = write_as_login_user(2)) != "fell back") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // 126: the layout could not be made (no mount namespace here).
+    ASSERT_FALSE(ended) << "the service ended with status " << status << ": " << testing::read_to_end(errors[0]);
+    EXPECT_EQ(written, "applied 2");
+    EXPECT_EQ(read_whole_file(led / "brightness"), "2\n");
+
+    ::kill(service, SIGTERM);
+    ASSERT_EQ(::waitpid(service, &status, 0), service);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << testing::read_to_end(errors[0]);
+    EXPECT_FALSE(fs::exists(socket));
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
+using testing::ProgramRun;
+
+// `program` with `arguments` as `uid` (the caller's own when nullopt), MIRABEX_LINUX_ROOT set.
+ProgramRun run_as(std::optional<uid_t> uid, const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& root) {
+    return testing::run_program_as(uid, program, arguments, {{"MIRABEX_LINUX_ROOT", root}});
+}
+
+// The real program, copied into root's folder with spaces and started through a symbolic link.
+// Run by a login user (uid 1000) who may write the unit folder: an unprivileged run keeps the
+// lookup that starts beside the program, so the fake systemctl there is the one it runs. The unit
+// names the copy's resolved path. (Root would take systemctl from the system folders only.)
+TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
+    const fs::path copy = bin_ / "mirabex";
+    fs::copy_file(MIRABEX_PROGRAM, copy);
+    fs::create_symlink(copy, root_.fs_path() / "lien");
+    write_text(root_.fs_path() / "systemctl.log", "");
+    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    const std::string link = (root_.fs_path() / "lien").string();
+
+    ProgramRun installed = run_as(1000, link, {"service", "install"}, root_.path());
+    EXPECT_EQ(installed.exit_code, 0) << installed.standard_error;
+    EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
+                                         "démarrez-le avec : systemctl start MirabexHal\n");
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
+    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+
+    fail_on("disable");
+    ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.standard_output, "");
+    EXPECT_EQ(refused.standard_error,
+              "erreur : suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: "
+              "Access denied)\n");
+
+    fs::remove(root_.fs_path() / "fail-disable");
+    ProgramRun removed = run_as(1000, link, {"service", "uninstall"}, root_.path());
+    EXPECT_EQ(removed.exit_code, 0) << removed.standard_error;
+    EXPECT_EQ(removed.standard_output, "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+}
+
+// A program that someone besides root could change is not registered to run as root: neither
+// the unit nor systemctl is touched.
+TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and of another user";
+    struct Case {
+        const char* name;
+        mode_t folder_mode;
+        mode_t file_mode;
+        uid_t file_owner;
+        std::string fault;  // after the part of the path
+    };
+    const fs::path folder = root_.fs_path() / "partagé";
+    const fs::path copy = folder / "mirabex";
+    const Case cases[] = {
+        {"folder writable by all", 0777, 0755, 0, folder.string() + " est modifiable par tous"},
+        {"sticky folder writable by all", 01777, 0755, 0, folder.string() + " est modifiable par tous"},
+        {"folder writable by its group", 0775, 0755, 0, folder.string() + " est modifiable par le groupe 0"},
+        {"program writable by its group", 0755, 0775, 0, copy.string() + " est modifiable par le groupe 0"},
+        {"program of another user", 0755, 0755, 1000, copy.string() + " appartient à l'utilisateur 1000"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        fs::copy_file(MIRABEX_PROGRAM, copy);
+        ASSERT_EQ(::chown(copy.c_str(), c.file_owner, 0), 0);
+        ASSERT_EQ(::chmod(copy.c_str(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        ProgramRun run = run_as(std::nullopt, copy.string(), {"service", "install"}, root_.path());
+        EXPECT_EQ(run.exit_code, 1) << c.name;
+        EXPECT_EQ(run.standard_output, "") << c.name;
+        EXPECT_EQ(run.standard_error, "erreur : exécutable non protégé : " + c.fault +
+                                          " ; installez mirabex dans un dossier que seul root peut modifier\n")
+            << c.name;
+        EXPECT_FALSE(fs::exists(unit_path())) << c.name;
+        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace mirabex::cli::linux_service

@@ -1,0 +1,205 @@
+// The service's places and turns among users, fed with users as both platforms name them: uids
+// in decimal, and SIDs as the Windows service reads them from its clients' tokens (wine runs
+// every process as one user, so these are the only place several Windows users are seen).
+#include "service/client_table.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace mirabex::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = ClientTable::Clock;
+
+const UserKey kAlice = "S-1-5-21-3623811015-3361044348-30300820-1013";
+const UserKey kBob = "S-1-5-21-3623811015-3361044348-30300820-1014";
+const UserKey kCarol = "S-1-5-21-3623811015-3361044348-30300820-1015";
+const UserKey kDave = "S-1-5-21-3623811015-3361044348-30300820-1016";
+
+const BacklightOperation kRead{};
+BacklightOperation write(std::uint8_t level) { return {true, level}; }
+
+const Clock::time_point kStart = Clock::now();
+
+// Admits each user in turn; the places given, 0 for a user told busy.
+std::vector<ConnectionId> admit_all(ClientTable& table, const std::vector<UserKey>& users) {
+    std::vector<ConnectionId> ids;
+    for (const UserKey& user : users) ids.push_back(table.admit(user, kStart).id.value_or(0));
+    return ids;
+}
+
+TEST(ConnectionLimits, FollowTheDescriptorsTheServiceMayHold) {
+    const struct {
+        std::uint64_t descriptors;
+        ConnectionLimits limits;
+    } cases[] = {
+        {UINT64_MAX, {256, 32}}, {1048576, {256, 32}}, {1024, {256, 32}}, {288, {256, 32}}, {287, {255, 31}},
+        {128, {96, 12}},         {64, {32, 4}},        {40, {8, 1}},      {33, {1, 1}},     {32, {1, 1}},
+        {0, {1, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(connection_limits(c.descriptors), c.limits) << c.descriptors;
+}
+
+TEST(ClientTable, AUserAtItsShareIsToldBusyAndOthersStillGetPlaces) {
+    ClientTable table({10, 3});
+    const auto ids = admit_all(table, {kAlice, kAlice, kAlice, kAlice, kBob});
+    EXPECT_NE(ids[2], 0u) << "the third of three is within the share";
+    EXPECT_EQ(ids[3], 0u) << "one over the share";
+    EXPECT_NE(ids[4], 0u);
+    EXPECT_EQ(table.open_for(kAlice), 3u);
+    // A place given back is one more to take.
+    table.remove(ids[0]);
+    EXPECT_TRUE(table.admit(kAlice, kStart).id.has_value());
+    EXPECT_FALSE(table.admit(kAlice, kStart).id.has_value());
+    // Answered connections still hold their place until they are closed.
+    table.answered(ids[1]);
+    EXPECT_FALSE(table.admit(kAlice, kStart).id.has_value());
+}
+
+// When every place is taken, a user under its share gets one: the newest silent connection of the
+// user who holds the most is let go for it.
+TEST(ClientTable, AFullTableLetsTheFullestUsersNewestSilentConnectionGo) {
+    struct Case {
+        const char* name;
+        std::vector<UserKey> held;      // admitted in this order, all silent at first
+        std::vector<std::size_t> busy;  // of those, the ones no longer silent (their request came)
+        UserKey newcomer;
+        int let_go;  // index into `held`, -1: nobody, and the newcomer is told busy
+    };
+    const Case cases[] = {
+        {"the fullest user's newest", {kAlice, kAlice, kAlice, kBob, kBob}, {}, kCarol, 2},
+        {"the newest of it, not the oldest", {kAlice, kBob, kAlice, kAlice, kBob}, {}, kCarol, 3},
+        {"between users holding as many, the newest", {kAlice, kBob, kBob, kAlice, kCarol}, {}, kDave, 3},
+        {"a connection whose request came is kept", {kAlice, kAlice, kAlice, kBob, kBob}, {2}, kCarol, 1},
+        {"a user with nothing silent is passed over", {kAlice, kAlice, kAlice, kBob, kBob}, {0, 1, 2}, kCarol, 4},
+        {"nothing silent at all: busy", {kAlice, kAlice, kAlice, kBob, kBob}, {0, 1, 2, 3, 4}, kCarol, -1},
+        {"the newcomer holding the most gives up its own", {kAlice, kAlice, kBob, kCarol, kAlice}, {}, kAlice, 4},
+    };
+    for (const Case& c : cases) {
+        ClientTable table({5, 4});
+        const auto ids = admit_all(table, c.held);
+        for (const std::size_t i : c.busy) table.answered(ids[i]);
+        const ClientTable::Admission admission = table.admit(c.newcomer, kStart);
+        if (c.let_go < 0) {
+            EXPECT_FALSE(admission.id.has_value()) << c.name;
+            EXPECT_FALSE(admission.let_go.has_value()) << c.name;
+            EXPECT_EQ(table.size(), 5u) << c.name;
+            continue;
+        }
+        EXPECT_TRUE(admission.id.has_value()) << c.name;
+        EXPECT_EQ(admission.let_go, ids[static_cast<std::size_t>(c.let_go)]) << c.name;
+        EXPECT_EQ(table.size(), 5u) << c.name;
+        table.remove(*admission.let_go);
+        EXPECT_EQ(table.size(), 5u) << c.name << ": the connection let go was already out of the table";
+    }
+}
+
+// The Windows service's own numbers: four processes of one user holding every connection they
+// can leave the other users their places.
+TEST(ClientTable, OneUserAtItsCapLeavesTheInstancesToOthers) {
+    ClientTable table({61, 8});
+    int alice_kept = 0;
+    for (int i = 0; i < 4 * 16; ++i) alice_kept += table.admit(kAlice, kStart).id ? 1 : 0;
+    EXPECT_EQ(alice_kept, 8);
+    int others_kept = 0;
+    for (int i = 0; i < 20; ++i) others_kept += table.admit(i % 2 ? kBob : kCarol, kStart).id ? 1 : 0;
+    EXPECT_EQ(others_kept, 16) << "eight each";
+}
+
+TEST(ClientTable, OneOperationWaitsPerUser) {
+    ClientTable table({10, 5});
+    const auto ids = admit_all(table, {kAlice, kAlice, kAlice, kBob});
+    EXPECT_TRUE(table.queue(ids[0], kRead));
+    EXPECT_FALSE(table.queue(ids[1], write(1))) << "the first still waits";
+    EXPECT_TRUE(table.queue(ids[3], write(1))) << "another user's";
+    // Once the first runs, its user may have the next one wait.
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    EXPECT_TRUE(table.queue(ids[2], write(2)));
+    EXPECT_FALSE(table.start_next(kStart).has_value()) << "one operation at a time";
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{ids[0]});
+}
+
+// Users are served in turn, whoever came first: one who keeps asking waits behind each of the
+// others once. Reads that wait at the same time are answered by one run; writes never are.
+TEST(ClientTable, UsersTakeTurnsAndWaitingReadsShareOneRun) {
+    ClientTable table({20, 5});
+    const auto a = admit_all(table, {kAlice, kAlice, kAlice});
+    const auto b = admit_all(table, {kBob, kBob});
+    const auto c = admit_all(table, {kCarol});
+    const auto d = admit_all(table, {kDave});
+
+    ASSERT_TRUE(table.queue(a[0], kRead));
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    // Meanwhile Alice asks again first, then the others.
+    ASSERT_TRUE(table.queue(a[1], kRead));
+    ASSERT_TRUE(table.queue(b[0], write(2)));
+    ASSERT_TRUE(table.queue(c[0], kRead));
+    ASSERT_TRUE(table.queue(d[0], write(1)));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[0]});
+
+    // Bob comes after Alice: his write runs alone.
+    EXPECT_EQ(table.start_next(kStart), write(2));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{b[0]});
+    // Carol's read, and Alice's with it.
+    EXPECT_EQ(table.start_next(kStart), kRead);
+    std::vector<ConnectionId> served = table.finish();
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, (std::vector<ConnectionId>{a[1], c[0]}));
+    // Dave's write, then nothing.
+    EXPECT_EQ(table.start_next(kStart), write(1));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[0]});
+    EXPECT_FALSE(table.start_next(kStart).has_value());
+
+    // Round and round: after Dave, Alice again before Bob.
+    ASSERT_TRUE(table.queue(b[1], write(0)));
+    ASSERT_TRUE(table.queue(a[2], write(1)));
+    EXPECT_EQ(table.start_next(kStart), write(1));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[2]});
+    EXPECT_EQ(table.start_next(kStart), write(0));
+}
+
+TEST(ClientTable, AnOperationThatCannotStartWithinItsBoundIsTakenBackAsLate) {
+    ClientTable table({10, 5});
+    const ConnectionId early = *table.admit(kAlice, kStart).id;
+    const ConnectionId later = *table.admit(kBob, kStart + 1s).id;
+    ASSERT_TRUE(table.queue(early, write(1)));
+    ASSERT_TRUE(table.queue(later, write(2)));
+    EXPECT_EQ(table.next_late(), kStart + kStartBound);
+    EXPECT_TRUE(table.take_late(kStart + kStartBound - 1ms).empty());
+
+    EXPECT_EQ(table.take_late(kStart + kStartBound), std::vector<ConnectionId>{early});
+    EXPECT_EQ(table.next_late(), kStart + 1s + kStartBound);
+    EXPECT_TRUE(table.admit(kAlice, kStart).id.has_value()) << "a late one still holds its place until it is closed";
+    // One that goes late before it is taken back is never started.
+    EXPECT_FALSE(table.start_next(kStart + 1s + kStartBound).has_value());
+    EXPECT_EQ(table.take_late(Clock::time_point::max()), std::vector<ConnectionId>{later});
+    EXPECT_FALSE(table.next_late().has_value());
+    // Its user may ask again.
+    const ConnectionId again = *table.admit(kBob, kStart + 10s).id;
+    EXPECT_TRUE(table.queue(again, write(0)));
+    EXPECT_EQ(table.start_next(kStart + 10s), write(0));
+}
+
+TEST(ClientTable, ConnectionsThatGoAwayTakeTheirOperationsAlong) {
+    ClientTable table({10, 5});
+    const auto ids = admit_all(table, {kAlice, kBob, kCarol});
+    ASSERT_TRUE(table.queue(ids[0], kRead));
+    ASSERT_TRUE(table.queue(ids[1], kRead));
+    ASSERT_TRUE(table.queue(ids[2], write(1)));
+    table.remove(ids[2]);
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    table.remove(ids[0]);
+    EXPECT_TRUE(table.running());
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{ids[1]});
+    EXPECT_FALSE(table.running());
+    EXPECT_FALSE(table.start_next(kStart).has_value()) << "the write went with its connection";
+    EXPECT_EQ(table.size(), 1u);
+    EXPECT_EQ(table.open_for(kCarol), 0u);
+}
+
+}  // namespace
+}  // namespace mirabex::cli
