@@ -111,7 +111,9 @@ TEST_F(LedReport, RootGoesOnlyWhereWhoeverLedItCouldWrite) {
             EXPECT_EQ(run.exit_code, 1) << c.name;
             EXPECT_EQ(run.standard_error, "erreur : écriture de " + c.out + " : " + c.refusal + "\n") << c.name;
         }
-        if (!c.untouched.empty()) EXPECT_EQ(read_whole_file(c.untouched), before) << c.name;
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(read_whole_file(c.untouched), before) << c.name;
+        }
     }
     EXPECT_FALSE(fs::exists(at("nobody/roots/report.json")));
 }
