@@ -26,7 +26,7 @@ public:
     std::optional<std::uint64_t> regular_file_size(const std::string&) override { std::abort(); }
     Result<std::vector<std::uint8_t>, std::string> read_file(const std::string&) override { std::abort(); }
     bool privileged() override { std::abort(); }
-    std::optional<std::string> unprotected_place(const std::string&) override { std::abort(); }
+    std::optional<std::string> place_fault(const std::string&) override { std::abort(); }
     std::uintptr_t set_thread_affinity(std::uintptr_t) override { std::abort(); }
 };
 

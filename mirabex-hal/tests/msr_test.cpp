@@ -30,7 +30,7 @@ public:
     std::optional<std::uint32_t> load_error, execute_error;
     bool refuse_affinity = false;
     bool elevated = false;
-    std::map<std::string, std::string> unprotected;  // the place check's answer per path
+    std::map<std::string, std::string> place_faults;  // the place check's answer per path
     std::uint64_t msr_value = 0x0000000000640000;
 
     std::uintptr_t affinity = 0xFF;
@@ -81,9 +81,9 @@ public:
         return files.at(path);
     }
     bool privileged() override { return elevated; }
-    std::optional<std::string> unprotected_place(const std::string& path) override {
+    std::optional<std::string> place_fault(const std::string& path) override {
         calls.push_back("place " + path);
-        if (auto u = unprotected.find(path); u != unprotected.end()) return u->second;
+        if (auto u = place_faults.find(path); u != place_faults.end()) return u->second;
         return std::nullopt;
     }
     std::uintptr_t set_thread_affinity(std::uintptr_t mask) override {
@@ -219,7 +219,7 @@ TEST(PawnIoRead, AnElevatedCallerLoadsOnlyAProtectedModule) {
         const char* what;
         bool elevated;
         std::optional<std::string> variable;
-        std::map<std::string, std::string> unprotected;
+        std::map<std::string, std::string> place_faults;
         std::optional<std::string> refused;  // the module the read is refused for
     } cases[] = {
         {"not elevated: not checked", false, std::nullopt, {{beside, reason}}, std::nullopt},
@@ -234,7 +234,7 @@ TEST(PawnIoRead, AnElevatedCallerLoadsOnlyAProtectedModule) {
         port.files[named] = module_bytes;
         port.elevated = c.elevated;
         port.variable = c.variable;
-        port.unprotected = c.unprotected;
+        port.place_faults = c.place_faults;
         const auto value = pawnio_read_msr(port, 0, 0x1A2);
         const std::string used = c.variable.value_or(beside);
         EXPECT_EQ(std::count(port.calls.begin(), port.calls.end(), "place " + used), c.elevated ? 1 : 0) << c.what;

@@ -53,7 +53,7 @@ std::string framework_folder_beside(const std::optional<std::string>& executable
     // The script runs the tools it finds there: for an ordinary caller too, only from a folder
     // that no one but its owner and the system could have put them in.
     const PlaceTrust trust = privileged ? PlaceTrust::System : PlaceTrust::SystemAndOwner;
-    if (unprotected_program_place(folder, ProgramPlace::Folder, trust)) return {};
+    if (program_place_fault(folder, ProgramPlace::Folder, trust)) return {};
     return folder;
 }
 

@@ -263,7 +263,7 @@ std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     // and root could have put it there: a program run from a shared folder must not run what
     // others left beside it.
     if (auto own = executable_folder();
-        !own.empty() && !unprotected_program_place(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
+        !own.empty() && !program_place_fault(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
         folders.push_back(std::move(own));
     }
     folders.insert(folders.end(), kSystemFolders.begin(), kSystemFolders.end());

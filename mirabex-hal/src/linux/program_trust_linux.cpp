@@ -82,7 +82,7 @@ Result<os::Chased, std::string> trusted_place(const std::string& path, ProgramPl
 
 }  // namespace linux_backend
 
-std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place, PlaceTrust trust) {
+std::optional<std::string> program_place_fault(const std::string& path, ProgramPlace place, PlaceTrust trust) {
     auto trusted = linux_backend::trusted_place(path, place, trust);
     if (!trusted) return std::move(trusted).error();
     return std::nullopt;

@@ -48,7 +48,7 @@ struct TreeWalk {
 
 }  // namespace
 
-std::optional<std::string> unprotected_fixture_tree(const std::string& root) {
+std::optional<std::string> fixture_tree_fault(const std::string& root) {
     // The way to the tree: no one else may rename or replace a folder on it.
     auto place = trusted_place(root, ProgramPlace::Folder, PlaceTrust::System);
     if (!place) return std::move(place).error();
@@ -61,7 +61,7 @@ std::optional<std::string> fixture_root(std::string* refused) {
     if (base == nullptr || *base == '\0') return std::nullopt;
     std::string root(base);
     if (running_privileged()) {
-        if (auto fault = unprotected_fixture_tree(root)) {
+        if (auto fault = fixture_tree_fault(root)) {
             if (refused != nullptr) *refused = std::move(*fault);
             return std::nullopt;
         }

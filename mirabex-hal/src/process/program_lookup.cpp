@@ -9,7 +9,7 @@ std::optional<std::string> find_program(std::string_view program) {
     for (const std::string& folder : program_search_folders()) {
         auto found = find_program(program, {folder});
         if (!found) continue;
-        if (folder == own && unprotected_program_place(*found, ProgramPlace::File, PlaceTrust::SystemAndOwner)) continue;
+        if (folder == own && program_place_fault(*found, ProgramPlace::File, PlaceTrust::SystemAndOwner)) continue;
         return found;
     }
     return std::nullopt;

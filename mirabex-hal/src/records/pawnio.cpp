@@ -111,7 +111,7 @@ Result<std::uint64_t, PawnIoError> pawnio_read_msr(PawnIoPort& port, std::uint32
     }
     // Whoever can change the file (or a folder on its way) would choose what the driver runs.
     if (port.privileged()) {
-        if (auto reason = port.unprotected_place(path)) return fail(E{E::ModuleUnprotected{path, std::move(*reason)}});
+        if (auto reason = port.place_fault(path)) return fail(E{E::ModuleUnprotected{path, std::move(*reason)}});
     }
     // Checked before reading: a module this large is never sent, so it need not be loaded either.
     if (auto size = port.regular_file_size(path); size && *size > std::numeric_limits<std::uint32_t>::max())

@@ -57,9 +57,9 @@ public:
     // Whether this process runs elevated (an administrator, LocalSystem): the driver then runs
     // a module with those rights, so only one from a place no one else can change is loaded.
     virtual bool privileged() = 0;
-    // unprotected_program_place of the module file: nullopt when only the system and the
+    // program_place_fault of the module file: nullopt when only the system and the
     // administrators can change it, else the reason.
-    virtual std::optional<std::string> unprotected_place(const std::string& path) = 0;
+    virtual std::optional<std::string> place_fault(const std::string& path) = 0;
     // SetThreadAffinityMask on the calling thread: the previous mask, 0 on failure.
     virtual std::uintptr_t set_thread_affinity(std::uintptr_t mask) = 0;
 };

@@ -93,8 +93,8 @@ public:
 
     bool privileged() override { return running_privileged(); }
 
-    std::optional<std::string> unprotected_place(const std::string& path) override {
-        return unprotected_program_place(path, ProgramPlace::File);
+    std::optional<std::string> place_fault(const std::string& path) override {
+        return program_place_fault(path, ProgramPlace::File);
     }
 
     std::uintptr_t set_thread_affinity(std::uintptr_t mask) override {

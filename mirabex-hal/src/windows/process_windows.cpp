@@ -276,7 +276,7 @@ std::vector<std::string> program_search_folders(ProgramLookup lookup) {
     // and the system could have put it there: a program run from a shared folder must not run
     // what others left beside it.
     if (auto own = narrow(folder_of(module_path()));
-        !own.empty() && !unprotected_program_place(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
+        !own.empty() && !program_place_fault(own, ProgramPlace::Folder, PlaceTrust::SystemAndOwner)) {
         folders.push_back(std::move(own));
     }
     if (!system.empty()) folders.push_back(narrow(system));

@@ -130,7 +130,7 @@ std::optional<std::string> parent_of(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place, PlaceTrust trust) {
+std::optional<std::string> program_place_fault(const std::string& path, ProgramPlace place, PlaceTrust trust) {
     const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
     if (!drive && path.rfind("\\\\", 0) != 0) return "chemin non absolu : " + path;
     if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\\\.\\", 0) == 0) return "chemin non pris en charge : " + path;

@@ -26,8 +26,8 @@ protected:
         for (const fs::path& p : {top_, middle_, tools_}) ::chmod(p.c_str(), 0755);
         ::chmod(program_.c_str(), 0755);
     }
-    std::optional<std::string> file() const { return unprotected_program_place(program_.string(), ProgramPlace::File); }
-    std::optional<std::string> folder() const { return unprotected_program_place(tools_.string(), ProgramPlace::Folder); }
+    std::optional<std::string> file() const { return program_place_fault(program_.string(), ProgramPlace::File); }
+    std::optional<std::string> folder() const { return program_place_fault(tools_.string(), ProgramPlace::Folder); }
 
     testing::TempDir base_;
     fs::path top_ = base_.fs_path() / "top";
@@ -79,16 +79,16 @@ TEST_F(ProgramPlaces, OnlyRootMayChangeWhatIsOnThePath) {
 TEST_F(ProgramPlaces, LinksWrongKindsAndOddPathsAreRefused) {
     fs::create_symlink(program_, middle_ / "link");
     fs::create_directory_symlink(middle_, top_ / "middle-link");
-    EXPECT_EQ(unprotected_program_place((middle_ / "link").string(), ProgramPlace::File),
+    EXPECT_EQ(program_place_fault((middle_ / "link").string(), ProgramPlace::File),
               (middle_ / "link").string() + " est un lien symbolique");
-    EXPECT_EQ(unprotected_program_place((top_ / "middle-link" / "program").string(), ProgramPlace::File),
+    EXPECT_EQ(program_place_fault((top_ / "middle-link" / "program").string(), ProgramPlace::File),
               (top_ / "middle-link").string() + " est un lien symbolique");
-    EXPECT_EQ(unprotected_program_place(tools_.string(), ProgramPlace::File), tools_.string() + " n'est pas un fichier ordinaire");
-    EXPECT_EQ(unprotected_program_place(program_.string(), ProgramPlace::Folder), program_.string() + " n'est pas un dossier");
-    EXPECT_NE(unprotected_program_place((middle_ / "absent").string(), ProgramPlace::File), std::nullopt);
-    EXPECT_EQ(unprotected_program_place("relative/program", ProgramPlace::File), "chemin non absolu : relative/program");
+    EXPECT_EQ(program_place_fault(tools_.string(), ProgramPlace::File), tools_.string() + " n'est pas un fichier ordinaire");
+    EXPECT_EQ(program_place_fault(program_.string(), ProgramPlace::Folder), program_.string() + " n'est pas un dossier");
+    EXPECT_NE(program_place_fault((middle_ / "absent").string(), ProgramPlace::File), std::nullopt);
+    EXPECT_EQ(program_place_fault("relative/program", ProgramPlace::File), "chemin non absolu : relative/program");
     const std::string dotted = (tools_ / ".." / "program").string();
-    EXPECT_EQ(unprotected_program_place(dotted, ProgramPlace::File), "chemin non canonique : " + dotted);
+    EXPECT_EQ(program_place_fault(dotted, ProgramPlace::File), "chemin non canonique : " + dotted);
 }
 
 // The backlight script is handed the framework folder beside the program only when it exists and

@@ -85,9 +85,9 @@ TEST(FixtureRoot, SaysWhyATreeIsRefused) {
     write_tree(root);
     const fs::path led = root / "sys" / "class" / "leds" / "tpacpi::kbd_backlight";
     ::chown((led / "max_brightness").c_str(), 1001, 1001);
-    EXPECT_EQ(unprotected_fixture_tree(root.string()),
+    EXPECT_EQ(fixture_tree_fault(root.string()),
               (led / "max_brightness").string() + " appartient à l'utilisateur 1001");
-    EXPECT_EQ(unprotected_fixture_tree("relative/root"), "chemin non absolu : relative/root");
+    EXPECT_EQ(fixture_tree_fault("relative/root"), "chemin non absolu : relative/root");
 }
 
 // An ordinary user's own tests point the backend at their own trees.

@@ -125,7 +125,7 @@ std::string own_path() {
 // an administrator: refused, and a privileged run gets no framework folder from there; nor does
 // an ordinary one, since wine's drive of the build is a reparse point on the way.
 TEST(ProgramPlaceRule, WineFilesBelongToTheUser) {
-    const auto fault = unprotected_program_place(own_path(), ProgramPlace::File);
+    const auto fault = program_place_fault(own_path(), ProgramPlace::File);
     ASSERT_TRUE(fault.has_value());
     EXPECT_EQ(fault->rfind(own_path() + " est modifiable par ", 0), 0u) << *fault;
     EXPECT_EQ(backlight_detail::framework_folder_beside(own_path(), true), "");
@@ -134,13 +134,13 @@ TEST(ProgramPlaceRule, WineFilesBelongToTheUser) {
 }
 
 TEST(ProgramPlaceRule, OddPathsAreRefused) {
-    EXPECT_EQ(unprotected_program_place("relative\\mirabex.exe", ProgramPlace::File),
+    EXPECT_EQ(program_place_fault("relative\\mirabex.exe", ProgramPlace::File),
               "chemin non absolu : relative\\mirabex.exe");
-    EXPECT_EQ(unprotected_program_place("C:\\Program Files\\..\\Users\\mirabex.exe", ProgramPlace::File),
+    EXPECT_EQ(program_place_fault("C:\\Program Files\\..\\Users\\mirabex.exe", ProgramPlace::File),
               "chemin non canonique : C:\\Program Files\\..\\Users\\mirabex.exe");
-    EXPECT_EQ(unprotected_program_place("\\\\?\\C:\\mirabex.exe", ProgramPlace::File),
+    EXPECT_EQ(program_place_fault("\\\\?\\C:\\mirabex.exe", ProgramPlace::File),
               "chemin non pris en charge : \\\\?\\C:\\mirabex.exe");
-    EXPECT_NE(unprotected_program_place("C:\\windows\\no-such-program.exe", ProgramPlace::File), std::nullopt);
+    EXPECT_NE(program_place_fault("C:\\windows\\no-such-program.exe", ProgramPlace::File), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "health/civil_date.h"
 #include "health/text_fill.h"
 #include "mirabex/hal/text.h"
 #include "texts/ui_texts.h"
@@ -324,26 +325,16 @@ std::string build_module_blocks(const std::vector<hal::MemoryModule>& modules, c
 }
 
 std::string utc_date(std::uint64_t unix_seconds) {
-    // Days to a proleptic Gregorian date (H. Hinnant's civil_from_days), over 400-year eras.
-    const std::int64_t days = static_cast<std::int64_t>(unix_seconds / 86400) + 719468;
-    const std::int64_t era = days / 146097;
-    const std::int64_t day_of_era = days - era * 146097;
-    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t mp = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * mp + 2) / 5 + 1;
-    const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-
-    std::string out = text::format_integer(year);
+    const CivilDate date = civil_date(unix_seconds);
+    std::string out = text::format_integer(date.year);
     if (out.size() < 4) out.insert(0, 4 - out.size(), '0');
     const auto two_digits = [&](std::int64_t v) {
         out += '-';
         out += static_cast<char>('0' + v / 10);
         out += static_cast<char>('0' + v % 10);
     };
-    two_digits(month);
-    two_digits(day);
+    two_digits(date.month);
+    two_digits(date.day);
     return out;
 }
 

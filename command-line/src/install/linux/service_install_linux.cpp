@@ -213,7 +213,7 @@ Status<std::string> install_service(const LineWriter& out) {
     const std::string executable = linux_service::running_executable_path();
     if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
     // systemd will start this file as root at every boot: whoever could change it would run as root.
-    if (auto fault = hal::unprotected_program_place(executable, hal::ProgramPlace::File)) {
+    if (auto fault = hal::program_place_fault(executable, hal::ProgramPlace::File)) {
         return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
     }
     return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);

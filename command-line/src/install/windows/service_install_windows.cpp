@@ -121,7 +121,7 @@ Status<std::string> install_service(const LineWriter& out) {
     if (!path) return fail(path.error());
     // The service manager starts this file as LocalSystem at every boot: whoever could change it
     // would run as SYSTEM.
-    if (auto fault = hal::unprotected_program_place(hal::windows_backend::narrow(*path), hal::ProgramPlace::File)) {
+    if (auto fault = hal::program_place_fault(hal::windows_backend::narrow(*path), hal::ProgramPlace::File)) {
         return fail("exécutable non protégé : " + *fault +
                     " ; installez mirabex dans un dossier que seuls le système et les administrateurs peuvent modifier");
     }

@@ -13,7 +13,7 @@ namespace mirabex::hal::linux_backend {
 // "X appartient à l'utilisateur N", "X est modifiable par tous", "X est modifiable par le groupe N".
 std::string place_fault_text(const std::string& part, const os::Other& other);
 
-// The place at `path`, when it passes unprotected_program_place; its walk's end (the place is
+// The place at `path`, when program_place_fault finds none; its walk's end (the place is
 // `entry`), or the reason.
 Result<os::Chased, std::string> trusted_place(const std::string& path, ProgramPlace place, PlaceTrust trust);
 

@@ -26,6 +26,6 @@ LinuxRoots system_roots();
 std::optional<std::string> fixture_root(std::string* refused = nullptr);
 
 // nullopt when the tree at `root` is root's alone, as above; else the French reason.
-std::optional<std::string> unprotected_fixture_tree(const std::string& root);
+std::optional<std::string> fixture_tree_fault(const std::string& root);
 
 }  // namespace mirabex::hal::linux_backend

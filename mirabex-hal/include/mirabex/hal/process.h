@@ -58,7 +58,7 @@ enum class ProgramLookup : std::uint8_t {
     // Windows: the running executable's folder, the system folder, the Windows folder, then
     // PATH. Linux: the running executable's folder, /usr/sbin, /usr/bin, /sbin, /bin, then PATH.
     // The executable's folder only when no one but its owner and the system may put a program
-    // there or rename it or a folder above (unprotected_program_place, SystemAndOwner).
+    // there or rename it or a folder above (program_place_fault, SystemAndOwner).
     Standard,
     // Windows: the system folder, the Windows folder and the system folder's
     // WindowsPowerShell\v1.0. Linux: /usr/sbin, /usr/bin, /sbin, /bin; the program is also given
@@ -76,7 +76,7 @@ inline std::vector<std::string> program_search_folders() { return program_search
 // The first regular file called `program` in `folders` (relative PATH entries are skipped).
 std::optional<std::string> find_program(std::string_view program, const std::vector<std::string>& folders);
 // The same in this process's lookup (program_search_folders). One found beside the executable is
-// checked itself, as its folder was (unprotected_program_place, SystemAndOwner): what is in a
+// checked itself, as its folder was (program_place_fault, SystemAndOwner): what is in a
 // folder that only its owner may change can still be another user's, or anyone's to rewrite.
 std::optional<std::string> find_program(std::string_view program);
 

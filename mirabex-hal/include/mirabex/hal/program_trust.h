@@ -26,7 +26,7 @@ enum class PlaceTrust : std::uint8_t {
 // which must not let anyone else rename or replace what lies on the path. Otherwise the French
 // reason, naming the part of the path at fault and who else may change it. A link on the path
 // is a fault: where it leads can change.
-std::optional<std::string> unprotected_program_place(const std::string& path, ProgramPlace place,
-                                                     PlaceTrust trust = PlaceTrust::System);
+std::optional<std::string> program_place_fault(const std::string& path, ProgramPlace place,
+                                               PlaceTrust trust = PlaceTrust::System);
 
 }  // namespace mirabex::hal

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/config/config_files.h"
+#include "health/civil_date.h"
 
 namespace mirabex::ui {
 namespace {
@@ -18,20 +19,10 @@ void append_cleaned(std::string& line, std::string_view field) {
 }  // namespace
 
 std::string journal_time_stamp(std::uint64_t secs) {
-    // Days since 1970-01-01 to a civil date (era-based, exact for every day count here).
-    const std::int64_t days = static_cast<std::int64_t>(secs / 86400);
+    const CivilDate date = civil_date(secs);
     const std::uint64_t of_day = secs % 86400;
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = z / 146097;
-    const std::int64_t day_of_era = z - era * 146097;
-    const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-    const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
-    const std::int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-    const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, of_day / 3600, of_day / 60 % 60,
-                       of_day % 60);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", date.year, date.month, date.day, of_day / 3600,
+                       of_day / 60 % 60, of_day % 60);
 }
 
 std::string journal_line(const JournalEntry& entry) {
