@@ -11,6 +11,8 @@ IoError program_start_error(const hal::ProgramError& error, std::string_view pro
         case hal::ProgramError::Kind::Launch: return {IoError::Kind::System, error.code, error.text};
         case hal::ProgramError::Kind::TimedOut: return IoError::program(std::string(program) + " sans réponse, arrêté");
         case hal::ProgramError::Kind::OutputTooLarge: return IoError::program(std::string(program) + " : " + error.text);
+        // The window never hands its programs a stop signal, so none of them is cancelled.
+        case hal::ProgramError::Kind::Cancelled: break;
     }
     return IoError::program(error.text);
 }
