@@ -108,6 +108,21 @@ TEST(BacklightService, ExchangesOverTheServiceTransport) {
     EXPECT_EQ(server.request(), "{\"op\":\"keyboard_write\",\"level\":2}\n");
 }
 
+// A service with no room for a client answers before reading and closes its end at once, so the
+// request may find the connection closed already: the answer is read all the same. Several
+// rounds, since the service's close and the client's write race.
+TEST(BacklightService, AnAnswerGivenBeforeTheRequestIsStillRead) {
+    for (int round = 0; round < 50; ++round) {
+        TestBacklightServer server(ServerBehaviour::AnswerUnread, kReply);
+        BacklightOptions options;
+        options.endpoint = server.endpoint();
+        options.trusted_server_pid = backlight_detail::current_process_id();
+        const auto result = read_keyboard_backlight(options);
+        ASSERT_TRUE(result.ok()) << "round " << round << ": " << result.error().message;
+        EXPECT_EQ(*result, kStatus) << "round " << round;
+    }
+}
+
 TEST(BacklightService, ASilentServiceIsGivenUpAtTheBound) {
     TestBacklightServer server(ServerBehaviour::Silent, "");
     BacklightOptions options;

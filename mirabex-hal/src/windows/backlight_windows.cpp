@@ -141,10 +141,10 @@ std::optional<HalResult<std::string>> exchange_with_service(const std::string& e
 
     std::string line(request);
     DWORD moved = 0;
-    switch (transfer(pipe.get(), true, line.data(), static_cast<DWORD>(line.size()), moved, deadline)) {
-        case Io::Done: break;
-        case Io::TimedOut: return timed_out();
-        case Io::Failed: return HalResult<std::string>(fail(HalError::unavailable(kInterrupted)));
+    // A service that answers without reading (busy) may have closed its end already: the write
+    // fails then, but what it said is still there to be read.
+    if (transfer(pipe.get(), true, line.data(), static_cast<DWORD>(line.size()), moved, deadline) == Io::TimedOut) {
+        return timed_out();
     }
 
     std::string reply;

@@ -13,6 +13,9 @@ enum class ServerBehaviour {
     ReplyInTwoWrites,  // the reply in two pieces, a moment apart
     CloseBeforeReply,  // reads the request, closes without a byte
     Silent,            // reads the request and waits until the server is destroyed
+    // Writes the reply without reading the request and closes its end at once, as the service
+    // does with a client it has no room for.
+    AnswerUnread,
     // Its one place (the listener's backlog, the pipe's one instance) is taken by a client of its
     // own until make_room(); then it serves the next client as Reply does.
     ReplyOnceRoomIsMade,

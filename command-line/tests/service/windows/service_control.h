@@ -36,10 +36,11 @@ inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
     }
 }
 
-// The request, then the reply up to its line feed; "" when the request could not be written.
+// The request, then the reply up to its line feed, as the library's client reads it: a service
+// that answers without reading (busy) may have closed its end before the request is written.
 inline std::string exchange(HANDLE pipe, const std::string& request) {
     DWORD n = 0;
-    if (!WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr)) return {};
+    (void)WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr);
     std::string reply;
     char buffer[4096];
     while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {

@@ -36,6 +36,11 @@ struct TestBacklightServer::Impl {
         }
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) return;
+        if (behaviour == ServerBehaviour::AnswerUnread) {
+            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(client);
+            return;
+        }
         char buffer[512];
         while (received.find('\n') == std::string::npos) {
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -55,6 +60,7 @@ struct TestBacklightServer::Impl {
                 break;
             }
             case ServerBehaviour::CloseBeforeReply:
+            case ServerBehaviour::AnswerUnread:
                 break;
             case ServerBehaviour::Silent: {
                 pollfd wait{stop_pipe[0], POLLIN, 0};

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 #include "support/backlight_server.h"
 
@@ -24,13 +25,18 @@ struct TestBacklightServer::Impl {
             DisconnectNamedPipe(pipe);
         }
         if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+        DWORD written = 0;
+        if (behaviour == ServerBehaviour::AnswerUnread) {
+            WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &written, nullptr);
+            CloseHandle(std::exchange(pipe, INVALID_HANDLE_VALUE));
+            return;
+        }
         char buffer[512];
         while (received.find('\n') == std::string::npos) {
             DWORD n = 0;
             if (!ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
             received.append(buffer, n);
         }
-        DWORD written = 0;
         switch (behaviour) {
             case ServerBehaviour::Reply:
             case ServerBehaviour::ReplyOnceRoomIsMade:
@@ -46,6 +52,7 @@ struct TestBacklightServer::Impl {
                 break;
             }
             case ServerBehaviour::CloseBeforeReply:
+            case ServerBehaviour::AnswerUnread:
                 break;
             case ServerBehaviour::Silent:
                 WaitForSingleObject(stop, INFINITE);
@@ -76,7 +83,7 @@ TestBacklightServer::~TestBacklightServer() {
         if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
         impl_->thread.join();
     }
-    CloseHandle(impl_->pipe);
+    if (impl_->pipe != INVALID_HANDLE_VALUE) CloseHandle(impl_->pipe);
     if (impl_->own_client != INVALID_HANDLE_VALUE) CloseHandle(impl_->own_client);
     CloseHandle(impl_->stop);
     CloseHandle(impl_->room);
