@@ -69,6 +69,9 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
 // The LED class entries are links into /sys/devices, where the write lands; no static path
 // narrows that to the LEDs of one machine.
 // Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
+// ProtectSystem=strict alone left /run writable (systemd 252, booted in a container) once the
+// service had mounts of its own over /proc and /sys: /run is named read-only as well, and the
+// socket folder stays writable as systemd's own mount inside it.
 std::string sandbox_directives(const std::string& executable) {
     // Home folders are emptied for the service, and with them a program kept in one: such a
     // unit could never start. That program's home stays visible, read-only.
@@ -81,6 +84,7 @@ std::string sandbox_directives(const std::string& executable) {
         "RuntimeDirectoryMode=0755\n"
         "UMask=0077\n"
         "ProtectSystem=strict\n"
+        "ReadOnlyPaths=/run\n"
         "ProtectKernelTunables=yes\n"
         "ReadWritePaths=/sys/devices\n"
         "ProtectHome={}\n"

@@ -50,6 +50,7 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "RuntimeDirectoryMode=0755\n"
            "UMask=0077\n"
            "ProtectSystem=strict\n"
+           "ReadOnlyPaths=/run\n"
            "ProtectKernelTunables=yes\n"
            "ReadWritePaths=/sys/devices\n"
            "ProtectHome=" + home + "\n"
