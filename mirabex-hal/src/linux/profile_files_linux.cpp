@@ -1,9 +1,12 @@
-// Profile folder listing and file reading on Linux.
-#include <fcntl.h>
+// Profile folder listing and file reading on Linux, on the descriptor walker.
+#include <sys/stat.h>
 
 #include <cerrno>
 
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/place_trust.h"
+#include "mirabex/hal/process.h"
+#include "mirabex/os/chase.h"
 #include "mirabex/os/file_io.h"
 #include "profiles/profile_files.h"
 
@@ -17,20 +20,36 @@ HalError system_error(int code) {
     return HalError::unavailable(std::move(message));
 }
 
+// Where the path leads, as the kernel would go; a privileged run goes nowhere that someone else,
+// who could have chosen the way (a folder of theirs, a link of theirs), could not write: their
+// link to a file of root's alone would have its first line shown in the reading error.
+Result<os::Chased, HalError> walk(const std::string& path) {
+    auto chased = os::chase(path, {running_privileged() ? os::CHASE_SAFE : 0u, std::nullopt});
+    if (chased) return std::move(*chased);
+    const os::ChaseError& error = chased.error();
+    if (error.kind == os::ChaseError::Kind::Unsafe) {
+        return fail(HalError::denied(linux_backend::unsafe_way_text(error.at, error.other)));
+    }
+    return fail(system_error(error.code));
+}
+
 }  // namespace
 
 HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
-    const os::UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir) return fail(system_error(errno));
-    auto names = os::folder_names(dir.get());
+    auto place = walk(folder);
+    if (!place) return fail(std::move(place).error());
+    if (!S_ISDIR(place->info.st_mode)) return fail(system_error(ENOTDIR));
+    auto names = os::folder_names(place->entry.get());
     if (!names) return fail(system_error(names.error()));
     return std::move(*names);
 }
 
 HalResult<std::string> read_file(const std::string& path) {
+    auto place = walk(path);
+    if (!place) return fail(std::move(place).error());
     // The type is looked at before the file is opened: some devices act on being opened (a tape
     // rewinds, a serial line drops), and a fifo could block.
-    auto bytes = os::read_regular_at(AT_FDCWD, path, kProfileFileLimit);
+    auto bytes = os::read_regular(place->entry.get(), kProfileFileLimit);
     if (bytes) return std::move(*bytes);
     switch (bytes.error()) {
         case EINVAL:

@@ -141,9 +141,13 @@ HalResult<std::uint64_t> write_msr(PawnIoPort&, std::uint32_t core, std::uint32_
         register_number, core));
 }
 
+}  // namespace mirabex::hal::records
+
+namespace mirabex::hal {
+
 HalError non_intel_processor(std::string_view vendor) {
     const std::string name(text::trim(text::decode_utf8_lossy(vendor)));
     return HalError::unavailable("processeur non Intel (" + name + ") : les MSR 0x1A2 et 0x19C sont propres à Intel");
 }
 
-}  // namespace mirabex::hal::records
+}  // namespace mirabex::hal

@@ -76,7 +76,6 @@ HalResult<std::uint64_t> write_msr(PawnIoPort& port, std::uint32_t core, std::ui
 // The temperature reading on a given processor vendor (the 12 CPUID bytes) and MSR reader.
 template <class ReadMsr>
 HalResult<double> read_package_temperature(std::string_view vendor, ReadMsr&& read_msr);
-HalError non_intel_processor(std::string_view vendor);
 
 }  // namespace mirabex::hal::records
 

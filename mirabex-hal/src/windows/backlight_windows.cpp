@@ -13,6 +13,7 @@
 #include "mirabex/hal/text.h"
 #include "mirabex/hal/token.h"
 #include "mirabex/hal/wide.h"
+#include "mirabex/os/file_io.h"
 #include "mirabex/os/unique_handle.h"
 
 namespace mirabex::embedded {
@@ -205,12 +206,7 @@ Result<Unit, std::string> create_script_file(const std::string& path, std::strin
     {
         Handle file(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return fail(last_os_error_text());
-        DWORD written = 0;
-        if (!WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr)) {
-            error = last_os_error_text();
-        } else if (written != content.size()) {
-            error = os_error_text(ERROR_HANDLE_DISK_FULL);
-        }
+        if (const int code = os::write_all(file.get(), content)) error = os_error_text(code);
     }
     if (!error.empty()) {
         DeleteFileW(wide.c_str());

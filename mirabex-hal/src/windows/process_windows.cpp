@@ -253,11 +253,10 @@ bool token_is_privileged(HANDLE token) {
 }  // namespace
 
 bool running_privileged() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return true;
-    const bool privileged = token_is_privileged(token);
-    CloseHandle(token);
-    return privileged;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return true;
+    const Handle token(opened);
+    return token_is_privileged(token.get());
 }
 
 std::string executable_folder() { return narrow(folder_of(module_path())); }

@@ -71,7 +71,7 @@ TEST_F(MsrTree, IntelTemperatureFromTheDevice) {
     EXPECT_DOUBLE_EQ(*celsius, 58.0);
 
     std::ofstream(roots.proc + "/cpuinfo") << "processor\t: 0\nvendor_id\t: AuthenticAMD\n";
-    EXPECT_EQ(read().error(), records::non_intel_processor("AuthenticAMD"));
+    EXPECT_EQ(read().error(), non_intel_processor("AuthenticAMD"));
 }
 
 TEST_F(MsrTree, VendorOfTheFirstProcessor) {

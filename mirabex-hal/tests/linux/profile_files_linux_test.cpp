@@ -1,5 +1,6 @@
 // Profile files that are not plain files: a device behind a link and a fifo. Neither is read,
-// neither blocks, and the message names the file.
+// neither blocks, and the message names the file. As root, nothing read where another user led
+// the way.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,10 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <vector>
 
+#include "mirabex/hal/os_error.h"
 #include "mirabex/hal/profile_loader.h"
+#include "support/file_text.h"
+#include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal {
@@ -71,6 +78,69 @@ TEST(LoadMachineProfiles, WhatIsNoPlainFileIsNeverOpened) {
             ASSERT_FALSE(loaded) << what;
             EXPECT_EQ(loaded.error().message, file.string() + " : pas un fichier ordinaire, non lu") << what;
             if (!through_link) std::filesystem::rename(file, node);
+        }
+    }
+}
+
+// Root reads profiles from a folder of nobody's as the kernel would, except through a way that
+// nobody could have chosen to a place nobody may not write: nobody's link to a file of root's
+// alone would have the file's first line shown in the reading error. nobody's own files, and
+// nobody's link to one of them, are read; nobody's own run is refused root's file by the kernel.
+TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and of nobody";
+    namespace fs = std::filesystem;
+    constexpr uid_t kNobody = 65534;
+    testing::TempDir base;
+    ::chmod(base.path().c_str(), 0755);
+    const fs::path secret = base.fs_path() / "secret.toml", roots = base.fs_path() / "roots";
+    std::ofstream(secret) << "root:$6$hash:19000:0:99999:7:::\n";
+    ::chmod(secret.c_str(), 0600);
+    fs::create_directory(roots);
+    fs::copy_file(secret, roots / "a.toml");
+    ::chmod((roots / "a.toml").c_str(), 0600);
+    const std::string profile = "schema_version = 1\nid = \"own\"\ndisplay_name = \"\"\nscope = \"model\"\n"
+                                "matches = { mtm = [\"20F6\"] }\n";
+    const fs::path folder = base.fs_path() / "nobody";
+    const auto lay = [&](const fs::path& name, const std::string& target) {
+        if (target.empty()) {
+            testing::write_whole_file(folder / name, profile);
+        } else {
+            fs::create_symlink(target, folder / name);
+        }
+        ASSERT_EQ(::lchown((folder / name).c_str(), kNobody, kNobody), 0);
+    };
+    const std::string refused = " mène où l'utilisateur 65534 ne peut écrire : non suivi";
+    struct Case {
+        const char* name;
+        std::function<void()> lay_out;
+        std::string read;  // where the loading is pointed, below nobody's folder
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {"nobody's profile", [&] { lay("a.toml", ""); }, "", "own"},
+        {"nobody's link to it", [&] {
+             lay("own", "");
+             lay("a.toml", "own");
+         }, "", "own"},
+        {"nobody's link to root's file", [&] { lay("a.toml", secret.string()); }, "", (folder / "a.toml").string() + refused},
+        {"nobody's link out of the folder", [&] { lay("a.toml", "../secret.toml"); }, "", (folder / "..").string() + refused},
+        {"nobody's link to root's folder", [&] { lay("profiles", roots.string()); }, "/profiles",
+         (folder / "profiles").string() + refused},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), 0755);
+        ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+        c.lay_out();
+        const auto outcome = [&] {
+            auto loaded = load_machine_profiles(folder.string() + c.read);
+            if (!loaded) return loaded.error().message;
+            return loaded->size() == 1 ? loaded->front().id : "(" + std::to_string(loaded->size()) + " profiles)";
+        };
+        EXPECT_EQ(outcome(), c.outcome) << c.name;
+        if (c.outcome.find(refused) != std::string::npos) {
+            EXPECT_EQ(testing::run_as(kNobody, outcome), os_error_text(EACCES)) << c.name << " as nobody";
         }
     }
 }

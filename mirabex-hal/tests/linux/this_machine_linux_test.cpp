@@ -125,7 +125,7 @@ TEST_P(OnMachine, PackageTemperature) {
     const auto temperature = read_cpu_package_temperature();
     if (facts_.vendor != "GenuineIntel") {
         // Refused before any device is opened.
-        EXPECT_EQ(temperature.error(), records::non_intel_processor(facts_.vendor));
+        EXPECT_EQ(temperature.error(), non_intel_processor(facts_.vendor));
     } else if (facts_.msr_error == ENOENT) {
         EXPECT_EQ(temperature.error(),
                   HalError::unavailable(device + " absent (erreur 2) : chargez le module msr (modprobe msr)"));

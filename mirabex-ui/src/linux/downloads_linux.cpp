@@ -1,11 +1,29 @@
 // The Downloads folder from the user's XDG user-dirs.dirs, in a home of the user's own.
+#include <unistd.h>
+
 #include "core/config/downloads.h"
 #include "core/system/own_folder.h"
 #include "core/system/file_system.h"
 #include "core/system/utf8_path.h"
 #include "linux/user_config_linux.h"
+#include "mirabex/os/chase.h"
+#include "mirabex/os/file_io.h"
 
 namespace mirabex::ui {
+namespace {
+
+// user-dirs.dirs, taken only from a folder of the effective user's own and through no link but
+// one that no one but root or the user could have put there, as the configuration folder is:
+// another user's (root run with that user's XDG_CONFIG_HOME) would say where root writes.
+std::optional<std::string> own_user_dirs(const std::filesystem::path& config) {
+    auto file = os::chase((config / "user-dirs.dirs").native(), {os::CHASE_TRUSTED_LINKS, std::nullopt});
+    if (!file || !file->entry || file->folder_info.st_uid != ::geteuid()) return std::nullopt;
+    auto text = os::read_regular(file->entry.get(), 64 * 1024);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+}
+
+}  // namespace
 
 IoResult<std::filesystem::path> downloads_dir(const PlatformContext& context) {
     const Environment& environment = *context.environment;
@@ -17,7 +35,7 @@ IoResult<std::filesystem::path> downloads_dir(const PlatformContext& context) {
         if (!own && own.error().kind == IoError::Kind::Refused) return fail(std::move(own).error());
     }
     if (auto config = linux_port::config_home(environment)) {
-        if (auto file = read_file(*config / "user-dirs.dirs", 64 * 1024)) {
+        if (auto file = own_user_dirs(*config)) {
             if (auto folder = user_dirs_download(*file, home); folder && is_folder(path_from_utf8(*folder))) {
                 return path_from_utf8(*folder);
             }

@@ -10,6 +10,7 @@
 
 #include "core/config/opener.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/os/unique_fd.h"
 
 extern char** environ;
 
@@ -50,28 +51,23 @@ IoStatus open_in_explorer(std::string_view path, const PlatformContext& context)
     char* argv[] = {name.data(), argument.data(), nullptr};
 
     // The exec's outcome comes back on a close-on-exec pipe: nothing means it started.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) return fail(IoError::system(errno));
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return fail(IoError::system(errno));
+    os::UniqueFd report(ends[0]), report_write(ends[1]);
     const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return fail(IoError::system(error));
-    }
+    if (child < 0) return fail(IoError::system(errno));
     if (child == 0) {
-        ::close(report[0]);
-        run_grandchild(program->c_str(), argv, report[1]);
+        report.reset();
+        run_grandchild(program->c_str(), argv, report_write.get());
     }
-    ::close(report[1]);
+    report_write.reset();
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     int error = 0;
     ssize_t n;
-    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    while ((n = ::read(report.get(), &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof error)) return fail(IoError::system(error));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(IoError::system(ECHILD));
     return Unit{};

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core/config/opener.h"
+#include "mirabex/os/unique_handle.h"
 #include "windows/system_tools_windows.h"
 
 namespace mirabex::ui {
@@ -21,8 +22,8 @@ IoStatus open_in_explorer(std::string_view path, const PlatformContext& context)
                         &startup, &info)) {
         return fail(IoError::system(static_cast<int>(GetLastError())));
     }
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
+    // Left running on its own: only the handles to it are let go.
+    const os::UniqueHandle thread(info.hThread), process(info.hProcess);
     return Unit{};
 }
 

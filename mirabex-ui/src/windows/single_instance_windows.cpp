@@ -8,6 +8,7 @@
 
 #include "core/system/single_instance.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::ui {
 namespace {
@@ -32,11 +33,9 @@ std::wstring image_path(HANDLE process) {
 }
 
 std::wstring image_path_of(DWORD process_id) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
-    if (process == nullptr) return {};
-    std::wstring path = image_path(process);
-    CloseHandle(process);
-    return path;
+    const os::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    if (!process) return {};
+    return image_path(process.get());
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {
@@ -74,10 +73,7 @@ void raise_running_instance(const InstanceSettings& settings) {
 }  // namespace
 
 struct SingleInstanceGuard::State {
-    HANDLE mutex = nullptr;
-    ~State() {
-        if (mutex != nullptr) CloseHandle(mutex);
-    }
+    os::UniqueHandle mutex;
 };
 
 SingleInstanceGuard::SingleInstanceGuard(Answer answer, std::unique_ptr<State> state) noexcept
@@ -86,19 +82,19 @@ SingleInstanceGuard::SingleInstanceGuard(SingleInstanceGuard&&) noexcept = defau
 SingleInstanceGuard& SingleInstanceGuard::operator=(SingleInstanceGuard&&) noexcept = default;
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
-bool SingleInstanceGuard::guarded() const noexcept { return state_ != nullptr && state_->mutex != nullptr; }
+bool SingleInstanceGuard::guarded() const noexcept { return state_ != nullptr && state_->mutex.valid(); }
 
 SingleInstanceGuard SingleInstanceGuard::acquire(const InstanceSettings& settings) {
     const std::wstring name = L"Local\\" + widen(settings.name);
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
-    if (mutex == nullptr) return {Answer::FirstInstance, nullptr};
+    os::UniqueHandle mutex(CreateMutexW(nullptr, FALSE, name.c_str()));
+    if (!mutex) return {Answer::FirstInstance, nullptr};
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(mutex);
+        mutex.reset();
         raise_running_instance(settings);
         return {Answer::AnotherInstance, nullptr};
     }
     auto state = std::make_unique<State>();
-    state->mutex = mutex;
+    state->mutex = std::move(mutex);
     return {Answer::FirstInstance, std::move(state)};
 }
 

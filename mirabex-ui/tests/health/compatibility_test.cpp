@@ -7,7 +7,7 @@
 
 #include "health/row_models.h"
 #include "mirabex/hal/error.h"
-#include "records/pawnio.h"  // the library's own refusal on a processor that is not Intel
+#include "mirabex/hal/msr.h"
 #include "support/health_fixtures.h"
 
 using namespace mirabex;
@@ -49,14 +49,7 @@ hal::Catalog one_entry_catalog() {
     return catalog;
 }
 
-std::string amd_refusal() {
-    const auto refused = hal::records::read_package_temperature("AuthenticAMD", [](std::uint32_t, std::uint32_t) {
-        ADD_FAILURE() << "no register is read on another maker's processor";
-        return hal::HalResult<std::uint64_t>(0);
-    });
-    EXPECT_FALSE(refused.ok());
-    return hal::hal_error_display(refused.error());
-}
+std::string amd_refusal() { return hal::hal_error_display(hal::non_intel_processor("AuthenticAMD")); }
 
 struct Line {
     std::string reason;

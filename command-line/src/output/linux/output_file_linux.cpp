@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"
 #include "mirabex/os/chase.h"
@@ -21,18 +22,6 @@ namespace mirabex::cli {
 namespace {
 
 using os::UniqueFd;
-
-std::string who(const os::Other& other) {
-    switch (other.kind) {
-        case os::Other::Kind::User:
-            return "l'utilisateur " + text::format_unsigned(other.id) + " ne peut";
-        case os::Other::Kind::Group:
-            return "le groupe " + text::format_unsigned(other.id) + " ne peut";
-        case os::Other::Kind::Everyone:
-            break;
-    }
-    return "tous ne peuvent";
-}
 
 // Walks `requested` as the kernel would for a write, links included, and:
 // - under the kernel's rules for links and fifos in shared folders (fs.protected_symlinks,
@@ -56,7 +45,7 @@ Result<os::Chased, std::string> find_place(const std::string& requested) {
                         (fifo ? "non ouverte" : "non suivi"));
         }
         if (error.kind == os::ChaseError::Kind::Unsafe) {
-            return fail(error.at + " mène où " + who(error.other) + " écrire : non suivi");
+            return fail(hal::linux_backend::unsafe_way_text(error.at, error.other));
         }
         return fail(hal::os_error_text(error.code));
     }

@@ -473,19 +473,18 @@ void WINAPI service_main(DWORD, LPWSTR*) {
 }  // namespace
 
 int run_service_dispatcher() {
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!event) {
         write_standard_error(
             fmt::format("erreur : démarrage par le Gestionnaire de services refusé (code {})\n", GetLastError()));
         return 1;
     }
-    stop_event.store(event);
+    stop_event.store(event.get());
     std::wstring name = widen(kServiceName);
     const std::array<SERVICE_TABLE_ENTRYW, 2> table{{{name.data(), service_main}, {nullptr, nullptr}}};
     const BOOL dispatched = StartServiceCtrlDispatcherW(table.data());
     const DWORD code = GetLastError();
     stop_event.store(nullptr);
-    CloseHandle(event);
     if (!dispatched) {
         write_standard_error(fmt::format("erreur : démarrage par le Gestionnaire de services refusé (code {})\n", code));
         return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "mirabex/hal/error.h"
 
@@ -13,6 +14,10 @@ HalResult<std::uint64_t> pawnio_read_msr(std::uint32_t core, std::uint32_t regis
 
 // TjMax (0x1A2) minus the digital readout (0x19C), read on logical processor 0; Intel only.
 HalResult<double> read_cpu_package_temperature();
+
+// Why the temperature is not read on a processor of another maker (`vendor`, its 12 CPUID
+// bytes): the interface tells this refusal from the other failures.
+HalError non_intel_processor(std::string_view vendor);
 
 // From the values of IA32_TEMPERATURE_TARGET (0x1A2) and IA32_THERM_STATUS (0x19C).
 HalResult<double> decode_package_temperature(std::uint64_t target, std::uint64_t status);

@@ -244,6 +244,54 @@ TEST_F(ConfigFolderOwner, RootWritesNoHealthReportIntoTheUsersHome) {
     EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
+// user-dirs.dirs is taken only from a folder of the effective user's own, as the configuration
+// folder is: root with a HOME of its own but the user's XDG_CONFIG_HOME (as `sudo -E -H` leaves
+// them) writes into its own Downloads, not into the folder of root's that the user's file names.
+// The user's own run follows its file, a link of its own to it included.
+TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromTheUsersUserDirs) {
+    const fs::path roots_home = base_.fs_path() / "roots-home";
+    const fs::path roots_own = base_.fs_path() / "roots-downloads";
+    const fs::path users_own = home_ / "Téléchargements";
+    for (const fs::path& p : {roots_home, roots_own, users_own}) fs::create_directory(p);
+    own(users_own, kUser);
+    FakeEnvironment roots_environment;
+    roots_environment.variables["HOME"] = roots_home.string();
+    roots_environment.variables["XDG_CONFIG_HOME"] = config_.string();
+    roots_environment.at_unix_seconds(1740837909);
+    environment_.at_unix_seconds(1740837909);
+    const auto report_of = [](FakeEnvironment& environment) {
+        PlatformContext context;
+        context.environment = &environment;
+        auto written = write_health_report_file("<html></html>", context);
+        return written.ok() ? written->string() : written.error().text;
+    };
+    const std::string roots_report = (roots_home / "Downloads" / "sante-1740837909.html").string();
+    const std::string users_report = (users_own / "sante-1740837909.html").string();
+
+    const fs::path dotfiles = home_ / "dotfiles";
+    fs::create_directory(dotfiles);
+    own(dotfiles, kUser);
+    for (const bool through_link : {false, true}) {
+        const fs::path file = (through_link ? dotfiles : config_) / "user-dirs.dirs";
+        std::ofstream(file) << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+        own(file, kUser);
+        if (through_link) {
+            fs::remove(config_ / "user-dirs.dirs");
+            fs::create_symlink("../dotfiles/user-dirs.dirs", config_ / "user-dirs.dirs");
+            own(config_ / "user-dirs.dirs", kUser);
+        }
+        const char* how = through_link ? "through the user's link" : "the user's file";
+        EXPECT_EQ(report_of(roots_environment), roots_report) << how;
+        EXPECT_TRUE(fs::is_empty(roots_own)) << how;
+        fs::remove(roots_report);
+
+        std::ofstream(file) << "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n";
+        EXPECT_EQ(testing::run_as(kUser, [&] { return report_of(environment_); }), users_report) << how;
+        EXPECT_TRUE(fs::is_regular_file(users_report)) << how;
+        fs::remove(users_report);
+    }
+}
+
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
     struct Case {
