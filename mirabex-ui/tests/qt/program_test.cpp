@@ -329,7 +329,10 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
              [&](const Running& r) { return second.state() == QProcess::NotRunning && r.shell->window()->isVisible(); },
              [&](Running& r) {
                  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-                 EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+                 // Handed over without a word: no error line, whatever the session could not open.
+                 const std::string said = second.readAllStandardError().toStdString();
+                 EXPECT_EQ(second.exitCode(), 0) << said;
+                 EXPECT_EQ(said.find("Error"), std::string::npos) << said;
                  r.tray->raise_quit();
              }},
         });
@@ -352,10 +355,12 @@ TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(program.exitCode(), 1) << errors;
         const std::size_t line = errors.rfind("Error: ");
-        ASSERT_NE(line, std::string::npos) << errors;
-        EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
-        EXPECT_NE(errors.find(c.reason, line), std::string::npos) << errors;
-        EXPECT_EQ(errors.back(), '\n');
+        EXPECT_NE(line, std::string::npos) << errors;
+        if (line != std::string::npos) {  // each session is tried, whatever the one before said
+            EXPECT_TRUE(line == 0 || errors[line - 1] == '\n') << errors;
+            EXPECT_NE(errors.find(c.reason, line), std::string::npos) << errors;
+            EXPECT_EQ(errors.back(), '\n');
+        }
         expect_instance_released();
         // Nothing was shown or written: no notice marker, no journal.
         EXPECT_FALSE(fs::exists(notice_marker()));
