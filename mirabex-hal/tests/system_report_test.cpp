@@ -3,19 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/file_text.h"
 
 namespace mirabex::hal {
 namespace {
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(std::string(MIRABEX_TEST_FIXTURES) + "/" + name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return testing::read_whole_file(std::string(MIRABEX_TEST_FIXTURES) + "/" + name);
 }
 
 SystemReport read_ok(const std::string& text) {

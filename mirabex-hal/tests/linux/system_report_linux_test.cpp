@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "linux/system_report_linux.h"
 #include "mirabex/hal/native.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::hal::linux_backend {
@@ -16,9 +16,7 @@ using Json = nlohmann::ordered_json;
 class ReportTree : public ::testing::Test {
 protected:
     void file(const std::string& path, const std::string& text) {
-        const auto full = std::filesystem::path(root.path()) / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
+        testing::write_whole_file(std::filesystem::path(root.path()) / path, text);
     }
     void folder(const std::string& path) { std::filesystem::create_directories(std::filesystem::path(root.path()) / path); }
     Json collect() { return Json::parse(collect_system_report_json(roots)); }

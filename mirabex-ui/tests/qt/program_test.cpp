@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "qt/tray_icon.h"
 #include "replay/replay_machine.h"
 #include "replay/time_lapse_scheduler.h"
+#include "support/file_text.h"
 #include "support/own_user.h"
 
 using namespace mirabex::ui;
@@ -372,8 +372,7 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
     // What earlier runs left in the journal: the stop must neither cut nor rewrite it.
     const std::string earlier = "2026-12-15 09:12:44 | manuel | mode_silencieux | activé | ok\n"
                                 "2026-12-15 09:13:02 | manuel | exporter_profil | mirabex-profil.json | ok\n";
-    fs::create_directories(journal().parent_path());
-    std::ofstream(journal(), std::ios::binary) << earlier;
+    mirabex::testing::write_whole_file(journal(), earlier);
 
     QProcess program;
     program.setProcessEnvironment(program_environment());
@@ -401,8 +400,7 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
     // The teardown ran to its last step: the lock was released and its socket removed.
     expect_instance_released();
     // The journal kept every earlier line, and whatever the run added ends with its line.
-    std::ifstream in(journal(), std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string kept = mirabex::testing::read_whole_file(journal());
     EXPECT_EQ(kept.substr(0, earlier.size()), earlier);
     EXPECT_EQ(kept.back(), '\n');
 }

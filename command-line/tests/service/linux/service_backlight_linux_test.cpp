@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
 
 #include "service/descendants.h"
 #include "service/service_backlight.h"
+#include "support/file_text.h"
 #include "support/process_probe.h"
 #include "support/scoped_env.h"
 #include "support/stop_signal.h"
@@ -158,9 +158,7 @@ TEST(ServiceBacklight, WritesIntoAFixtureRootOnlyWhenItIsRootsAlone) {
         const auto outcome = service_backlight_actions(service_script_options(stop.signal())).write(2);
         EXPECT_EQ(outcome.ok(), c.applied) << c.name << ": " << (outcome.ok() ? "" : outcome.error().message);
         const std::filesystem::path written = c.nobodys ? secret : led / "brightness";
-        std::ifstream in(written);
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(text, c.expected_secret) << c.name;
+        EXPECT_EQ(testing::read_whole_file(written), c.expected_secret) << c.name;
         if (c.nobodys) {
             struct stat info {};
             ASSERT_EQ(::stat(secret.c_str(), &info), 0);

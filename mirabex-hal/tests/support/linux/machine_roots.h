@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "mirabex/hal/roots.h"
+#include "support/file_text.h"
 #include "support/smbios_builder.h"
 
 namespace mirabex::testing {
@@ -116,9 +117,7 @@ inline constexpr const char* display_name = "ThinkPad X260";
 // thermal zones, a ThinkPad X260's DMI table, and /dev/cpu/N/msr when `with_msr`.
 inline void write_laptop_root(const std::filesystem::path& root, bool with_msr) {
     const auto file = [&root](const std::string& path, const std::string& text) {
-        const auto full = root / path;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << text;
+        write_whole_file(root / path, text);
     };
     std::string cpuinfo;
     for (int cpu = 0; cpu < 4; ++cpu) {

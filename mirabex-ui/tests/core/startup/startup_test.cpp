@@ -14,6 +14,7 @@
 #include "core/startup/startup.h"
 #include "support/fake_instance_lock.h"
 #include "support/fake_machine.h"
+#include "support/file_text.h"
 #include "support/instance_holder.h"
 #include "texts/ui_text_entries.h"
 
@@ -391,8 +392,7 @@ TEST_F(Startup, TheHandlersReachTheStateStartUpMade) {
         EXPECT_FALSE(tray.visible);
     });
     EXPECT_EQ(run(), 0);
-    std::ifstream saved(config() / "preferences");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}),
+    EXPECT_EQ(mirabex::testing::read_whole_file(config() / "preferences"),
               "run_in_background=true\nstart_with_windows=false\nauto_quiet=true\n");
 }
 
