@@ -35,7 +35,7 @@ bool whole(int group, int count) { return group == 0 ? count == 0 : count > 0 &&
 
 }  // namespace
 
-bool PathData::is_complete(const QString& text) {
+bool is_complete_path(const QString& text) {
     int group = -1;  // before the first command
     int count = 0;
     const QChar* at = text.constData();
@@ -80,7 +80,7 @@ bool PathData::is_complete(const QString& text) {
 void CurveItem::set_path(const QString& path) {
     if (path == path_) return;
     path_ = path;
-    drawn_ = PathData::is_complete(path_);
+    drawn_ = is_complete_path(path_);
     emit pathChanged();
 }
 
@@ -116,7 +116,7 @@ std::optional<qreal> plain_decimal(const QChar*& at, const QChar* end) {
     return negative ? -value : value;
 }
 
-// Reads the numbers of path data one by one, with the same grammar as PathData.
+// Reads the numbers of path data one by one, with the same grammar as is_complete_path.
 class NumberReader {
 public:
     NumberReader(const QChar* at, const QChar* end) : at_(at), end_(end) {}

@@ -3,7 +3,6 @@
 // shows up to a few hundred curves and each of them changes every second.
 #pragma once
 
-#include <QObject>
 #include <QColor>
 #include <QLineF>
 #include <QPainterPath>
@@ -20,24 +19,15 @@
 
 namespace mirabex::ui::qt {
 
-class PathData final : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-public:
-    using QObject::QObject;
-
-    // Whether `text` is SVG path data: command letters and numbers, apart from blanks and
-    // commas, the first a move, each command with a whole number of argument groups (none
-    // for a close).
-    Q_INVOKABLE static bool is_complete(const QString& text);
-};
+// Whether `text` is SVG path data: command letters and numbers, apart from blanks and commas,
+// the first a move, each command with a whole number of argument groups (none for a close).
+bool is_complete_path(const QString& text);
 
 // The root of a curve: its path text and what of it is drawn, the text when it is complete
-// path data, else nothing. In C++ rather than a string property and a binding over
-// `PathData.is_complete`, so that a text that changes every second goes from the model to
-// the path reader without passing through the script engine's heap (with a few hundred
-// curves its collector was the largest cost of a page).
+// path data, else nothing. In C++ rather than a string property and a binding over a check in
+// QML, so that a text that changes every second goes from the model to the path reader without
+// passing through the script engine's heap (with a few hundred curves its collector was the
+// largest cost of a page).
 class CurveItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -146,7 +136,7 @@ private:
     SightWatch sight_{*this, [this] { repaint(); }};
 };
 
-// SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.
+// SVG path data (as is_complete_path accepts it) as a painter path; what follows a fault is dropped.
 QPainterPath path_from_data(const QString& text);
 
 }  // namespace mirabex::ui::qt
