@@ -31,152 +31,55 @@ int group_size(char16_t letter) {
 
 bool is_digit(const QChar* at, const QChar* end) { return at < end && at->unicode() >= u'0' && at->unicode() <= u'9'; }
 
+bool is_separator(QChar c) { return c.unicode() == u',' || c.isSpace(); }
+
 bool whole(int group, int count) { return group == 0 ? count == 0 : count > 0 && count % group == 0; }
 
-}  // namespace
-
-bool is_complete_path(const QString& text) {
-    int group = -1;  // before the first command
-    int count = 0;
-    const QChar* at = text.constData();
-    const QChar* const end = at + text.size();
-    while (at < end) {
-        const char16_t c = at->unicode();
-        if (c == u',' || at->isSpace()) {
-            ++at;
-            continue;
-        }
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
-            if (group < 0 ? (c | 0x20) != u'm' : !whole(group, count)) return false;
-            group = group_size(c);
-            if (group < 0) return false;
-            count = 0;
-            ++at;
-            continue;
-        }
-        // A number: an optional sign, digits with at most one point, an optional exponent.
+// A number as path data writes it: an optional sign, digits with at most one point, and an
+// optional exponent, taken only where digits follow its letter ("1e" is the number 1 and the
+// letter e).
+class PathNumber {
+public:
+    // Scans the number that starts at `at`: none where no digit is (a sign or a point alone).
+    // Always inlined: the compiler keeps it out of the readers' loops, where it cost the direct
+    // reader a quarter more time on a minute's curve.
+    Q_ALWAYS_INLINE PathNumber(const QChar* at, const QChar* end) : begin_(at), end_(at) {
         const QChar* p = at;
-        if (c == u'+' || c == u'-') ++p;
-        int digits = 0;
-        for (; is_digit(p, end); ++p) ++digits;
+        if (p < end && (p->unicode() == u'+' || p->unicode() == u'-')) ++p;
+        const auto read_digits = [&](int& count) {
+            for (; is_digit(p, end); ++p, ++count) digits_ = digits_ * 10 + (p->unicode() - u'0');
+        };
+        read_digits(whole_digits_);
         if (p < end && p->unicode() == u'.') {
-            for (++p; is_digit(p, end); ++p) ++digits;
+            point_ = true;
+            ++p;
+            read_digits(decimal_digits_);
         }
-        if (digits == 0 || group < 0) return false;
+        if (!found()) return;
         if (p < end && (p->unicode() | 0x20) == u'e') {
             const QChar* q = p + 1;
             if (q < end && (q->unicode() == u'+' || q->unicode() == u'-')) ++q;
             if (is_digit(q, end)) {
                 while (is_digit(q, end)) ++q;
                 p = q;
+                exponent_ = true;
             }
         }
-        ++count;
-        at = p;
-    }
-    return group >= 0 && whole(group, count);
-}
-
-void CurveItem::set_path(const QString& path) {
-    if (path == path_) return;
-    path_ = path;
-    drawn_ = is_complete_path(path_);
-    emit pathChanged();
-}
-
-namespace {
-
-// A number written as digits with an optional sign and decimal part ("12", "-3.25"), of at most
-// 15 digits: digits that fit in 53 bits over a power of ten that a double holds exactly give the
-// correctly rounded quotient, which is the value that from_chars reads. Nothing for other forms
-// (an exponent, a bare point, more digits), which are left to the general reader.
-std::optional<qreal> plain_decimal(const QChar*& at, const QChar* end) {
-    static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const QChar* p = at;
-    const bool negative = p < end && p->unicode() == u'-';
-    if (p < end && (p->unicode() == u'-' || p->unicode() == u'+')) ++p;
-    std::uint64_t digits = 0;
-    const auto take = [&] {
-        int taken = 0;
-        for (; is_digit(p, end) && taken <= 15; ++p, ++taken) digits = digits * 10 + (p->unicode() - u'0');
-        return taken;
-    };
-    const int whole = take();
-    int decimals = 0;
-    if (p < end && p->unicode() == u'.') {
-        ++p;
-        decimals = take();
-        if (decimals == 0) return std::nullopt;
-    }
-    if (whole == 0 || whole + decimals > 15 || is_digit(p, end) || (p < end && (p->unicode() | 0x20) == u'e'))
-        return std::nullopt;
-    at = p;
-    const double value = static_cast<double>(digits) / powers[decimals];
-    return negative ? -value : value;
-}
-
-// Reads the numbers of path data one by one, with the same grammar as is_complete_path.
-class NumberReader {
-public:
-    NumberReader(const QChar* at, const QChar* end) : at_(at), end_(end) {}
-
-    void skip_separators() {
-        while (at_ < end_ && (at_->unicode() == u',' || at_->isSpace())) ++at_;
-    }
-    bool at_number() {
-        skip_separators();
-        if (at_ == end_) return false;
-        const char16_t c = at_->unicode();
-        return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
-    }
-    bool at_end() {
-        skip_separators();
-        return at_ == end_;
-    }
-    char16_t take_letter() { return (at_++)->unicode(); }
-    // A number of the plain form only (plain_decimal), else nothing and the place unchanged.
-    std::optional<qreal> plain_number() { return at_number() ? plain_decimal(at_, end_) : std::nullopt; }
-    std::optional<qreal> number() {
-        if (!at_number()) return std::nullopt;
-        const QChar* p = at_;
-        if (p->unicode() == u'+' || p->unicode() == u'-') ++p;
-        while (p < end_ && p->isDigit()) ++p;
-        if (p < end_ && p->unicode() == u'.') {
-            for (++p; p < end_ && p->isDigit(); ++p) {
-            }
-        }
-        if (p < end_ && (p->unicode() | 0x20) == u'e') {
-            const QChar* q = p + 1;
-            if (q < end_ && (q->unicode() == u'+' || q->unicode() == u'-')) ++q;
-            if (q < end_ && q->isDigit()) {
-                while (q < end_ && q->isDigit()) ++q;
-                p = q;
-            }
-        }
-        const std::optional<qreal> value = to_double(at_, p);
-        if (!value) return std::nullopt;
-        at_ = p;
-        return value;
-    }
-    // `count` numbers, or none when any is missing.
-    bool numbers(int count, qreal* into) {
-        for (int i = 0; i < count; ++i) {
-            auto value = number();
-            if (!value) return false;
-            into[i] = *value;
-        }
-        return true;
+        end_ = p;
     }
 
-private:
-    // The scanned number, which is plain ASCII, read in the C locale: a page reads a few
-    // thousand of them a second, and QString's reader is several times slower.
-    static std::optional<qreal> to_double(const QChar* from, const QChar* to) {
-        if (from < to && from->unicode() == u'+') ++from;
+    bool found() const { return whole_digits_ + decimal_digits_ > 0; }
+    const QChar* end() const { return end_; }
+
+    // Its value as from_chars reads it, nothing for one out of a double's range: in the C
+    // locale, as a page reads a few thousand numbers a second and QString's reader is several
+    // times slower.
+    std::optional<qreal> value() const {
+        const QChar* from = begin_;
+        if (from->unicode() == u'+') ++from;  // which from_chars does not take
         std::array<char, 64> small;
         std::string large;
-        const auto length = static_cast<std::size_t>(to - from);
+        const auto length = static_cast<std::size_t>(end_ - from);
         char* text = small.data();
         if (length > small.size()) {
             large.resize(length);
@@ -189,15 +92,120 @@ private:
         return value;
     }
 
+    // Its value for a number written as digits with an optional sign and decimal part ("12",
+    // "-3.25") of at most 15 digits: digits that fit in 53 bits over a power of ten that a double
+    // holds exactly give the correctly rounded quotient, which is the value that from_chars
+    // reads. Nothing for other forms (an exponent, a bare or trailing point, more digits).
+    std::optional<qreal> plain_value() const {
+        static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        if (exponent_ || whole_digits_ == 0 || (point_ && decimal_digits_ == 0) || whole_digits_ + decimal_digits_ > 15)
+            return std::nullopt;
+        const double value = static_cast<double>(digits_) / powers[decimal_digits_];
+        return begin_->unicode() == u'-' ? -value : value;
+    }
+
+private:
+    const QChar* begin_;
+    const QChar* end_;
+    std::uint64_t digits_ = 0;  // all of them, wrapped past 19 digits
+    int whole_digits_ = 0;
+    int decimal_digits_ = 0;
+    bool point_ = false;
+    bool exponent_ = false;
+};
+
+// Reads path data token by token: separators are skipped, a number is what PathNumber scans,
+// anything else is a letter for the reader to judge.
+class PathTokens {
+public:
+    explicit PathTokens(const QString& text) : at_(text.constData()), end_(text.constData() + text.size()) {}
+
+    // Whether a number (or what could only be a broken one) comes next.
+    bool at_number() {
+        skip_separators();
+        if (at_ == end_) return false;
+        const char16_t c = at_->unicode();
+        return c == u'+' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9');
+    }
+    bool at_end() {
+        skip_separators();
+        return at_ == end_;
+    }
+    char16_t take_letter() { return (at_++)->unicode(); }
+    // The next number, or nothing, the place unchanged, when there is none or it is out of range.
+    std::optional<qreal> number() { return take<&PathNumber::value>(); }
+    // The next number when it is of the plain form (PathNumber::plain_value), else nothing and
+    // the place unchanged.
+    std::optional<qreal> plain_number() { return take<&PathNumber::plain_value>(); }
+    // `count` numbers, or false when any is missing.
+    bool numbers(int count, qreal* into) {
+        for (int i = 0; i < count; ++i) {
+            auto value = number();
+            if (!value) return false;
+            into[i] = *value;
+        }
+        return true;
+    }
+
+private:
+    void skip_separators() {
+        while (at_ < end_ && is_separator(*at_)) ++at_;
+    }
+
+    template <std::optional<qreal> (PathNumber::*read)() const>
+    std::optional<qreal> take() {
+        if (!at_number()) return std::nullopt;
+        const PathNumber number(at_, end_);
+        if (!number.found()) return std::nullopt;
+        std::optional<qreal> value = (number.*read)();
+        if (value) at_ = number.end();
+        return value;
+    }
+
     const QChar* at_;
     const QChar* end_;
 };
 
 }  // namespace
 
+bool is_complete_path(const QString& text) {
+    int group = -1;  // before the first command
+    int count = 0;
+    const QChar* at = text.constData();
+    const QChar* const end = at + text.size();
+    while (at < end) {
+        const char16_t c = at->unicode();
+        if (is_separator(*at)) {
+            ++at;
+            continue;
+        }
+        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+            if (group < 0 ? (c | 0x20) != u'm' : !whole(group, count)) return false;
+            group = group_size(c);
+            if (group < 0) return false;
+            count = 0;
+            ++at;
+            continue;
+        }
+        const PathNumber number(at, end);
+        if (!number.found() || group < 0) return false;
+        ++count;
+        at = number.end();
+    }
+    return group >= 0 && whole(group, count);
+}
+
+void CurveItem::set_path(const QString& path) {
+    if (path == path_) return;
+    path_ = path;
+    drawn_ = is_complete_path(path_);
+    emit pathChanged();
+}
+
 QPainterPath path_from_data(const QString& text) {
     QPainterPath path;
-    NumberReader in(text.constData(), text.constData() + text.size());
+    PathTokens in(text);
     QPointF current;
     QPointF start;
     QPointF control;  // the last curve's second control point, for S and T
@@ -290,7 +298,7 @@ namespace {
 // Path data of moves and lines only, read into the box's segments as CurveShape says; false for
 // anything it does not read, left to path_from_data.
 bool read_lines(const QString& text, std::vector<QLineF>& lines) {
-    NumberReader in(text.constData(), text.constData() + text.size());
+    PathTokens in(text);
     QPointF current;  // where the data stands
     QPointF last;     // the painter path's last point, which a line too close to it leaves
     bool started = false;
