@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../interface/widgets/path_data.h"
+#include "../../interface/widgets/curve_shape.h"
+#include "../../interface/widgets/path_grammar.h"
 
 using mirabex::ui::qt::CurveShape;
 using mirabex::ui::qt::path_from_data;

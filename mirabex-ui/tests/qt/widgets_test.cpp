@@ -24,7 +24,8 @@
 #include <limits>
 #include <string>
 
-#include "../../interface/widgets/path_data.h"
+#include "../../interface/widgets/curve_shape.h"
+#include "../../interface/widgets/curve_stroke.h"
 #include "qt/record_list_model.h"
 #include "support/widget_fixture.h"
 #include "texts/ui_texts.h"

@@ -1,75 +1,19 @@
-// The check that the curves make before they hand a text to Qt's path reader, which draws the
-// part of a path before a fault: only complete path data is drawn. In C++, because a page
-// shows up to a few hundred curves and each of them changes every second.
+// The stroke of a curve and the band of rows it paints.
 #pragma once
 
 #include <QColor>
 #include <QLineF>
-#include <QPainterPath>
 #include <QQuickItem>
 #include <QQuickPaintedItem>
 #include <QString>
-#include <QTransform>
 #include <QtQml/qqmlregistration.h>
 
-#include <optional>
 #include <vector>
 
+#include "curve_shape.h"
 #include "sight_watch.h"
 
 namespace mirabex::ui::qt {
-
-// Whether `text` is SVG path data: command letters and numbers, apart from blanks and commas,
-// the first a move, each command with a whole number of argument groups (none for a close).
-bool is_complete_path(const QString& text);
-
-// The root of a curve: its path text and what of it is drawn, the text when it is complete
-// path data, else nothing. In C++ rather than a string property and a binding over a check in
-// QML, so that a text that changes every second goes from the model to the path reader without
-// passing through the script engine's heap (with a few hundred curves its collector was the
-// largest cost of a page).
-class CurveItem : public QQuickItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
-    Q_PROPERTY(bool drawn READ drawn NOTIFY pathChanged)
-    Q_PROPERTY(QString drawn_path READ drawn_path NOTIFY pathChanged)
-public:
-    using QQuickItem::QQuickItem;
-
-    const QString& path() const { return path_; }
-    void set_path(const QString& path);
-    bool drawn() const { return drawn_; }
-    QString drawn_path() const { return drawn_ ? path_ : QString(); }
-
-signals:
-    void pathChanged();
-
-private:
-    QString path_;
-    bool drawn_ = false;
-};
-
-// What a curve strokes, read once from its text: the segments between the consecutive points of
-// each subpath, as the raster engine draws them. Moves and lines with plain decimal numbers (the
-// curve texts are nothing else) are read straight into segments of the 1000 x 100 box, by the
-// rules of QPainterPath: a move after a move replaces it, a line to the point it starts from adds
-// nothing. Any other data goes through path_from_data and is flattened as Qt flattens it.
-class CurveShape {
-public:
-    CurveShape() = default;
-    explicit CurveShape(const QString& text);
-
-    bool empty() const;
-    // The segments through `to_box`, into `out` (cleared first).
-    void segments(const QTransform& to_box, std::vector<QLineF>& out) const;
-    // Whether the text was read without a painter path.
-    bool read_directly() const { return !path_; }
-
-private:
-    std::vector<QLineF> lines_;  // in the box, when read directly
-    std::optional<QPainterPath> path_;
-};
 
 class CurveStroke;
 
@@ -136,7 +80,6 @@ private:
     SightWatch sight_{*this, [this] { repaint(); }};
 };
 
-// SVG path data (as is_complete_path accepts it) as a painter path; what follows a fault is dropped.
-QPainterPath path_from_data(const QString& text);
+// SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.
 
 }  // namespace mirabex::ui::qt
