@@ -59,11 +59,12 @@ void CurveStroke::repaint() {
         shape_stale_ = false;
     }
     segments_.clear();
-    const qreal w = width() - 2 * margin;
-    const qreal h = height() - 2 * margin;
+    const qreal w = width() - 2 * margin();
+    const qreal h = height() - 2 * margin();
     if (!shape_.empty() && w > 0 && h > 0 && color_.alpha() != 0) {
         // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
-        const QTransform to_box = QTransform::fromScale(w / 1000, h / 100) * QTransform::fromTranslate(margin, margin);
+        const QTransform to_box = QTransform::fromScale(w / box_width(), h / box_height()) *
+                                  QTransform::fromTranslate(margin(), margin());
         shape_.segments(to_box, segments_);
     }
     // The rows the segments reach. Half the pen and a square cap reach 1.5 px past a segment's

@@ -32,7 +32,7 @@ private:
 
 // The stroke of a curve, painted by items of its own: Qt's software scene graph paints a
 // Shape straight into the window, past the clip of a scroll view and over what lies on top,
-// while a painted item is clipped and covered like any other. It is 2 px larger than the
+// while a painted item is clipped and covered like any other. It is `margin` larger than the
 // curve's box on every side, so that a curve along 0 % or 100 % keeps its whole stroke, and
 // it paints again only when its path, colour or size change, and only once it can be seen: a
 // curve scrolled out of the page is left as it was until it comes back into view, in time for
@@ -40,11 +40,18 @@ private:
 class CurveStroke : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    // Complete path data in the 1000 x 100 box, or empty for no curve.
+    // Complete path data in the box, or empty for no curve.
     Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
+    // The box that the path data is written in, 1000 x 100, stretched over the stroke less its
+    // margin; and the margin, 2 px, by which the stroke stands past the curve's item on every side.
+    Q_PROPERTY(qreal box_width READ box_width CONSTANT)
+    Q_PROPERTY(qreal box_height READ box_height CONSTANT)
+    Q_PROPERTY(qreal margin READ margin CONSTANT)
 public:
-    static constexpr qreal margin = 2;
+    static constexpr qreal box_width() { return 1000; }
+    static constexpr qreal box_height() { return 100; }
+    static constexpr qreal margin() { return 2; }
 
     explicit CurveStroke(QQuickItem* parent = nullptr);
 

@@ -442,7 +442,7 @@ TEST_F(WidgetTest, CurveStrokePaintsItsCurvesRowsAsAWholeStrokeWould) {
         QImage whole(size, QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         {
-            const qreal m = mirabex::ui::qt::CurveStroke::margin;
+            const qreal m = mirabex::ui::qt::CurveStroke::margin();
             const QTransform to_box = QTransform::fromScale((stroke->width() - 2 * m) / 1000, (stroke->height() - 2 * m) / 100) *
                                       QTransform::fromTranslate(m, m);
             std::vector<QLineF> segments;
