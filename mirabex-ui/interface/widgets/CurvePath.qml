@@ -1,10 +1,10 @@
 import QtQuick
 import Mirabex.Widgets
 
-// A curve given as path commands in a 1000 x 100 box, stretched over the whole item with a
-// stroke that stays 2 px wide whatever the stretch, so that the item's top, middle and bottom
-// keep marking 100, 50 and 0 %. Qt's reader draws the part of a path before a fault, so a text
-// that is not complete path data (PathData) draws no curve at all.
+// A curve given as path commands in a 1000 x 100 box (CurveStroke's box_width x box_height),
+// stretched over the whole item with a stroke that stays 2 px wide whatever the stretch, so that
+// the item's top, middle and bottom keep marking 100, 50 and 0 %. Qt's reader draws the part of
+// a path before a fault, so a text that is not complete path data draws no curve at all.
 CurveItem {
     id: curve
 
@@ -16,10 +16,11 @@ CurveItem {
     // clip of the page's scroll view and over the footer, and a layer per curve to prevent it
     // doubled the processor time of the pages that redraw their curves every second.
     CurveStroke {
-        x: -2
-        y: -2
-        width: curve.width + 4
-        height: curve.height + 4
+        id: stroke
+        x: -stroke.margin
+        y: -stroke.margin
+        width: curve.width + 2 * stroke.margin
+        height: curve.height + 2 * stroke.margin
         path: curve.drawn_path
         color: curve.color
     }

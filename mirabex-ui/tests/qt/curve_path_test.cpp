@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../interface/widgets/path_data.h"
+#include "../../interface/widgets/curve_shape.h"
+#include "../../interface/widgets/path_grammar.h"
 
 using mirabex::ui::qt::CurveShape;
 using mirabex::ui::qt::path_from_data;
@@ -35,6 +36,8 @@ TEST(CurvePathData, ReadsAbsoluteRelativeAndRepeatedCommands) {
         // What follows a fault is not drawn.
         {"M 0 0 L 10 10 L 20", {{0, 0}, {10, 10}}},
         {"M 0 0 L 10 10 X 5 5", {{0, 0}, {10, 10}}},
+        // Digits are ASCII ones: another script's digit ends the number, and is a fault.
+        {"M 0 0 L 5 1\u06652", {{0, 0}, {5, 1}}},
         {"", {}},
         // After a close the current point is the subpath's start: a relative command goes from
         // there (the painter path starts the next subpath at the same place).
@@ -42,7 +45,7 @@ TEST(CurvePathData, ReadsAbsoluteRelativeAndRepeatedCommands) {
         {"M 10 10 L 20 10 Z m 5 5 l 1 0", {{10, 10}, {20, 10}, {10, 10}, {15, 15}, {16, 15}}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(points(path_from_data(QString::fromLatin1(c.data))), c.expected) << c.data;
+        EXPECT_EQ(points(path_from_data(QString::fromUtf8(c.data))), c.expected) << c.data;
     }
 }
 

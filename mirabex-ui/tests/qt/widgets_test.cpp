@@ -24,7 +24,8 @@
 #include <limits>
 #include <string>
 
-#include "../../interface/widgets/path_data.h"
+#include "../../interface/widgets/curve_shape.h"
+#include "../../interface/widgets/curve_stroke.h"
 #include "qt/record_list_model.h"
 #include "support/widget_fixture.h"
 #include "texts/ui_texts.h"
@@ -441,7 +442,7 @@ TEST_F(WidgetTest, CurveStrokePaintsItsCurvesRowsAsAWholeStrokeWould) {
         QImage whole(size, QImage::Format_ARGB32_Premultiplied);
         whole.fill(Qt::transparent);
         {
-            const qreal m = mirabex::ui::qt::CurveStroke::margin;
+            const qreal m = mirabex::ui::qt::CurveStroke::margin();
             const QTransform to_box = QTransform::fromScale((stroke->width() - 2 * m) / 1000, (stroke->height() - 2 * m) / 100) *
                                       QTransform::fromTranslate(m, m);
             std::vector<QLineF> segments;
