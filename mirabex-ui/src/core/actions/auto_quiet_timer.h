@@ -10,6 +10,7 @@
 
 #include "core/config/config_files.h"
 #include "core/config/journal.h"
+#include "core/system/standard_error.h"
 #include "mirabex/hal/power_plan.h"
 #include "mirabex/hal/provider.h"
 
@@ -38,8 +39,6 @@ struct AutoQuietTimerState {
     Journal journal;
     // One line of the standard error stream, line feed included.
     std::function<void(std::string_view line)> write_error = write_standard_error;
-
-    static void write_standard_error(std::string_view line);
 };
 
 namespace UiController {

@@ -23,6 +23,7 @@
 #include "core/ports/tray_port.h"
 #include "core/ports/window_port.h"
 #include "core/system/environment.h"
+#include "core/system/standard_error.h"
 #include "health/diagnostic_row.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/error.h"
@@ -66,7 +67,7 @@ struct UiContext : std::enable_shared_from_this<UiContext> {
     const Environment* environment = &process_environment();
     Journal journal{process_environment()};
     // One line of the standard error stream, line feed included.
-    std::function<void(std::string_view line)> write_error = AutoQuietTimerState::write_standard_error;
+    std::function<void(std::string_view line)> write_error = write_standard_error;
 
     std::shared_ptr<Preferences> preferences = std::make_shared<Preferences>();
     std::shared_ptr<std::optional<hal::PowerPlanGuid>> remembered_plan =

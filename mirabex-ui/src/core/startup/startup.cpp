@@ -23,6 +23,7 @@
 #include "core/live/thermal_timer.h"
 #include "core/startup/identity_view.h"
 #include "core/startup/startup_options.h"
+#include "core/system/standard_error.h"
 #include "health/bios_profile_sections.h"
 #include "health/hardware_sections.h"
 #include "health/row_models.h"
@@ -393,7 +394,7 @@ std::optional<std::string> run_with_icon(RunHoldings& held, const RunInputs& in,
 }  // namespace
 
 int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
-    const auto write_error = ports.write_error ? ports.write_error : AutoQuietTimerState::write_standard_error;
+    const auto write_error = ports.write_error ? ports.write_error : write_standard_error;
     std::optional<RunHoldings> held(std::in_place);
 
     // A later start hands over and ends here.
