@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "core/actions/ui_controller.h"
+
 namespace mirabex::ui {
 
 namespace {

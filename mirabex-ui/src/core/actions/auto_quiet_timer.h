@@ -1,6 +1,7 @@
 // The automatic power saver: every 15 seconds, while the user has it on, a low battery on
 // battery power switches Windows to Power saver, and the end of that condition puts back the plan
-// that was active before.
+// that was active before. Its tick, UiController::on_auto_quiet_timer, is declared with every
+// other handler in core/actions/ui_controller.h.
 #pragma once
 
 #include <functional>
@@ -40,12 +41,5 @@ struct AutoQuietTimerState {
     // One line of the standard error stream, line feed included.
     std::function<void(std::string_view line)> write_error = write_standard_error;
 };
-
-namespace UiController {
-
-// One tick of the rule: it changes no window property.
-void on_auto_quiet_timer(AutoQuietTimerState& state);
-
-}  // namespace UiController
 
 }  // namespace mirabex::ui

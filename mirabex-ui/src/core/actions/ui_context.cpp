@@ -1,4 +1,4 @@
-#include "core/actions/ui_controller.h"
+#include "core/actions/ui_context.h"
 
 namespace mirabex::ui {
 

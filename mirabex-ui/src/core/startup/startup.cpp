@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/actions/auto_quiet_timer.h"
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/live/health_tick.h"
