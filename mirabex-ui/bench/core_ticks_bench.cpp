@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "core/actions/ui_controller.h"
 #include "core/live/metrics_timer.h"
 #include "core/live/thermal_chart.h"
 #include "core/live/thermal_timer.h"

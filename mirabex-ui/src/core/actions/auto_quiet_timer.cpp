@@ -1,8 +1,8 @@
 #include "core/actions/auto_quiet_timer.h"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include "core/actions/ui_controller.h"
 
 namespace mirabex::ui {
 
@@ -20,11 +20,6 @@ bool battery_low(const hal::PowerStatus& status, bool auto_quiet) {
 PowerPlanControl PowerPlanControl::system() {
     return PowerPlanControl{[] { return hal::active_power_plan(); },
                             [](std::string_view guid) { return hal::set_active_power_plan(guid); }};
-}
-
-void AutoQuietTimerState::write_standard_error(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
 }
 
 namespace UiController {

@@ -1,6 +1,7 @@
 // The automatic power saver: every 15 seconds, while the user has it on, a low battery on
 // battery power switches Windows to Power saver, and the end of that condition puts back the plan
-// that was active before.
+// that was active before. Its tick, UiController::on_auto_quiet_timer, is declared with every
+// other handler in core/actions/ui_controller.h.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "core/config/config_files.h"
 #include "core/config/journal.h"
+#include "core/system/standard_error.h"
 #include "mirabex/hal/power_plan.h"
 #include "mirabex/hal/provider.h"
 
@@ -38,15 +40,6 @@ struct AutoQuietTimerState {
     Journal journal;
     // One line of the standard error stream, line feed included.
     std::function<void(std::string_view line)> write_error = write_standard_error;
-
-    static void write_standard_error(std::string_view line);
 };
-
-namespace UiController {
-
-// One tick of the rule: it changes no window property.
-void on_auto_quiet_timer(AutoQuietTimerState& state);
-
-}  // namespace UiController
 
 }  // namespace mirabex::ui

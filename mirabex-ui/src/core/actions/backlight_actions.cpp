@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/ports/window_values.h"
 #include "texts/ui_text_entries.h"

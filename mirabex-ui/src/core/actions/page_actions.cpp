@@ -2,6 +2,7 @@
 // report, the profile and thermal exports and the thermal reset.
 #include <string>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/live/thermal_chart.h"

@@ -2,6 +2,7 @@
 // plans and Open and Quit, and the close request.
 #include <string>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/ports/window_values.h"

@@ -1,6 +1,4 @@
-#include "core/actions/ui_controller.h"
-
-#include <cstdio>
+#include "core/actions/ui_context.h"
 
 namespace mirabex::ui {
 
@@ -9,8 +7,7 @@ void UiContext::error_line(std::string_view line) const {
         write_error(line);
         return;
     }
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    write_standard_error(line);
 }
 
 void UiContext::record(std::string_view action, std::string_view detail, const JournalOutcome& outcome) const {

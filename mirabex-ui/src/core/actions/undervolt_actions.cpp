@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/ports/window_values.h"
 #include "mirabex/hal/msr.h"

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "core/actions/ui_controller.h"
+
 namespace mirabex::ui::UiController {
 
 void on_metrics_timer(MetricsTimerState& state) {

@@ -1,5 +1,7 @@
 // The one-second live-metrics update: the readings, then the live cards, the per-core rows, the
-// load texts and the power values written into the window.
+// load texts and the power values written into the window. Its tick,
+// UiController::on_metrics_timer, is declared with every other handler in
+// core/actions/ui_controller.h.
 #pragma once
 
 #include <memory>
@@ -19,13 +21,5 @@ struct MetricsTimerState {
     const UiTexts* texts = nullptr;
     std::shared_ptr<hal::HardwareProvider> provider;
 };
-
-namespace UiController {
-
-// Run once at start-up and then every second. The readings are taken even when the window is
-// gone; only the publication stops.
-void on_metrics_timer(MetricsTimerState& state);
-
-}  // namespace UiController
 
 }  // namespace mirabex::ui

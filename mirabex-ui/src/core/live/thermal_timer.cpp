@@ -1,5 +1,6 @@
 #include "core/live/thermal_timer.h"
 
+#include "core/actions/ui_controller.h"
 #include "core/live/health_tick.h"
 #include "core/live/thermal_chart.h"
 

@@ -1,5 +1,7 @@
 // The one-second thermal update: the samples that arrived go into the history, the thermal
-// cards are redrawn when there were any, and the health verdicts are published.
+// cards are redrawn when there were any, and the health verdicts are published. Its tick,
+// UiController::on_thermal_timer, is declared with every other handler in
+// core/actions/ui_controller.h.
 #pragma once
 
 #include <functional>
@@ -29,11 +31,5 @@ struct ThermalTimerState {
     std::shared_ptr<hal::HardwareProvider> provider;  // the power status of the health verdicts
     std::function<ThermalHistory::Clock::time_point()> now = [] { return ThermalHistory::Clock::now(); };
 };
-
-namespace UiController {
-
-void on_thermal_timer(ThermalTimerState& state);
-
-}  // namespace UiController
 
 }  // namespace mirabex::ui

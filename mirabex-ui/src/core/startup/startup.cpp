@@ -1,7 +1,8 @@
-// The program's run, step by step: one instance, the options and texts, everything read of
-// the machine once, the window filled, the shared state, the timers and the sampling thread,
-// the handlers in their two groups around the icon, the event loop, then the teardown in its
-// fixed order with the instance lock released last.
+// The program's run in stages: one instance, the options and texts, everything read of the
+// machine once, the window made and filled, the settings, the timers and the sampling thread,
+// the handlers in their two groups around the icon, the event loop, then the teardown. What
+// the run holds lives in one RunHoldings, whose destruction is the teardown, in the order of
+// its members, with the instance lock released last.
 #include "core/startup/startup.h"
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/actions/auto_quiet_timer.h"
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/live/health_tick.h"
@@ -22,6 +24,7 @@
 #include "core/live/thermal_timer.h"
 #include "core/startup/identity_view.h"
 #include "core/startup/startup_options.h"
+#include "core/system/standard_error.h"
 #include "health/bios_profile_sections.h"
 #include "health/hardware_sections.h"
 #include "health/row_models.h"
@@ -163,124 +166,173 @@ void set_up_tray(TrayPort& tray, const std::shared_ptr<UiContext>& context) {
     tray.set_visible(true);
 }
 
-}  // namespace
 
-int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
-    const Environment& environment = *ports.environment;
-    const auto write_error = ports.write_error ? ports.write_error : AutoQuietTimerState::write_standard_error;
-    ApplicationPort& application = *ports.application;
-    SchedulerPort& scheduler = *ports.scheduler;
-    MachineAccess& machine = ports.machine;
+// What every stage reads and none releases: the ports, the options with the texts of their
+// language, and the error stream.
+struct RunInputs {
+    StartupPorts& ports;
+    const Environment& environment;
+    StartupOptions options;
+    const UiTexts& texts;
+    std::function<void(std::string_view)> write_error;
+};
 
-    // One instance: a later start hands over and ends here.
-    std::unique_ptr<InstanceLock> instance = ports.acquire_instance();
-    if (instance->another_instance()) return 0;
+// Everything the run holds. C++ destroys members in the reverse order of their declaration, so
+// they are declared from the last to go to the first, and destroying this object is the
+// teardown: the icon, the timers with their state (the channel's receiving end goes with the
+// thermal timer, so the sampling thread ends), the sampling thread waited for, the settings
+// cells, the window with every handler, the sections and what start-up read; the instance
+// lock last.
+struct RunHoldings {
+    // Taken before anything else, released last.
+    std::unique_ptr<InstanceLock> instance;
+    StartupReadings readings;
+    std::shared_ptr<std::vector<DiagnosticSection>> section_store;
+    std::shared_ptr<MainWindowPort> window;
+    std::shared_ptr<ThermalHistory> history;
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<std::optional<hal::PowerPlanGuid>> remembered_plan;
+    // Its destructor stops the thread and waits for it up to SamplingWorker::stop_bound.
+    std::optional<SamplingWorker> worker;
+    std::unique_ptr<RepeatingTimer> auto_quiet_timer;
+    std::unique_ptr<RepeatingTimer> metrics_timer;
+    std::unique_ptr<RepeatingTimer> thermal_timer;
+    // The Devices page's one backlight probe, unread until its first visit.
+    std::shared_ptr<bool> backlight_probed;
+    std::shared_ptr<TrayPort> tray;
+};
 
-    // The options, and the texts of their language.
-    const StartupOptions options = read_startup_options(arguments, environment);
+// One instance: false when another one runs, which a later start hands over to.
+bool hold_the_instance(RunHoldings& held, const StartupPorts& ports) {
+    held.instance = ports.acquire_instance();
+    return !held.instance->another_instance();
+}
+
+// The options, and the texts of their language.
+RunInputs read_options_and_texts(std::span<const std::string> arguments, StartupPorts& ports,
+                                 std::function<void(std::string_view)> write_error) {
+    StartupOptions options = read_startup_options(arguments, *ports.environment);
     const UiTexts& texts = UiTexts::select(options.english);
+    return RunInputs{.ports = ports,
+                     .environment = *ports.environment,
+                     .options = std::move(options),
+                     .texts = texts,
+                     .write_error = std::move(write_error)};
+}
 
-    // The machine, read once: its identity, its system report, the BIOS catalog and the pages'
-    // sections.
-    StartupReadings readings = read_machine(texts, machine, options, write_error);
-    auto section_store = std::make_shared<std::vector<DiagnosticSection>>(readings.sections);
+// The window, hidden, filled before anything can show it; the toolkit's error without one.
+std::optional<std::string> make_window(RunHoldings& held, const RunInputs& in) {
+    auto created_window = in.ports.application->create_main_window();
+    if (!created_window) return created_window.error();
+    held.window = std::move(*created_window);
+    fill_window(*held.window, in.texts, in.options, held.readings);
+    return std::nullopt;
+}
 
-    // The window, hidden; without one the run ends here.
-    auto created_window = application.create_main_window();
-    if (!created_window) {
-        readings = StartupReadings{};
-        instance.reset();
-        write_error("Error: " + created_window.error() + "\n");
-        return 1;
-    }
-    std::shared_ptr<MainWindowPort> window = std::move(*created_window);
+// The settings: the saved ones, but the start at login as the machine has it. A start in the
+// background, when the settings let it, opens hidden on the Monitoring page; the notice shows
+// until it is accepted. True when the window starts hidden.
+bool apply_settings(RunHoldings& held, const RunInputs& in) {
+    MainWindowPort& window = *held.window;
+    const UiTexts& texts = in.texts;
+    held.preferences = std::make_shared<Preferences>(Preferences::load(in.environment));
+    Preferences& preferences = *held.preferences;
+    preferences.start_with_windows = in.ports.session->run_key_present();
+    window.set_property("run_in_background_checked", preferences.run_in_background);
+    window.set_property("undervolt_title", std::string(texts[ui_text::undervolt_title]));
+    window.set_property("undervolt_note", std::string(texts[ui_text::undervolt_note]));
+    window.set_property("start_with_windows_checked", preferences.start_with_windows);
+    window.set_property("auto_quiet_checked", preferences.auto_quiet);
 
-    // The window filled before anything can show it.
-    fill_window(*window, texts, options, readings);
+    const bool start_hidden = in.options.background && preferences.run_in_background;
+    if (start_hidden) window.set_property("page_index", static_cast<int>(kMonitoringPage));
+    window.set_property("notice_acknowledged", notice_accepted(in.environment));
+    return start_hidden;
+}
 
-    // The settings: the saved ones, but the start at login as the machine has it.
-    auto preferences = std::make_shared<Preferences>(Preferences::load(environment));
-    preferences->start_with_windows = ports.session->run_key_present();
-    window->set_property("run_in_background_checked", preferences->run_in_background);
-    window->set_property("undervolt_title", std::string(texts[ui_text::undervolt_title]));
-    window->set_property("undervolt_note", std::string(texts[ui_text::undervolt_note]));
-    window->set_property("start_with_windows_checked", preferences->start_with_windows);
-    window->set_property("auto_quiet_checked", preferences->auto_quiet);
-
-    // A start in the background, when the settings let it, opens hidden on the Monitoring page;
-    // the notice shows until it is accepted.
-    const bool start_hidden = options.background && preferences->run_in_background;
-    if (start_hidden) window->set_property("page_index", static_cast<int>(kMonitoringPage));
-    window->set_property("notice_acknowledged", notice_accepted(environment));
-
-    // The automatic power saver.
-    auto remembered_plan = std::make_shared<std::optional<hal::PowerPlanGuid>>();
-    auto auto_quiet_state = std::make_shared<AutoQuietTimerState>(AutoQuietTimerState{
-        .preferences = preferences,
-        .remembered_plan = remembered_plan,
-        .read_only = options.read_only,
+// The automatic power saver.
+void start_auto_quiet_timer(RunHoldings& held, const RunInputs& in) {
+    const MachineAccess& machine = in.ports.machine;
+    held.remembered_plan = std::make_shared<std::optional<hal::PowerPlanGuid>>();
+    auto state = std::make_shared<AutoQuietTimerState>(AutoQuietTimerState{
+        .preferences = held.preferences,
+        .remembered_plan = held.remembered_plan,
+        .read_only = in.options.read_only,
         .provider = machine.provider,
         .plans = machine.power_plans,
-        .journal = Journal(environment),
-        .write_error = write_error,
+        .journal = Journal(in.environment),
+        .write_error = in.write_error,
     });
-    std::unique_ptr<RepeatingTimer> auto_quiet_timer = scheduler.start_repeating(
-        kAutoQuietInterval, [state = auto_quiet_state] { UiController::on_auto_quiet_timer(*state); });
-    auto_quiet_state.reset();
+    held.auto_quiet_timer = in.ports.scheduler->start_repeating(
+        kAutoQuietInterval, [state] { UiController::on_auto_quiet_timer(*state); });
+}
 
-    // The live metrics: one update now, so that the window opens with values.
-    const HardwareSummaryTexts card_lines = build_hardware_summary_texts(texts, readings.report);
-    auto metrics_state = std::make_shared<MetricsTimerState>(MetricsTimerState{
-        .metrics = LiveMetrics(initial_core_count(readings.report)),
+// The live metrics: one update now, so that the window opens with values.
+void start_metrics_timer(RunHoldings& held, const RunInputs& in) {
+    const hal::SystemReport& report = held.readings.report;
+    const HardwareSummaryTexts card_lines = build_hardware_summary_texts(in.texts, report);
+    auto state = std::make_shared<MetricsTimerState>(MetricsTimerState{
+        .metrics = LiveMetrics(initial_core_count(report)),
         .lines = MetricCardLines{card_lines.processor, card_lines.memory, card_lines.graphics},
-        .window = window,
-        .texts = &texts,
-        .provider = machine.provider,
+        .window = held.window,
+        .texts = &in.texts,
+        .provider = in.ports.machine.provider,
     });
-    UiController::on_metrics_timer(*metrics_state);
-    std::unique_ptr<RepeatingTimer> metrics_timer = scheduler.start_repeating(
-        kMetricsInterval, [state = metrics_state] { UiController::on_metrics_timer(*state); });
-    metrics_state.reset();
+    UiController::on_metrics_timer(*state);
+    held.metrics_timer = in.ports.scheduler->start_repeating(
+        kMetricsInterval, [state] { UiController::on_metrics_timer(*state); });
+}
 
-    // The thermal history, the sampling thread, the chart, the first verdicts.
-    auto history = std::make_shared<ThermalHistory>(ports.thermal_clock());
+// The thermal history, the sampling thread, the chart, the first verdicts.
+void start_thermal_timer(RunHoldings& held, const RunInputs& in) {
+    const StartupPorts& ports = in.ports;
+    const MachineAccess& machine = ports.machine;
+    held.history = std::make_shared<ThermalHistory>(ports.thermal_clock());
     auto [worker, receiver] = SamplingWorker::start(
         SamplingSources{machine.sampling_provider, machine.read_cpu_temperature}, ports.sampling_period);
-    window->set_thermal_chart(thermal_chart_rows(*history, texts));
-    evaluate_and_publish_health(*window, *machine.provider, options.english, *history, readings.report.battery);
-    auto thermal_state = std::make_shared<ThermalTimerState>(ThermalTimerState{
+    held.worker.emplace(std::move(worker));
+    held.window->set_thermal_chart(thermal_chart_rows(*held.history, in.texts));
+    evaluate_and_publish_health(*held.window, *machine.provider, in.options.english, *held.history,
+                                held.readings.report.battery);
+    auto state = std::make_shared<ThermalTimerState>(ThermalTimerState{
         .receiver = std::move(receiver),
-        .history = history,
-        .window = window,
+        .history = held.history,
+        .window = held.window,
         .interface_thread = std::this_thread::get_id(),
-        .texts = &texts,
-        .english = options.english,
-        .battery = readings.report.battery,
+        .texts = &in.texts,
+        .english = in.options.english,
+        .battery = held.readings.report.battery,
         .provider = machine.provider,
         .now = ports.thermal_clock,
     });
-    std::unique_ptr<RepeatingTimer> thermal_timer = scheduler.start_repeating(
-        kThermalInterval, [state = thermal_state] { UiController::on_thermal_timer(*state); });
-    thermal_state.reset();
+    held.thermal_timer = in.ports.scheduler->start_repeating(
+        kThermalInterval, [state] { UiController::on_thermal_timer(*state); });
+}
 
-    // The handlers' shared state, with the copies each of them reads.
+// The handlers' shared state, with the copies each of them reads, and the first group of
+// handlers, before the icon exists. The sections' store is made here, so that a run without a
+// window holds nothing but what start-up read and the instance lock.
+std::shared_ptr<UiContext> register_first_handlers(RunHoldings& held, const RunInputs& in) {
+    const StartupPorts& ports = in.ports;
+    const StartupReadings& readings = held.readings;
+    held.section_store = std::make_shared<std::vector<DiagnosticSection>>(readings.sections);
     auto context = std::make_shared<UiContext>();
-    context->texts = &texts;
-    context->read_only = options.read_only;
-    context->english = options.english;
-    context->window = window;
-    context->application = &application;
-    context->scheduler = &scheduler;
+    context->texts = &in.texts;
+    context->read_only = in.options.read_only;
+    context->english = in.options.english;
+    context->window = held.window;
+    context->application = ports.application;
+    context->scheduler = ports.scheduler;
     context->clipboard = ports.clipboard;
     context->session = ports.session;
-    context->machine = machine;
-    context->environment = &environment;
-    context->journal = Journal(environment);
-    context->write_error = write_error;
-    context->preferences = preferences;
-    context->remembered_plan = remembered_plan;
-    context->section_store = section_store;
-    context->thermal_history = history;
+    context->machine = ports.machine;
+    context->environment = &in.environment;
+    context->journal = Journal(in.environment);
+    context->write_error = in.write_error;
+    context->preferences = held.preferences;
+    context->remembered_plan = held.remembered_plan;
+    context->section_store = held.section_store;
+    context->thermal_history = held.history;
     const MachineSummary& summary = readings.identity.summary;
     context->copies = std::make_shared<const StartupCopies>(StartupCopies{
         .report = readings.report,
@@ -292,64 +344,81 @@ int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
         .diagnostics_rows = readings.sections[kDiagnosticsPage].rows,
     });
 
-    // The first group of handlers, before the icon exists; the Devices page's one backlight
-    // probe starts unread.
-    std::shared_ptr<bool> backlight_probed = context->backlight_probed;
-    register_first_group(*window, context);
+    held.backlight_probed = context->backlight_probed;
+    register_first_group(*held.window, context);
+    return context;
+}
 
-    // The notification-area icon.
-    std::shared_ptr<TrayPort> tray;
-    std::optional<std::string> failure;
-    if (auto created_tray = application.create_tray_icon()) {
-        tray = std::move(*created_tray);
-        context->tray = tray;
-        set_up_tray(*tray, context);
-
-        // Once the icon exists: the second group of handlers, and the close request.
-        register_second_group(*window, context);
-        window->on_close_requested([context] {
-            if (UiController::on_close_requested(*context) != CloseAnswer::hide) return;
-            if (auto open = context->window.lock()) open->hide();
-        });
-
-        // A later start asks this one to come to the front, from the lock's own thread.
-        instance->on_activate([&application, weak = std::weak_ptr<MainWindowPort>(window)] {
-            application.post([weak] {
-                if (auto open = weak.lock()) open->show_and_raise();
-            });
-        });
-        context.reset();
-
-        // The event loop, with the window hidden or shown.
-        if (start_hidden) {
-            window->hide();
-        } else {
-            window->show_and_raise();
-        }
-        if (auto ran = application.run_event_loop(); !ran) failure = ran.error();
-        if (!start_hidden) window->hide();
+// The event loop, with the window hidden or shown; the loop's error, if any.
+std::optional<std::string> run_event_loop(ApplicationPort& application, MainWindowPort& window, bool start_hidden) {
+    if (start_hidden) {
+        window.hide();
     } else {
-        failure = created_tray.error();
-        context.reset();
+        window.show_and_raise();
+    }
+    std::optional<std::string> failure;
+    if (auto ran = application.run_event_loop(); !ran) failure = ran.error();
+    if (!start_hidden) window.hide();
+    return failure;
+}
+
+// The notification-area icon, the handlers that need it, then the event loop; the error of
+// the icon or of the loop, if any. The context is dropped before the loop runs: from then on
+// only the handlers hold it.
+std::optional<std::string> run_with_icon(RunHoldings& held, const RunInputs& in, std::shared_ptr<UiContext> context,
+                                         bool start_hidden) {
+    ApplicationPort* application = in.ports.application;
+    auto created_tray = application->create_tray_icon();
+    if (!created_tray) return created_tray.error();
+    held.tray = std::move(*created_tray);
+    context->tray = held.tray;
+    set_up_tray(*held.tray, context);
+
+    // Once the icon exists: the second group of handlers, and the close request.
+    register_second_group(*held.window, context);
+    held.window->on_close_requested([context] {
+        if (UiController::on_close_requested(*context) != CloseAnswer::hide) return;
+        if (auto open = context->window.lock()) open->hide();
+    });
+
+    // A later start asks this one to come to the front, from the lock's own thread.
+    held.instance->on_activate([application, weak = std::weak_ptr<MainWindowPort>(held.window)] {
+        application->post([weak] {
+            if (auto open = weak.lock()) open->show_and_raise();
+        });
+    });
+    context.reset();
+
+    return run_event_loop(*application, *held.window, start_hidden);
+}
+
+}  // namespace
+
+int run_mirabex_ui(std::span<const std::string> arguments, StartupPorts ports) {
+    const auto write_error = ports.write_error ? ports.write_error : write_standard_error;
+    std::optional<RunHoldings> held(std::in_place);
+
+    // A later start hands over and ends here.
+    if (!hold_the_instance(*held, ports)) return 0;
+    const RunInputs inputs = read_options_and_texts(arguments, ports, write_error);
+
+    // The machine, read once: its identity, its system report, the BIOS catalog and the pages'
+    // sections.
+    held->readings = read_machine(inputs.texts, ports.machine, inputs.options, write_error);
+
+    // Without a window the run ends here.
+    std::optional<std::string> failure = make_window(*held, inputs);
+    if (!failure) {
+        const bool start_hidden = apply_settings(*held, inputs);
+        start_auto_quiet_timer(*held, inputs);
+        start_metrics_timer(*held, inputs);
+        start_thermal_timer(*held, inputs);
+        failure = run_with_icon(*held, inputs, register_first_handlers(*held, inputs), start_hidden);
     }
 
-    // Teardown: the icon, the timers with their state (the channel's receiving end goes with
-    // the thermal timer, so the sampling thread ends), the settings cells, the window with
-    // every handler, the sections and what start-up read; the instance lock last.
-    tray.reset();
-    backlight_probed.reset();
-    thermal_timer.reset();
-    metrics_timer.reset();
-    auto_quiet_timer.reset();
-    worker.stop(SamplingWorker::stop_bound);
-    remembered_plan.reset();
-    preferences.reset();
-    history.reset();
-    window.reset();
-    section_store.reset();
-    readings = StartupReadings{};
-    instance.reset();
-
+    // Teardown: RunHoldings' members, from the icon to the instance lock; then the error, if
+    // any, once everything is released.
+    held.reset();
     if (failure) {
         write_error("Error: " + *failure + "\n");
         return 1;

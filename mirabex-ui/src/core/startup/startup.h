@@ -18,6 +18,7 @@
 #include "core/ports/scheduler_port.h"
 #include "core/startup/instance_lock.h"
 #include "core/system/environment.h"
+#include "core/system/standard_error.h"
 
 namespace mirabex::ui {
 
@@ -34,7 +35,7 @@ struct StartupPorts {
     // The single-instance lock, taken before anything else and released last.
     std::function<std::unique_ptr<InstanceLock>()> acquire_instance = [] { return acquire_instance_lock(); };
     // One line of the standard error stream, line feed included.
-    std::function<void(std::string_view line)> write_error = AutoQuietTimerState::write_standard_error;
+    std::function<void(std::string_view line)> write_error = write_standard_error;
     // How often the sampling thread reads, and the clock the thermal history starts from and
     // stamps its samples with (the thermal timer's `now`). A replayed machine runs both faster
     // than the wall clock, together with a scheduler whose timers run as much faster, to live

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions/ui_controller.h"
 #include "support/fake_environment.h"
 #include "support/scripted_provider.h"
 #include "support/temp_dir.h"

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "core/actions/ui_controller.h"
 #include "core/live/metrics_timer.h"
 #include "mirabex/hal/roots.h"
 #include "mirabex/hal/native.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions/ui_controller.h"
 #include "support/recording_window.h"
 #include "support/scripted_provider.h"
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/actions/ui_controller.h"
 #include "support/recording_window.h"
 #include "support/scripted_provider.h"
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "support/fake_application.h"
 #include "support/fake_clipboard.h"

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/system/environment.h"
 #include "core/system/utf8_path.h"
