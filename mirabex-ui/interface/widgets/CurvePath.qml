@@ -1,7 +1,7 @@
 import QtQuick
 import Mirabex.Widgets
 
-// A curve given as path commands in a 1000 x 100 box (CurveStroke's box_width x box_height),
+// A curve given as path commands in the curves' box (CurveStroke's box_width x box_height),
 // stretched over the whole item with a stroke that stays 2 px wide whatever the stretch, so that
 // the item's top, middle and bottom keep marking 100, 50 and 0 %. Qt's reader draws the part of
 // a path before a fault, so a text that is not complete path data draws no curve at all.

@@ -12,6 +12,7 @@
 
 #include "curve_shape.h"
 #include "sight_watch.h"
+#include "window/curve_box.h"
 
 namespace mirabex::ui::qt {
 
@@ -43,14 +44,13 @@ class CurveStroke : public QQuickItem {
     // Complete path data in the box, or empty for no curve.
     Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
-    // The box that the path data is written in, 1000 x 100, stretched over the stroke less its
-    // margin; and the margin, 2 px, by which the stroke stands past the curve's item on every side.
+    // The box that the core writes the path data in, stretched over the stroke less its margin; and the margin, 2 px, by which the stroke stands past the curve's item on every side.
     Q_PROPERTY(qreal box_width READ box_width CONSTANT)
     Q_PROPERTY(qreal box_height READ box_height CONSTANT)
     Q_PROPERTY(qreal margin READ margin CONSTANT)
 public:
-    static constexpr qreal box_width() { return 1000; }
-    static constexpr qreal box_height() { return 100; }
+    static constexpr qreal box_width() { return kCurveBoxWidth; }
+    static constexpr qreal box_height() { return kCurveBoxHeight; }
     static constexpr qreal margin() { return 2; }
 
     explicit CurveStroke(QQuickItem* parent = nullptr);

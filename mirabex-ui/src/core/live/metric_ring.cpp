@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/live/path_text.h"
+#include "window/curve_box.h"
 
 namespace mirabex::ui {
 
@@ -32,8 +33,8 @@ std::optional<double> MetricRing::largest() const noexcept {
 }
 
 std::string curve_path_text(const MetricRing& ring, double scale) {
-    // 1000 / 59: the 60 slots span the box's whole width.
-    constexpr double slot_width = 16.949152542372882;
+    // The 60 slots span the box's whole width.
+    constexpr double slot_width = kCurveBoxWidth / static_cast<double>(MetricRing::capacity - 1);
     const double effective = scale > std::numeric_limits<double>::epsilon() ? scale : 1.0;
 
     std::string text;
@@ -49,7 +50,7 @@ std::string curve_path_text(const MetricRing& ring, double scale) {
         // Written so that a NaN reading lands on the base line rather than poisoning the text.
         const double clamped = *entry > 0.0 ? std::min(effective, *entry) : 0.0;
         const double x = static_cast<double>(first_slot + j) * slot_width;
-        const double y = 100.0 - clamped / effective * 100.0;
+        const double y = kCurveBoxHeight - clamped / effective * kCurveBoxHeight;
         append_path_point(text, previous_present, x, y);
         previous_present = true;
     }

@@ -33,9 +33,9 @@ private:
     std::size_t size_ = 0;
 };
 
-// Path commands in a 1000 x 100 box, y downwards: one point per reading, the newest always at
-// x 1000.0 and a short history aligned to the right; a gap starts a new stroke; readings are
-// clamped to 0..scale. "M 0 0" when there is no reading at all.
+// Path commands in the curves' box (window/curve_box.h), y downwards: one point per reading,
+// the newest always at x 1000.0 and a short history aligned to the right; a gap starts a new
+// stroke; readings are clamped to 0..scale. "M 0 0" when there is no reading at all.
 std::string curve_path_text(const MetricRing& ring, double scale);
 
 }  // namespace mirabex::ui

@@ -10,6 +10,7 @@
 #include "core/live/live_metrics.h"
 #include "core/live/path_text.h"
 #include "texts/ui_text_entries.h"
+#include "window/curve_box.h"
 
 namespace mirabex::ui {
 
@@ -50,8 +51,8 @@ std::string minute_curve_path_text(const ThermalHistory& history, ThermalField f
         const std::uint64_t age = last_minute > minute ? last_minute - minute : 0;
         if (age >= kCurveMinutes) return;
         const double mean = std::max(0.0, sum / static_cast<double>(count));
-        const double x = (1.0 - static_cast<double>(age) / static_cast<double>(kCurveMinutes)) * 1000.0;
-        const double y = 100.0 - std::min(mean, effective) / effective * 100.0;
+        const double x = (1.0 - static_cast<double>(age) / static_cast<double>(kCurveMinutes)) * kCurveBoxWidth;
+        const double y = kCurveBoxHeight - std::min(mean, effective) / effective * kCurveBoxHeight;
         const bool continues = last_written && *last_written + 1 == minute;
         append_path_point(text, continues, x, y);
         last_written = minute;

@@ -17,7 +17,7 @@ enum class ThermalField { temperature, frequency };
 std::vector<MetricCardData> thermal_chart_rows(const ThermalHistory& history, const UiTexts& texts);
 
 // One point per minute that has the value (the minute's mean), over the last 480 minutes before
-// the newest entry, in a 1000 x 100 box, y downwards; a minute without the value starts a new
+// the newest entry, in the curves' box, y downwards; a minute without the value starts a new
 // stroke; means are clamped to 0..scale. "M 0 0" when there is no point.
 std::string minute_curve_path_text(const ThermalHistory& history, ThermalField field, double scale);
 
