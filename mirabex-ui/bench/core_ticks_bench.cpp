@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "core/actions/ui_controller.h"
-#include "core/live/metrics_timer.h"
+#include "core/actions/metrics_timer.h"
 #include "core/live/thermal_chart.h"
-#include "core/live/thermal_timer.h"
+#include "core/actions/thermal_timer.h"
 #include "mirabex/hal/native.h"
 
 namespace {

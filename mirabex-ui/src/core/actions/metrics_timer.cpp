@@ -1,4 +1,4 @@
-#include "core/live/metrics_timer.h"
+#include "core/actions/metrics_timer.h"
 
 #include <limits>
 

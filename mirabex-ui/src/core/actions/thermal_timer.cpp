@@ -1,4 +1,4 @@
-#include "core/live/thermal_timer.h"
+#include "core/actions/thermal_timer.h"
 
 #include "core/actions/ui_controller.h"
 #include "core/live/health_tick.h"

@@ -1,7 +1,7 @@
 // Every handler of the program, in one place: the window's callbacks, the icon's menu and the
 // ticks of the three timers. Each reads the state it is given: the handlers of the window and
 // the icon their shared UiContext (core/actions/ui_context.h), each tick its timer's own state
-// (core/actions/auto_quiet_timer.h, core/live/metrics_timer.h, core/live/thermal_timer.h).
+// (core/actions/auto_quiet_timer.h, core/actions/metrics_timer.h, core/actions/thermal_timer.h).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/live/thermal_timer.h"
+#include "core/actions/thermal_timer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "core/actions/ui_controller.h"
-#include "core/live/metrics_timer.h"
+#include "core/actions/metrics_timer.h"
 #include "mirabex/hal/roots.h"
 #include "mirabex/hal/native.h"
 #include "support/linux/machine_roots.h"
