@@ -47,6 +47,10 @@ public:
 
     explicit ClientTable(ConnectionLimits limits) : limits_(limits) {}
 
+    // What the service may hold changed while it runs: the caps hold from the next connection
+    // on, and the connections held beyond them stay until they go.
+    void set_limits(ConnectionLimits limits) { limits_ = limits; }
+
     // A new connection of `user`, come at `now`. `id` is its place, or nullopt when the user
     // holds its share already (or no place can be made): it is told busy. A user under its share
     // always gets a place: when every place is taken, `let_go` names the connection to close

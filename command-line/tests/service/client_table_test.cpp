@@ -58,6 +58,11 @@ TEST(ClientTable, AUserAtItsShareIsToldBusyAndOthersStillGetPlaces) {
     // Answered connections still hold their place until they are closed.
     table.answered(ids[1]);
     EXPECT_FALSE(table.admit(kAlice, kStart).id.has_value());
+    // Lowered caps hold from the next connection on; those held stay.
+    table.set_limits({10, 1});
+    EXPECT_FALSE(table.admit(kBob, kStart).id.has_value());
+    EXPECT_TRUE(table.admit(kCarol, kStart).id.has_value());
+    EXPECT_EQ(table.open_for(kAlice), 3u);
 }
 
 // When every place is taken, a user under its share gets one: the newest silent connection of the
