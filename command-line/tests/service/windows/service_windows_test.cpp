@@ -353,18 +353,38 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     SC_HANDLE service = start_service(manager);
     ASSERT_NE(service, nullptr);
     const std::string busy = busy_reply() + "\n";
-    {
+    // Silent connections are let go once their bound has passed: a round counts only when it
+    // ended within it.
+    bool counted = false;
+    std::string last;
+    for (int round = 0; round < 5 && !counted; ++round) {
+        const auto start = std::chrono::steady_clock::now();
         std::vector<HANDLE> own;
         for (int i = 0; i < 9; ++i) own.push_back(open_pipe_within(500ms));
-        for (HANDLE pipe : own) ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-        EXPECT_EQ(read_reply(own[8]), busy);
-        for (int i = 0; i < 8; ++i) {
+        const bool opened = std::none_of(own.begin(), own.end(), [](HANDLE pipe) { return pipe == INVALID_HANDLE_VALUE; });
+        const std::string ninth = opened ? read_reply(own[8]) : "unreached";
+        int kept = 0, answered = 0;
+        for (int i = 0; i < 8 && opened; ++i) {
             DWORD available = 0;
-            EXPECT_TRUE(PeekNamedPipe(own[i], nullptr, 0, nullptr, &available, nullptr)) << "connection " << i << " let go";
-            EXPECT_EQ(available, 0u) << "connection " << i << " answered";
+            kept += PeekNamedPipe(own[i], nullptr, 0, nullptr, &available, nullptr) ? 1 : 0;
+            answered += available > 0 ? 1 : 0;
         }
-        for (HANDLE pipe : own) CloseHandle(pipe);
+        const bool within = std::chrono::steady_clock::now() - start < 900ms;
+        for (HANDLE pipe : own) {
+            if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
+        }
+        last = "ninth: " + ninth + ", " + std::to_string(kept) + " of 8 kept, " + std::to_string(answered) + " answered";
+        if (!within) {
+            std::this_thread::sleep_for(1500ms);  // every place given back before the next round
+            continue;
+        }
+        counted = true;
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(ninth, busy);
+        EXPECT_EQ(kept, 8) << "of the first eight, still connected";
+        EXPECT_EQ(answered, 0) << "of the first eight";
     }
+    EXPECT_TRUE(counted) << "no round ended within the connections' bound; the last: " << last;
     {
         std::vector<std::unique_ptr<testing::Flood>> floods;
         for (int i = 0; i < 4; ++i) floods.push_back(std::make_unique<testing::Flood>(MIRABEX_CLI_TEST_PROGRAMS, 16));
