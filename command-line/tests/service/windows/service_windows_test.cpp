@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "mirabex/hal/backlight.h"
 #include "mirabex/hal/keyboard_json.h"
 #include "service/pipe_request.h"
 #include "install/windows/service_install_windows.h"
@@ -341,10 +342,11 @@ TEST_F(ServiceWindows, RunningMeansThePipeIsThere) {
 
 // One user holds eight connections at most: a ninth is told at once that the service is busy,
 // while the first eight wait for their requests. Four processes of the user holding every
-// connection they can open then leave the other clients an instance: each is answered instead
-// of finding none. Wine runs every process as one user, so here those clients are the floods'
-// own user and may be told busy too; how the places are shared among several users is seen in
-// ClientTable's tests, and bench/service_fairness_windows times these clients.
+// connection they can open then leave the other clients an instance: each finds one within the
+// client's wait and is answered. Wine runs every process as one user, so here those clients are
+// the floods' own user and may be told busy too; how the places are shared among several users
+// is seen in ClientTable's and PipeServer's tests, and bench/service_fairness_windows times
+// these clients.
 TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     std::string lines;
     ASSERT_TRUE(register_service(program_path(), recorder(lines)));
@@ -391,7 +393,9 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
         for (const auto& flood : floods) ASSERT_TRUE(flood->under_way());
         const std::string unknown = error_reply("opération inconnue : nope") + "\n";
         for (int i = 0; i < 20; ++i) {
-            HANDLE client = open_pipe();
+            // Busy replies free their instances a moment later: a client waits that long, as the
+            // library's does.
+            HANDLE client = open_pipe_within(hal::kBacklightConnectWait);
             ASSERT_NE(client, INVALID_HANDLE_VALUE) << "client " << i << ": " << GetLastError();
             const std::string reply = exchange(client, "{\"op\":\"nope\"}\n");
             EXPECT_TRUE(reply == unknown || reply == busy) << "client " << i << ": " << reply;
