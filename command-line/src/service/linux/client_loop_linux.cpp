@@ -101,13 +101,16 @@ private:
     // One wait and what it brought; false on a stop request, or when the wait itself failed
     // (failure_ says why).
     bool turn() {
-        // What the service may hold can be lowered while it runs: the caps follow it, and poll
-        // is never handed more entries than that (it refuses them all then). Connections held
-        // past it wait for a later turn, or for their bound.
+        // What the service may hold can be lowered while it runs: the caps follow it, the
+        // connections past the new total are let go at once, so that the scripts find their
+        // descriptors again, and poll is never handed more entries than the limit (it refuses
+        // them all then): those still past it wait for a later turn, or for their bound.
         const std::uint64_t limit = descriptor_limit();
         table_.set_limits(connection_limits(limit));
+        for (const ConnectionId id : table_.shed()) close_connection(id);
         const bool listening = Clock::now() >= listener_paused_until_;
         std::vector<pollfd> entries{{stop_fd_, POLLIN, 0}, {finished_.get(), POLLIN, 0}, {listening ? listener_ : -1, POLLIN, 0}};
+        const std::size_t fixed = entries.size();
         std::vector<ConnectionId> polled;
         auto wake = listening ? Clock::time_point::max() : listener_paused_until_;
         for (const auto& [id, connection] : connections_) {
@@ -123,8 +126,12 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
-        if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) {
-            failure_ = "poll : " + hal::last_os_error_text();
+        if (::poll(entries.data(), entries.size(), timeout) < 0) {
+            const int cause = errno;
+            // A limit lowered since it was read: the next turn follows it.
+            const std::uint64_t now_limit = descriptor_limit();
+            if (cause == EINTR || (cause == EINVAL && entries.size() > now_limit && now_limit >= fixed)) return true;
+            failure_ = "poll : " + hal::os_error_text(cause);
             return false;
         }
         if (entries[0].revents != 0) return false;  // a stop request
