@@ -36,6 +36,17 @@ ClientTable::Admission ClientTable::admit(const UserKey& user, Clock::time_point
     return admission;
 }
 
+std::vector<ConnectionId> ClientTable::shed() {
+    std::vector<ConnectionId> let_go;
+    while (entries_.size() > limits_.total) {
+        const auto id = newest_silent_of_the_fullest();
+        if (!id) break;
+        remove(*id);
+        let_go.push_back(*id);
+    }
+    return let_go;
+}
+
 std::optional<ConnectionId> ClientTable::newest_silent_of_the_fullest() const {
     // The newest silent connection of each user, newest first.
     std::map<UserKey, ConnectionId> newest;

@@ -47,6 +47,13 @@ public:
 
     explicit ClientTable(ConnectionLimits limits) : limits_(limits) {}
 
+    // What the service may hold changed while it runs: the caps hold from the next connection
+    // on. Past a lowered total, shed() names the connections to close at once.
+    void set_limits(ConnectionLimits limits) { limits_ = limits; }
+    // The connections let go, already out of the table, until it holds no more than its total
+    // (or nothing silent is left): each the newest silent one of the user holding the most.
+    std::vector<ConnectionId> shed();
+
     // A new connection of `user`, come at `now`. `id` is its place, or nullopt when the user
     // holds its share already (or no place can be made): it is told busy. A user under its share
     // always gets a place: when every place is taken, `let_go` names the connection to close

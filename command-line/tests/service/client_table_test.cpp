@@ -60,6 +60,26 @@ TEST(ClientTable, AUserAtItsShareIsToldBusyAndOthersStillGetPlaces) {
     EXPECT_FALSE(table.admit(kAlice, kStart).id.has_value());
 }
 
+// Limits lowered while connections are held: the newest silent connections of the users holding
+// the most go until the total holds again, and the new share holds from the next connection on.
+TEST(ClientTable, LoweredLimitsLetTheFullestUsersNewestSilentConnectionsGo) {
+    ClientTable table({6, 4});
+    const auto ids = admit_all(table, {kAlice, kAlice, kAlice, kBob, kBob, kCarol});
+    table.answered(ids[2]);
+    EXPECT_TRUE(table.shed().empty()) << "within its limits";
+    table.set_limits({3, 1});
+    EXPECT_EQ(table.shed(), (std::vector<ConnectionId>{ids[1], ids[4], ids[0]}));
+    EXPECT_EQ(table.size(), 3u);
+    EXPECT_FALSE(table.admit(kBob, kStart).id.has_value()) << "at the new share";
+    const ClientTable::Admission dave = table.admit(kDave, kStart);
+    EXPECT_EQ(dave.let_go, ids[5]);
+    // Past the total with nothing silent left but the newcomer's: only it goes.
+    table.set_limits({1, 1});
+    table.answered(ids[3]);
+    EXPECT_EQ(table.shed(), std::vector<ConnectionId>{dave.id.value_or(0)});
+    EXPECT_EQ(table.size(), 2u);
+}
+
 // When every place is taken, a user under its share gets one: the newest silent connection of the
 // user who holds the most is let go for it.
 TEST(ClientTable, AFullTableLetsTheFullestUsersNewestSilentConnectionGo) {

@@ -93,21 +93,32 @@ public:
         while (turn()) {
         }
         finish();
+        if (!failure_.empty()) return fail(failure_);
         return Unit{};
     }
 
 private:
-    // One wait and what it brought; false on a stop request.
+    // One wait and what it brought; false on a stop request, or when the wait itself failed
+    // (failure_ says why).
     bool turn() {
+        // What the service may hold can be lowered while it runs: the caps follow it, the
+        // connections past the new total are let go at once, so that the scripts find their
+        // descriptors again, and poll is never handed more entries than the limit (it refuses
+        // them all then): those still past it wait for a later turn, or for their bound.
+        const std::uint64_t limit = descriptor_limit();
+        table_.set_limits(connection_limits(limit));
+        for (const ConnectionId id : table_.shed()) close_connection(id);
         const bool listening = Clock::now() >= listener_paused_until_;
         std::vector<pollfd> entries{{stop_fd_, POLLIN, 0}, {finished_.get(), POLLIN, 0}, {listening ? listener_ : -1, POLLIN, 0}};
+        const std::size_t fixed = entries.size();
         std::vector<ConnectionId> polled;
         auto wake = listening ? Clock::time_point::max() : listener_paused_until_;
         for (const auto& [id, connection] : connections_) {
             if (connection.carried_out) continue;
+            wake = std::min(wake, connection.deadline);
+            if (entries.size() >= limit) continue;
             entries.push_back({connection.fd.get(), static_cast<short>(connection.reply.empty() ? POLLIN : POLLOUT), 0});
             polled.push_back(id);
-            wake = std::min(wake, connection.deadline);
         }
         if (const auto late = table_.next_late()) wake = std::min(wake, *late);
         int timeout = -1;
@@ -115,7 +126,14 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()).count();
             timeout = static_cast<int>(std::clamp<long long>(left, 0, 60000));
         }
-        if (::poll(entries.data(), entries.size(), timeout) < 0 && errno != EINTR) return false;
+        if (::poll(entries.data(), entries.size(), timeout) < 0) {
+            const int cause = errno;
+            // A limit lowered since it was read: the next turn follows it.
+            const std::uint64_t now_limit = descriptor_limit();
+            if (cause == EINTR || (cause == EINVAL && entries.size() > now_limit && now_limit >= fixed)) return true;
+            failure_ = "poll : " + hal::os_error_text(cause);
+            return false;
+        }
         if (entries[0].revents != 0) return false;  // a stop request
         if (entries[1].revents != 0) take_finished();
         for (std::size_t i = 0; i < polled.size(); ++i) {
@@ -293,6 +311,7 @@ private:
     ClientTable table_;
     std::map<ConnectionId, Connection> connections_;
     Clock::time_point listener_paused_until_{};
+    std::string failure_;
     UniqueFd finished_;
     OperationWorker worker_;  // last: it finishes its operation before the rest goes
 };

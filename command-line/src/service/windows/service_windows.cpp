@@ -132,7 +132,7 @@ private:
 // Whose a connection is: the SID of its client process's token. (A pipe's client can be
 // impersonated only once something was read from it, and a silent connection has sent nothing.)
 // Clients that cannot be identified share one place among them.
-UserKey client_user(HANDLE pipe) {
+UserKey client_sid(HANDLE pipe) {
     ULONG process = 0;
     if (!GetNamedPipeClientProcessId(pipe, &process)) return {};
     return hal::windows_backend::process_user_sid(process).value_or("");
@@ -140,10 +140,12 @@ UserKey client_user(HANDLE pipe) {
 
 class PipeServer {
 public:
-    PipeServer(std::vector<Instance> instances, PipeMaker& maker, HANDLE stop, const BacklightActions& backlight)
+    PipeServer(std::vector<Instance> instances, PipeMaker& maker, HANDLE stop, const BacklightActions& backlight,
+               const PipeClientUser& client_user)
         : instances_(std::move(instances)),
           maker_(maker),
           stop_(stop),
+          client_user_(client_user),
           table_(kLimits),
           finished_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
           worker_(backlight, [event = finished_.get()] { SetEvent(event); }) {}
@@ -249,15 +251,10 @@ private:
     // A client is connected: it gets a place, or it is told busy at once when its user holds its
     // share already. False when the instance is to listen again.
     bool take_client(std::size_t index) {
-        const ClientTable::Admission admission = table_.admit(client_user(instances_[index].pipe.get()), Clock::now());
+        const ClientTable::Admission admission = table_.admit(client_user_(instances_[index].pipe.get()), Clock::now());
         if (!admission.id) {
             answer_and_renew(index, busy_reply());
             return false;
-        }
-        if (admission.let_go) {
-            for (std::size_t other = 0; other < instances_.size(); ++other) {
-                if (instances_[other].id == admission.let_go) recycle(other);
-            }
         }
         Instance& instance = instances_[index];
         instance.id = admission.id;
@@ -266,6 +263,13 @@ private:
         instance.request.assign(kRequestLimit, '\0');
         instance.received = 0;
         read_more(index);
+        // Only now that this connection holds its place: the instance let go for it listens
+        // again and may take a client at once, whose own admission may let this one go.
+        if (admission.let_go) {
+            for (std::size_t other = 0; other < instances_.size(); ++other) {
+                if (instances_[other].id == admission.let_go) recycle(other);
+            }
+        }
         return true;
     }
 
@@ -286,6 +290,9 @@ private:
             GetOverlappedResult(instance.pipe.get(), &instance.overlapped, &written, TRUE);
             instance.pending = false;
         }
+        // Closed before the new one is made: every instance may be in use, and one more beside it
+        // would be one more than the pipe may have, leaving this place without one for good.
+        instance.pipe.reset();
         instance.pipe = maker_.make(false);
         instance.state = State::Idle;
     }
@@ -433,6 +440,7 @@ private:
     std::vector<Instance> instances_;
     PipeMaker& maker_;
     HANDLE stop_;
+    const PipeClientUser& client_user_;
     ClientTable table_;
     Handle finished_;
     bool stopping_ = false;
@@ -440,10 +448,28 @@ private:
     OperationWorker worker_;  // last: it finishes its operation before the rest goes
 };
 
-DWORD serve_pipe() {
+DWORD serve_service_pipe() {
     HANDLE stop = stop_event.load();
     if (!stop) return ERROR_INVALID_HANDLE;
+    // Running means a client can connect now. A stop request also ends a script that is running
+    // for a client.
+    return serve_pipe(stop, service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop))),
+                      client_sid, [] { status_reporter.running(); });
+}
 
+void WINAPI service_main(DWORD, LPWSTR*) {
+    const std::wstring name = widen(kServiceName);
+    status_handle = RegisterServiceCtrlHandlerExW(name.c_str(), service_control_handler, nullptr);
+    if (!status_handle) return;
+    status_reporter.start_pending();
+    // A service that could not serve says why in its exit code instead of claiming success.
+    status_reporter.stopped(serve_service_pipe());
+}
+
+}  // namespace
+
+DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
+                 const std::function<void()>& listening) {
     PipeMaker maker;
     if (maker.failure() != NO_ERROR) return maker.failure();
     std::vector<Instance> instances(kInstances);
@@ -453,24 +479,10 @@ DWORD serve_pipe() {
         instances[i].event = Handle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!instances[i].event) return GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
     }
-    // Running means a client can connect now.
-    status_reporter.running();
-    // A stop request also ends a script that is running for a client.
-    PipeServer server(std::move(instances), maker, stop,
-                      service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop))));
+    listening();
+    PipeServer server(std::move(instances), maker, stop, backlight, client_user);
     return server.run();
 }
-
-void WINAPI service_main(DWORD, LPWSTR*) {
-    const std::wstring name = widen(kServiceName);
-    status_handle = RegisterServiceCtrlHandlerExW(name.c_str(), service_control_handler, nullptr);
-    if (!status_handle) return;
-    status_reporter.start_pending();
-    // A service that could not serve says why in its exit code instead of claiming success.
-    status_reporter.stopped(serve_pipe());
-}
-
-}  // namespace
 
 int run_service_dispatcher() {
     const Handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -1,10 +1,13 @@
-// The Windows service's pipe security, its status reports and its connection steps.
+// The Windows service's pipe security, its status reports, its connection steps and its pipe loop.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <mutex>
+#include <string>
+
+#include "service/pipe_request.h"
 
 namespace mirabex::cli {
 
@@ -47,5 +50,14 @@ enum class ConnectStep {
     Fail,   // anything else: the service stops with that code rather than spin on it
 };
 ConnectStep connect_step(BOOL connected, DWORD error);
+
+// Whose the client of a connected instance is: in the service, the SID of its process's token.
+// (Wine runs every process as one user: its tests tell the users apart otherwise.)
+using PipeClientUser = std::function<std::string(HANDLE pipe)>;
+
+// Serves the pipe until `stop` is signalled, as the service thread does: `listening` is called
+// once a client can connect. The code the service ends with.
+DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
+                 const std::function<void()>& listening);
 
 }  // namespace mirabex::cli

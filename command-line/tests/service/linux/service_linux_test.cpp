@@ -588,6 +588,38 @@ TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
     EXPECT_EQ(stop(), 0);
 }
 
+// What the service may hold lowered while it runs, below the connections it holds: it goes on
+// serving, each uid kept to the caps of the new limit, with descriptors left for its scripts.
+TEST_F(ServiceLinuxWithLed, ALimitLoweredBelowItsConnectionsIsFollowed) {
+    ServiceLoad load;
+    load.silent(socket_path_, {2001, 2002, 2003, 2004, 2005, 2006, 2007, 2008}, 32);
+    ASSERT_TRUE(load.wait_under_way());
+    const rlimit lowered{128, 128};
+    ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &lowered, nullptr), 0);
+    for (int i = 0; i < 10; ++i) {
+        const auto level = static_cast<std::uint8_t>(1 + i % 2);
+        EXPECT_EQ(client_write_as(1001, level), "applied " + std::to_string(level)) << "write " << i;
+    }
+    EXPECT_EQ(stop(), 0);
+}
+
+// A wait that fails (here: fewer descriptors than the three it always waits on) ends the
+// service with an error, never as the stop it was not asked for.
+TEST_F(ServiceLinux, AWaitThatFailsEndsItWithAnError) {
+    const rlimit two{2, descriptor_limit()};
+    ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &two, nullptr), 0);
+    const auto client = connect_to(socket_path_);  // wakes the wait it is in
+    ASSERT_TRUE(client.has_value());
+    int status = -1;
+    for (const auto end = Clock::now() + 20s; Clock::now() < end && ::waitpid(pid_, &status, WNOHANG) == 0;) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ::close(*client);
+    ASSERT_TRUE(WIFEXITED(status)) << "still running, or ended by a signal";
+    pid_ = -1;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // A system account's client is told so, clearly, and runs no script of its own.
 TEST_F(ServiceLinuxWithLed, ARefusedAccountsClientGetsAClearError) {
     EXPECT_EQ(client_write_as(999, 2),
