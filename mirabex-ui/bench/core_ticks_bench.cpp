@@ -7,10 +7,10 @@
 
 #include <memory>
 
-#include "core/actions/ui_controller.h"
 #include "core/actions/metrics_timer.h"
-#include "core/live/thermal_chart.h"
 #include "core/actions/thermal_timer.h"
+#include "core/actions/ui_controller.h"
+#include "core/live/thermal_chart.h"
 #include "mirabex/hal/native.h"
 
 namespace {

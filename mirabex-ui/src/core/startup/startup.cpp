@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "core/actions/auto_quiet_timer.h"
+#include "core/actions/metrics_timer.h"
+#include "core/actions/thermal_timer.h"
 #include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/live/health_tick.h"
 #include "core/live/live_metrics.h"
-#include "core/actions/metrics_timer.h"
 #include "core/live/sampling_worker.h"
 #include "core/live/thermal_chart.h"
-#include "core/actions/thermal_timer.h"
 #include "core/startup/identity_view.h"
 #include "core/startup/startup_options.h"
 #include "core/system/standard_error.h"

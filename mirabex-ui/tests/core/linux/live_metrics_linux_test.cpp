@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
-#include "core/actions/ui_controller.h"
 #include "core/actions/metrics_timer.h"
-#include "mirabex/hal/roots.h"
+#include "core/actions/ui_controller.h"
 #include "mirabex/hal/native.h"
+#include "mirabex/hal/roots.h"
 #include "support/linux/machine_roots.h"
 #include "support/recording_window.h"
 #include "support/scoped_env.h"
