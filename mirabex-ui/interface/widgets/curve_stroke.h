@@ -87,6 +87,4 @@ private:
     SightWatch sight_{*this, [this] { repaint(); }};
 };
 
-// SVG path data (as PathData accepts it) as a painter path; what follows a fault is dropped.
-
 }  // namespace mirabex::ui::qt
