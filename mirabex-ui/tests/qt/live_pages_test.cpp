@@ -603,8 +603,11 @@ TEST_F(LivePageTest, TheBackgroundGradientIsWholeInFramesThatRepaintAPart) {
         auto curves = four_curves();
         for (const char* path : {"M 0 10.0 L 1000.0 90.0", "M 0 90.0 L 1000.0 10.0", "M 0 50.0 L 1000.0 50.0"}) {
             for (auto& card : curves) card.curve = path;
+            QSignalSpy frame(window(), &QQuickWindow::frameSwapped);
             contract().set_metric_curves(curves);
             settle();
+            // Asked for, not necessarily made yet on a loaded machine.
+            ASSERT_TRUE(!frame.isEmpty() || frame.wait(10000)) << "no frame shows " << path;
         }
         const QImage frames = window()->screen()->grabWindow(window()->winId()).toImage().convertToFormat(
             QImage::Format_RGB32);
