@@ -1,6 +1,7 @@
 #include "program_mode.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -12,10 +13,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,7 +46,7 @@ const char* const kProgramModeUsage =
     "mirabex-ui-fixture --machine native|NAME|FOLDER [--lang fr|en] [--size WxH] [--page N]\n"
     "                   [--notice shown|acknowledged] [--read-only] [--scroll top|bottom] [--speed K]\n"
     "                   [--after S] [--shot FILE.png] [--dump FILE.json] [--measure] [--time-switch P]\n"
-    "                   [--home DIR] [--press NAME]...\n"
+    "                   [--home DIR] [[--when PROPERTY=VALUE] --press NAME]... [--when PROPERTY=VALUE]\n"
     "  runs the real program (start-up, timers, handlers) on a machine:\n"
     "  --machine native       this machine, through the platform's own backend\n"
     "  --machine NAME|FOLDER  a replayed machine: a folder of captured data, or one of the shipped\n"
@@ -66,11 +69,26 @@ const char* const kProgramModeUsage =
     "                         default: a new temporary folder, removed at the end\n"
     "  --press NAME           clicks the centre of the item with that object name, as the mouse\n"
     "                         does (repeatable: the k-th click comes k seconds of the machine's\n"
-    "                         time after the program runs; --after must leave time for them)\n"
+    "                         time after the program runs and after the click before it; the shot\n"
+    "                         and the dump come after the last click)\n"
+    "  --when PROPERTY=VALUE  holds back the next --press, or the shot and the dump when no --press\n"
+    "                         follows, until the window's property PROPERTY reads VALUE (\"1\",\n"
+    "                         \"true\", a text), as a click waits for the answer to the one before\n"
+    "                         it; after 30 s the run fails, and the step is taken all the same\n"
     "  without --shot, --dump, --measure or --time-switch the program runs until its icon's Quit or\n"
     "  SIGTERM";
 
 namespace {
+
+// A click of the run, or its end (the shot, the dump, the measure or the timing) when `press` is
+// empty: taken `at` after the program runs, once the steps before it are taken and, when
+// `property` is given, once the window's property of that name reads `value`.
+struct Step {
+    QString press;
+    QString property;
+    QString value;
+    std::chrono::milliseconds at{0};
+};
 
 struct ProgramOptions {
     std::string machine;
@@ -88,7 +106,8 @@ struct ProgramOptions {
     bool measure = false;
     std::optional<int> time_switch_to;
     QString home;
-    std::vector<QString> presses;
+    std::vector<Step> presses;
+    Step end;  // its `at` is --after's
 
     bool ends_by_itself() const { return measure || time_switch_to || !shot.isEmpty() || !dump.isEmpty(); }
 };
@@ -139,7 +158,14 @@ bool parse(int argc, char** argv, ProgramOptions& o) {
         } else if (arg == "--home" && has_value) {
             o.home = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--press" && has_value) {
-            o.presses.push_back(QString::fromLocal8Bit(argv[++i]));
+            o.end.press = QString::fromLocal8Bit(argv[++i]);
+            o.presses.push_back(std::exchange(o.end, {}));
+        } else if (arg == "--when" && has_value && o.end.property.isEmpty()) {
+            const QString condition = QString::fromLocal8Bit(argv[++i]);
+            const qsizetype equals = condition.indexOf(u'=');
+            if (equals <= 0) return false;
+            o.end.property = condition.left(equals);
+            o.end.value = condition.mid(equals + 1);
         } else {
             return false;
         }
@@ -245,6 +271,57 @@ bool click_named(QQuickWindow* window, const QString& name) {
     return true;
 }
 
+// Takes the steps one after the other, each at its time and once its property reads its value.
+class StepRunner {
+public:
+    using Take = std::function<void(const Step&)>;
+    StepRunner(QObject& context, const QObject& window, std::vector<Step> steps, Take take, int& status)
+        : context_(context), window_(window), steps_(std::move(steps)), take_(std::move(take)), status_(status) {
+        since_.start();
+    }
+
+    void start() { next(0); }
+
+private:
+    static constexpr std::chrono::seconds kLongestWait{30};
+
+    void next(std::size_t k) {
+        if (k == steps_.size()) return;
+        const auto left = steps_[k].at - std::chrono::milliseconds(since_.elapsed());
+        QTimer::singleShot(std::max(left, std::chrono::milliseconds(0)), &context_,
+                           [this, k] { hold(k, QDeadlineTimer(kLongestWait)); });
+    }
+
+    void hold(std::size_t k, const QDeadlineTimer& limit) {
+        const Step& step = steps_[k];
+        if (!step.property.isEmpty()) {
+            const QVariant now = window_.property(step.property.toUtf8().constData());
+            if (!now.isValid()) {
+                std::fprintf(stderr, "aucune propriété %s à attendre\n", step.property.toUtf8().constData());
+                status_ = 1;
+            } else if (now.toString() != step.value) {
+                if (!limit.hasExpired()) {
+                    QTimer::singleShot(10, &context_, [this, k, limit] { hold(k, limit); });
+                    return;
+                }
+                std::fprintf(stderr, "%s vaut encore %s au lieu de %s après %lld s\n", step.property.toUtf8().constData(),
+                             now.toString().toUtf8().constData(), step.value.toUtf8().constData(),
+                             static_cast<long long>(kLongestWait.count()));
+                status_ = 1;
+            }
+        }
+        take_(step);
+        next(k + 1);
+    }
+
+    QObject& context_;
+    const QObject& window_;
+    std::vector<Step> steps_;
+    Take take_;
+    int& status_;
+    QElapsedTimer since_;
+};
+
 // A shipped machine by name, else the folder as given.
 std::filesystem::path machine_folder(const std::string& machine) {
     const std::filesystem::path given = path_from_utf8(machine);
@@ -324,6 +401,7 @@ int run_program_mode(int argc, char** argv) {
     ShellWindow* shell = nullptr;
     TrayIcon* tray = nullptr;
     int status = 0;
+    std::optional<StepRunner> runner;
     double cpu_at_loop = 0;
     QElapsedTimer since_loop;
     double tray_ms = 0;
@@ -356,17 +434,21 @@ int run_program_mode(int argc, char** argv) {
                 shell->contract().setProperty("page_index", *options.page);
                 shell->contract().page_selected(*options.page);
             }
-            for (std::size_t k = 0; k < options.presses.size(); ++k) {
-                const auto at = std::chrono::milliseconds(static_cast<long long>(1000.0 * static_cast<double>(k + 1) / options.speed));
-                QTimer::singleShot(at, shell->window(), [&, name = options.presses[k]] {
-                    if (click_named(shell->window(), name)) return;
-                    std::fprintf(stderr, "aucun élément nommé %s à cliquer\n", name.toUtf8().constData());
-                    status = 1;
-                });
+            std::vector<Step> steps = options.presses;
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                steps[k].at = std::chrono::milliseconds(static_cast<long long>(1000.0 * static_cast<double>(k + 1) / options.speed));
             }
-            if (!options.ends_by_itself()) return;
-            const auto after = std::chrono::milliseconds(static_cast<long long>(options.after_s * 1000.0 / options.speed));
-            QTimer::singleShot(after, shell->window(), [&] {
+            if (options.ends_by_itself()) {
+                steps.push_back(options.end);
+                steps.back().at = std::chrono::milliseconds(static_cast<long long>(options.after_s * 1000.0 / options.speed));
+            }
+            runner.emplace(*shell->window(), shell->contract(), std::move(steps), [&](const Step& step) {
+                if (!step.press.isEmpty()) {
+                    if (click_named(shell->window(), step.press)) return;
+                    std::fprintf(stderr, "aucun élément nommé %s à cliquer\n", step.press.toUtf8().constData());
+                    status = 1;
+                    return;
+                }
                 if (options.scroll_to_bottom) scroll_to_bottom(shell->window()->contentItem());
                 QTimer::singleShot(options.scroll_to_bottom ? 150 : 0, shell->window(), [&] {
                     if (!options.shot.isEmpty()) {
@@ -398,7 +480,8 @@ int run_program_mode(int argc, char** argv) {
                     }
                     application.quit();
                 });
-            });
+            }, status);
+            runner->start();
         });
     });
 

@@ -34,13 +34,27 @@ void GradientBand::make(const QSize& box, const QGradientStops& stops) {
         pixels_ = QImage();
         return;
     }
-    const QLinearGradient gradient = box_gradient(box, stops);
-    // Band pixel (u, v) is the box's pixel at any (x, y) with x + y = u + v: painted with the
-    // box's own gradient, whose value depends on x + y alone.
-    pixels_ = QImage(box.width() + box.height() - 1, band_rows, QImage::Format_RGB32);
-    QPainter painter(&pixels_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(pixels_.rect(), gradient);
+    // Band pixel (u, v) is the box's pixel at any (x, y) with x + y = u + v: one line painted
+    // with the box's own gradient, whose value depends on x + y alone, and each row the line
+    // moved left by its index. Each row painted with the gradient would not do: the painter
+    // rounds the same x + y differently from one row to the next, and a pixel would then change
+    // with the row of the band that a repaint happens to copy it from.
+    const int length = box.width() + box.height() - 1;
+    QImage line(length, 1, QImage::Format_RGB32);
+    {
+        QPainter painter(&line);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(line.rect(), box_gradient(box, stops));
+    }
+    const auto* from = reinterpret_cast<const QRgb*>(line.constScanLine(0));
+    pixels_ = QImage(length, band_rows, QImage::Format_RGB32);
+    for (int v = 0; v < band_rows; ++v) {
+        auto* row = reinterpret_cast<QRgb*>(pixels_.scanLine(v));
+        const int kept = std::max(0, length - v);
+        std::copy_n(from + std::min(v, length), kept, row);
+        // Past the box's last diagonal, never copied: the end stop.
+        std::fill(row + kept, row + length, from[length - 1]);
+    }
 }
 
 void GradientBand::draw(QPainter& painter, const QPoint& at, const QRect& rect) const {

@@ -162,7 +162,9 @@ TEST_F(BacklightOnFixtureLedTest, WithoutAKeyboardLedThePageShowsItUnavailable) 
 
 // The same through the real program (its start-up, its own provider and journal), started by
 // the test launcher on this machine with the fixture tree standing for /: two clicks on the
-// level button, a second apart, then what the window holds two seconds of margin later.
+// level button, a second apart at the least and the second once the first has its answer (a
+// click before it would ask for level 1 again), then what the window holds once the second has
+// its own, five seconds after the start at the earliest.
 TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsOwnScript) {
     for (const bool with_service : {true, false}) {
         SCOPED_TRACE(with_service ? "service" : "script");
@@ -181,7 +183,8 @@ TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsO
         QProcess launcher;
         launcher.setProcessEnvironment(environment);
         launcher.start(MIRABEX_UI_FIXTURE, {"--machine", "native", "--notice", "acknowledged", "--page", "6",
-                                            "--press", "backlight_level_button", "--press", "backlight_level_button",
+                                            "--press", "backlight_level_button", "--when", "backlight_level=1",
+                                            "--press", "backlight_level_button", "--when", "backlight_level=2",
                                             "--after", "5", "--home", home.path(), "--dump", dump});
         ASSERT_TRUE(launcher.waitForFinished(60000));
         EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();

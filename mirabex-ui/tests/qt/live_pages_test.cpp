@@ -9,8 +9,11 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QSGRendererInterface>
 #include <QSignalSpy>
 #include <QVariant>
+#include <QtQuick/private/qquickwindow_p.h>
+#include <QtQuick/private/qsgabstractsoftwarerenderer_p.h>
 
 #include <algorithm>
 #include <cmath>
@@ -137,6 +140,15 @@ protected:
     static double bottom(QQuickItem* item) { return item->y() + item->height(); }
 
     QRectF in_window(QQuickItem* item) const { return rect_in(item, window()->contentItem()); }
+
+    // A drawing of the whole window. The software scene graph's grab draws only what changed
+    // since its last frame, over that frame, so its renderer is first told that all changed.
+    QImage whole_drawing() const {
+        if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+            static_cast<QSGAbstractSoftwareRenderer*>(QQuickWindowPrivate::get(window())->renderer)->markDirty();
+        }
+        return window()->grabWindow();
+    }
 };
 
 // ---- Monitoring ---------------------------------------------------------------------------
@@ -603,12 +615,15 @@ TEST_F(LivePageTest, TheBackgroundGradientIsWholeInFramesThatRepaintAPart) {
         auto curves = four_curves();
         for (const char* path : {"M 0 10.0 L 1000.0 90.0", "M 0 90.0 L 1000.0 10.0", "M 0 50.0 L 1000.0 50.0"}) {
             for (auto& card : curves) card.curve = path;
+            QSignalSpy frame(window(), &QQuickWindow::frameSwapped);
             contract().set_metric_curves(curves);
             settle();
+            // Asked for, not necessarily made yet on a loaded machine.
+            ASSERT_TRUE(!frame.isEmpty() || frame.wait(10000)) << "no frame shows " << path;
         }
         const QImage frames = window()->screen()->grabWindow(window()->winId()).toImage().convertToFormat(
             QImage::Format_RGB32);
-        const QImage whole = window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = whole_drawing().convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(frames.size(), size);
         ASSERT_EQ(whole.size(), size);
         // Where nothing covers it: the page's left margin, beside the header and the cards.
