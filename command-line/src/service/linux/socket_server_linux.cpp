@@ -146,7 +146,10 @@ int run_service_dispatcher() {
                                       service_backlight_actions(service_script_options(stop_read.get())));
     ::unlink(path.c_str());
     stop_signal_fd.store(-1);
-    if (!served) return refuse_start(served.error());
+    if (!served) {
+        write_standard_error("erreur : service arrêté : " + served.error() + "\n");
+        return 1;
+    }
     return 0;
 }
 

@@ -603,9 +603,20 @@ TEST_F(ServiceLinuxWithLed, ALimitLoweredBelowItsConnectionsIsFollowed) {
     EXPECT_EQ(stop(), 0);
 }
 
+// The service's standard error kept in a file, for the tests that read what it said.
+class ServiceLinuxSaying : public ServiceLinux {
+protected:
+    void prepare_service_process() const override {
+        const int log = ::open(error_log().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (log >= 0) ::dup2(log, STDERR_FILENO);
+    }
+    std::string error_log() const { return root_.path() + "/service.err"; }
+};
+
 // A wait that fails (here: fewer descriptors than the three it always waits on) ends the
-// service with an error, never as the stop it was not asked for.
-TEST_F(ServiceLinux, AWaitThatFailsEndsItWithAnError) {
+// service with an error that says so, never as the stop it was not asked for, nor as a start
+// that was refused.
+TEST_F(ServiceLinuxSaying, AWaitThatFailsEndsItWithAnError) {
     const rlimit two{2, descriptor_limit()};
     ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &two, nullptr), 0);
     const auto client = connect_to(socket_path_);  // wakes the wait it is in
@@ -618,6 +629,9 @@ TEST_F(ServiceLinux, AWaitThatFailsEndsItWithAnError) {
     ASSERT_TRUE(WIFEXITED(status)) << "still running, or ended by a signal";
     pid_ = -1;
     EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = read_whole_file(error_log());
+    EXPECT_EQ(said.rfind("erreur : service arrêté : poll : ", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // A system account's client is told so, clearly, and runs no script of its own.
