@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-
 #include "core/config/config_files.h"
+#include "core/system/standard_error.h"
 #include "health/civil_date.h"
 
 namespace mirabex::ui {
@@ -52,9 +51,7 @@ void Journal::record(bool automatic, std::string_view action, std::string_view d
     const JournalEntry entry{outcome, std::string(detail), action, unix_seconds(environment_->now()), automatic};
     auto appended = append(entry);
     if (appended) return;
-    const std::string message = "journal non écrit : " + appended.error().text + "\n";
-    std::fwrite(message.data(), 1, message.size(), stderr);
-    std::fflush(stderr);
+    write_standard_error("journal non écrit : " + appended.error().text + "\n");
 }
 
 IoResult<std::filesystem::path> Journal::append(const JournalEntry& entry) const {
