@@ -1,9 +1,9 @@
 import QtQuick
 import Mirabex.Widgets
 
-// A curve given as path commands in the curves' box (CurveStroke's box_width x box_height),
-// stretched over the whole item with a stroke that stays 2 px wide whatever the stretch, so that
-// the item's top, middle and bottom keep marking 100, 50 and 0 %. Qt's reader draws the part of
+// A curve given as path commands in the curves' box (window/curve_box.h), stretched over the
+// whole item with a stroke that stays 2 px wide whatever the stretch, so that the item's top,
+// middle and bottom keep marking 100, 50 and 0 %. Qt's reader draws the part of
 // a path before a fault, so a text that is not complete path data draws no curve at all.
 CurveItem {
     id: curve

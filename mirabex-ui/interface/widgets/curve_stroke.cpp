@@ -63,7 +63,7 @@ void CurveStroke::repaint() {
     const qreal h = height() - 2 * margin();
     if (!shape_.empty() && w > 0 && h > 0 && color_.alpha() != 0) {
         // The path is stretched to the box, the stroke is not: 2 px whatever the stretch.
-        const QTransform to_box = QTransform::fromScale(w / box_width(), h / box_height()) *
+        const QTransform to_box = QTransform::fromScale(w / kCurveBoxWidth, h / kCurveBoxHeight) *
                                   QTransform::fromTranslate(margin(), margin());
         shape_.segments(to_box, segments_);
     }

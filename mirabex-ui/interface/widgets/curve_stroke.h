@@ -44,13 +44,10 @@ class CurveStroke : public QQuickItem {
     // Complete path data in the box, or empty for no curve.
     Q_PROPERTY(QString path READ path WRITE set_path NOTIFY pathChanged)
     Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY colorChanged)
-    // The box that the core writes the path data in, stretched over the stroke less its margin; and the margin, 2 px, by which the stroke stands past the curve's item on every side.
-    Q_PROPERTY(qreal box_width READ box_width CONSTANT)
-    Q_PROPERTY(qreal box_height READ box_height CONSTANT)
+    // By how much the stroke stands past the curve's item on every side: the curves' box
+    // (window/curve_box.h) is stretched over the stroke less this margin.
     Q_PROPERTY(qreal margin READ margin CONSTANT)
 public:
-    static constexpr qreal box_width() { return kCurveBoxWidth; }
-    static constexpr qreal box_height() { return kCurveBoxHeight; }
     static constexpr qreal margin() { return 2; }
 
     explicit CurveStroke(QQuickItem* parent = nullptr);
