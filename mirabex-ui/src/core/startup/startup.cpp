@@ -166,7 +166,6 @@ void set_up_tray(TrayPort& tray, const std::shared_ptr<UiContext>& context) {
     tray.set_visible(true);
 }
 
-
 // What every stage reads and none releases: the ports, the options with the texts of their
 // language, and the error stream.
 struct RunInputs {
