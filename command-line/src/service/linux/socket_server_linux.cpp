@@ -110,7 +110,7 @@ int refuse_start(const std::string& cause) {
 }  // namespace
 
 int run_service_dispatcher() {
-    if (::geteuid() != 0) return refuse_start("le service s'exécute en root");
+    if (::geteuid() != 0) return refuse_start("le service doit s'exécuter en root");
     // A fixture root handed on by `sudo -E` is worked on only when it is root's alone.
     if (std::string refused; !hal::linux_backend::fixture_root(&refused) && !refused.empty()) {
         write_standard_error("attention : MIRABEX_LINUX_ROOT ignoré : " + refused + "\n");

@@ -35,6 +35,7 @@
 #include "service/pipe_request.h"
 #include "service/linux/service_clients.h"
 #include "support/file_text.h"
+#include "support/linux/program_run.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
 
@@ -261,6 +262,16 @@ TEST_F(ServiceLinux, ServesRootAndLoginUsersAndRefusesTheRestClearly) {
                               }),
               refusal("1000 à 60000", 100000));
     EXPECT_EQ(stop(), 0);
+}
+
+// Started by anyone but root, the service says what it needs and ends, before it makes or
+// listens on anything.
+TEST(ServiceLinuxStart, AnUnprivilegedStartSaysItMustRunAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the start is tried as nobody";
+    const testing::ProgramRun run = testing::run_program_as(65534, MIRABEX_PROGRAM, {"--service"});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.standard_error, "erreur : démarrage du service refusé : le service doit s'exécuter en root\n");
+    EXPECT_EQ(run.standard_output, "");
 }
 
 // The range is the one login.defs gives, in any of the number forms it allows.
