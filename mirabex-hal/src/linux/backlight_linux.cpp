@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -14,8 +15,10 @@
 #include "backlight/transport.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/process.h"
 #include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/os/chase.h"
 #include "mirabex/os/file_io.h"
 
 namespace mirabex::embedded {
@@ -141,8 +144,17 @@ std::optional<HalResult<std::string>> exchange_with_service(const std::string& e
 
 std::string system_temp_folder() {
     const char* tmp = std::getenv("TMPDIR");
-    if (tmp != nullptr && tmp[0] == '/') return tmp;
-    return "/tmp";
+    if (tmp == nullptr || tmp[0] != '/') return "/tmp";
+    // A privileged run's script folder is named by its path until the shell has read the
+    // script: in a folder someone else may write (a user's TMPDIR that `sudo -E` handed on),
+    // they could rename it away and put their own folder and script in its place. Only a
+    // folder that no one but root could change, or a sticky one as /tmp, where no one else may
+    // rename root's entries, will do.
+    if (running_privileged()) {
+        auto place = os::chase(tmp, {os::CHASE_TRUSTED, 0});
+        if (!place || !place->entry || !S_ISDIR(place->info.st_mode)) return "/tmp";
+    }
+    return tmp;
 }
 
 std::optional<std::string> executable_path() {

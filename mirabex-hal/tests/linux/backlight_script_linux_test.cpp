@@ -4,11 +4,14 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "backlight/transport.h"
 #include "mirabex/hal/backlight.h"
 #include "mirabex/hal/process.h"
 #include "support/file_text.h"
+#include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
@@ -155,6 +158,43 @@ TEST(BacklightShellScript, NothingIsLeftBehindAfterAFailure) {
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().message.rfind("sh indisponible : ", 0), 0u) << result.error().message;
     EXPECT_TRUE(std::filesystem::is_empty(fixture.temp.fs_path()));
+}
+
+// Where a privileged run makes its script folder: the shell reads the script by its path, so a
+// TMPDIR that someone else may write (a user's, handed on by `sudo -E`) would let them put their
+// own folder and script in its place, to be run as root. Only a folder that no one but root could
+// change, or a sticky one, is taken; an ordinary run takes its own TMPDIR as it is.
+TEST(BacklightShellScript, APrivilegedRunMakesItsScriptFolderOnlyWhereNoOneElseMayRenameIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root and folders of other users";
+    testing::TempDir base;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"root's folder", 0, 0755, true},
+        {"a sticky folder of root's open to all", 0, 01777, true},
+        {"a login user's folder", 1001, 0755, false},
+        {"nobody's folder", 65534, 0700, false},
+        {"root's folder its group may write", 0, 0775, false},
+        {"root's folder anyone may write", 0, 0777, false},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path folder = base.fs_path() / "tmp";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        testing::ScopedEnv env;
+        env.set("TMPDIR", folder.string());
+        EXPECT_EQ(backlight_detail::system_temp_folder(), c.taken ? folder.string() : "/tmp") << c.name;
+        if (c.owner != 0) {
+            EXPECT_EQ(testing::run_as(c.owner, [] { return backlight_detail::system_temp_folder(); }), folder.string())
+                << c.name << ", in its owner's own run";
+        }
+    }
 }
 
 TEST(BacklightShellScript, ConcurrentCallsInOneProcessDoNotCollide) {
