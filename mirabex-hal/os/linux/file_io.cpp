@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -83,11 +84,14 @@ Result<std::string, int> read_regular_at(int folder, const std::string& name, st
 
 int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode) {
     static constexpr char kDigits[] = "0123456789abcdef";
+    static constexpr std::size_t kNameMax = NAME_MAX;
+    static constexpr std::size_t kSuffix = 5 + 16;  // ".tmp-" and the random digits
     std::random_device random;
     std::string temporary;
     UniqueFd file;
     for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-        temporary = name + ".tmp-";
+        // The name's own beginning, short enough that the suffix keeps it a valid name.
+        temporary = name.substr(0, std::min<std::size_t>(name.size(), kNameMax - kSuffix)) + ".tmp-";
         for (int word = 0; word < 2; ++word) {
             for (std::uint32_t bits = random(), digit = 0; digit < 8; ++digit, bits >>= 4) temporary += kDigits[bits & 15];
         }

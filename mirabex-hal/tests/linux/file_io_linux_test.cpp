@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "mirabex/os/file_io.h"
 #include "support/temp_dir.h"
@@ -55,6 +57,22 @@ TEST(BoundedRead, OnlyARegularFileWithinItsBound) {
     auto status = read_regular_at(AT_FDCWD, "/proc/self/status", 1 << 20);
     ASSERT_TRUE(status);
     EXPECT_NE(status->find("Pid:"), std::string::npos);
+}
+
+// Any name the folder may hold is replaced, the longest one too: the temporary file beside it
+// is named within the system's bound.
+TEST(AtomicReplace, NamesUpToTheLongestAreWritten) {
+    testing::TempDir dir;
+    const UniqueFd folder(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    for (const std::size_t length : {std::size_t{1}, std::size_t{234}, std::size_t{235}, std::size_t{NAME_MAX}}) {
+        const std::string name(length, 'r');
+        EXPECT_EQ(replace_at(folder.get(), name, "first", 0644), 0) << length;
+        EXPECT_EQ(replace_at(folder.get(), name, "second", 0644), 0) << length << ", over the first";
+        std::ifstream in(dir.fs_path() / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "second") << length;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.fs_path()), {}), 4) << "a temporary file left behind";
 }
 
 }  // namespace
