@@ -18,6 +18,9 @@ namespace {
 std::optional<std::string> own_user_dirs(const std::filesystem::path& config) {
     auto file = os::chase((config / "user-dirs.dirs").native(), {os::CHASE_TRUSTED_LINKS, std::nullopt});
     if (!file || !file->entry || file->folder_info.st_uid != ::geteuid()) return std::nullopt;
+    // Nor someone else's file in it (a folder of root's that all may write, as /tmp, or a file
+    // handed over): its owner would say where the report is written.
+    if (file->info.st_uid != ::geteuid()) return std::nullopt;
     auto text = os::read_regular(file->entry.get(), 64 * 1024);
     if (!text) return std::nullopt;
     return std::move(*text);

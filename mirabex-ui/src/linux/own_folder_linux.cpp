@@ -130,4 +130,11 @@ IoResult<std::string> OwnFolder::read(std::string_view name, std::size_t limit) 
     return content;
 }
 
+IoStatus OwnFolder::remove(std::string_view name) const {
+    if (::unlinkat(static_cast<int>(handle_), std::string(name).c_str(), 0) != 0 && errno != ENOENT) {
+        return fail(IoError::system(errno));
+    }
+    return Unit{};
+}
+
 }  // namespace mirabex::ui

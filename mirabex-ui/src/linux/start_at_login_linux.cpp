@@ -1,20 +1,21 @@
 // Start at login on Linux: the XDG autostart entry `mirabex.desktop`, which every desktop
 // session starts when it opens.
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "core/config/start_at_login.h"
 #include "core/system/file_system.h"
+#include "core/system/own_folder.h"
 #include "linux/user_config_linux.h"
 
 namespace mirabex::ui {
 namespace {
 
+constexpr const char* kAutostartName = "mirabex.desktop";
+
 std::optional<std::filesystem::path> autostart_entry(const Environment& environment) {
     auto home = linux_port::config_home(environment);
     if (!home) return std::nullopt;
-    return *home / "autostart" / "mirabex.desktop";
+    return *home / "autostart" / kAutostartName;
 }
 
 // `Hidden=true` in an entry means that it was removed.
@@ -39,14 +40,24 @@ bool run_key_present(const PlatformContext& context) {
 }
 
 IoStatus set_run_key(std::string_view executable, bool on, const PlatformContext& context) {
-    auto entry = autostart_entry(*context.environment);
-    if (!entry) return fail(IoError::not_found(kNoConfigFolder));
-    if (on) {
-        if (auto made = create_folders(entry->parent_path()); !made) return made;
-        return replace_file(*entry, autostart_entry_text(executable));
+    auto home = linux_port::config_home(*context.environment);
+    if (!home) return fail(IoError::not_found(kNoConfigFolder));
+    // The autostart folder as an own folder, as the configuration folder is: a root run with a
+    // user's HOME or XDG_CONFIG_HOME makes, writes and removes nothing there, nor where a link
+    // of that user's on the way would lead (another user's autostart folder, the system's).
+    const auto missing = [](const IoError& error) { return error.kind == IoError::Kind::System && error.code == ENOENT; };
+    auto config = OwnFolder::open(*home, on);
+    if (!config) {
+        if (!on && missing(config.error())) return Unit{};
+        return fail(std::move(config).error());
     }
-    if (::unlink(entry->c_str()) != 0 && errno != ENOENT) return fail(IoError::system(errno));
-    return Unit{};
+    auto folder = config->sub_folder("autostart", on);
+    if (!folder) {
+        if (!on && missing(folder.error())) return Unit{};
+        return fail(std::move(folder).error());
+    }
+    if (on) return folder->replace(kAutostartName, autostart_entry_text(executable));
+    return folder->remove(kAutostartName);
 }
 
 }  // namespace mirabex::ui

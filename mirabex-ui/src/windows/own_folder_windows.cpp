@@ -37,4 +37,13 @@ IoResult<std::string> OwnFolder::read(std::string_view name, std::size_t limit) 
     return read_file(path_ / path_from_utf8(name), limit);
 }
 
+IoStatus OwnFolder::remove(std::string_view name) const {
+    const std::filesystem::path file = path_ / path_from_utf8(name);
+    if (!::DeleteFileW(file.c_str())) {
+        const DWORD code = ::GetLastError();
+        if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) return fail(IoError::system(static_cast<int>(code)));
+    }
+    return Unit{};
+}
+
 }  // namespace mirabex::ui

@@ -37,6 +37,9 @@ public:
     IoStatus replace(std::string_view name, std::string_view contents) const;
     IoStatus append(std::string_view name, std::string_view bytes) const;
     IoResult<std::string> read(std::string_view name, std::size_t limit) const;
+    // Removes the file `name` of this folder (a link in its place is removed, not followed); a
+    // name that is free already is success.
+    IoStatus remove(std::string_view name) const;
 
 private:
     OwnFolder(std::filesystem::path path, std::intptr_t handle) noexcept : path_(std::move(path)), handle_(handle) {}

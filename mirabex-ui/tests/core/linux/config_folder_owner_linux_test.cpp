@@ -12,6 +12,7 @@
 #include "core/config/config_files.h"
 #include "core/config/downloads.h"
 #include "core/config/journal.h"
+#include "core/config/start_at_login.h"
 #include "core/system/own_folder.h"
 #include "support/fake_environment.h"
 #include "support/file_text.h"
@@ -290,6 +291,90 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromTheUsersUserDirs) {
         EXPECT_TRUE(fs::is_regular_file(users_report)) << how;
         fs::remove(users_report);
     }
+}
+
+// Nor from another user's file in a folder of root's: one of the shared temporary kind, where
+// anyone may leave a file (an XDG_CONFIG_HOME set to it), or root's own, where the file was
+// handed over. Root writes into its own Downloads, not where that file says.
+TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFolder) {
+    const fs::path roots_home = base_.fs_path() / "roots-home";
+    const fs::path roots_own = base_.fs_path() / "roots-downloads";
+    const fs::path shared = base_.fs_path() / "shared";
+    const fs::path roots_config = roots_home / ".config";
+    for (const fs::path& p : {roots_home, roots_own, shared, roots_config}) fs::create_directory(p);
+    ::chmod(shared.c_str(), 01777);
+    FakeEnvironment roots_environment;
+    roots_environment.variables["HOME"] = roots_home.string();
+    roots_environment.at_unix_seconds(1740837909);
+    PlatformContext context;
+    context.environment = &roots_environment;
+    for (const fs::path& config : {shared, roots_config}) {
+        if (config == shared) {
+            roots_environment.variables["XDG_CONFIG_HOME"] = shared.string();
+        } else {
+            roots_environment.variables.erase("XDG_CONFIG_HOME");
+        }
+        std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+        own(config / "user-dirs.dirs", kUser);
+        auto written = write_health_report_file("<html></html>", context);
+        EXPECT_EQ(written.ok() ? written->string() : written.error().text,
+                  (roots_home / "Downloads" / "sante-1740837909.html").string())
+            << config;
+        EXPECT_TRUE(fs::is_empty(roots_own)) << config;
+        fs::remove(config / "user-dirs.dirs");
+    }
+}
+
+// The autostart entry as the configuration folder: root with the user's HOME makes, writes and
+// removes nothing there, nor through the user's link in its own configuration folder to a folder
+// of root's (the system's autostart folder, say); the user's own run does, through a link of
+// its own too.
+TEST_F(ConfigFolderOwner, RootMakesNoAutostartEntryInTheUsersFolders) {
+    const auto entry = config_ / "autostart" / "mirabex.desktop";
+    const auto switched = [](bool on, const FakeEnvironment& environment) {
+        PlatformContext context;
+        context.environment = &environment;
+        auto done = set_run_key("/usr/bin/mirabex-ui", on, context);
+        return done.ok() ? std::string("ok") : done.error().text;
+    };
+    const std::string refusal = "dossier d'un autre utilisateur (uid 1001) : " + config_.string();
+    EXPECT_EQ(switched(true, environment_), refusal);
+    EXPECT_FALSE(fs::exists(config_ / "autostart"));
+    fs::create_directory(config_ / "autostart");
+    own(config_ / "autostart", kUser);
+    std::ofstream(entry) << "the user's own\n";
+    own(entry, kUser);
+    EXPECT_EQ(switched(true, environment_), refusal);
+    EXPECT_EQ(switched(false, environment_), refusal);
+    EXPECT_EQ(testing::read_whole_file(entry), "the user's own\n");
+    EXPECT_EQ(roots_files(), std::vector<std::string>{});
+
+    // Root's own configuration folder, with the user's link in the autostart folder's place.
+    const fs::path roots_home = base_.fs_path() / "roots-home";
+    const fs::path roots_autostart = base_.fs_path() / "roots-autostart";
+    fs::create_directories(roots_home / ".config");
+    fs::create_directory(roots_autostart);
+    std::ofstream(roots_autostart / "mirabex.desktop") << "root's own\n";
+    fs::create_directory_symlink(roots_autostart, roots_home / ".config" / "autostart");
+    own(roots_home / ".config" / "autostart", kUser);
+    FakeEnvironment roots_environment;
+    roots_environment.variables["HOME"] = roots_home.string();
+    const std::string link_refusal = "lien symbolique non suivi : " + (roots_home / ".config" / "autostart").string();
+    EXPECT_EQ(switched(true, roots_environment), link_refusal);
+    EXPECT_EQ(switched(false, roots_environment), link_refusal);
+    EXPECT_EQ(testing::read_whole_file(roots_autostart / "mirabex.desktop"), "root's own\n");
+
+    // The user's own run, its autostart folder its own link to its own folder.
+    const fs::path dotfiles = home_ / "dotfiles";
+    fs::create_directory(dotfiles);
+    own(dotfiles, kUser);
+    fs::remove_all(config_ / "autostart");
+    fs::create_directory_symlink(dotfiles, config_ / "autostart");
+    own(config_ / "autostart", kUser);
+    EXPECT_EQ(testing::run_as(kUser, [&] { return switched(true, environment_); }), "ok");
+    EXPECT_EQ(testing::read_whole_file(dotfiles / "mirabex.desktop"), autostart_entry_text("/usr/bin/mirabex-ui"));
+    EXPECT_EQ(testing::run_as(kUser, [&] { return switched(false, environment_); }), "ok");
+    EXPECT_FALSE(fs::exists(dotfiles / "mirabex.desktop"));
 }
 
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
