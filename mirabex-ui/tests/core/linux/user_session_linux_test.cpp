@@ -38,7 +38,17 @@ protected:
 
 TEST_F(UserSession, AutostartEntryCreatedReadBackAndRemoved) {
     EXPECT_FALSE(run_key_present(context_));
-    ASSERT_TRUE(set_run_key("/opt/Mirabex Test/mirabex-ui", true, context_).ok());
+    // Under a umask that leaves folders open to all, what it makes for the entry is still the
+    // user's alone: the autostart folder and the .config that was missing above it.
+    const mode_t umask_before = ::umask(022);
+    const bool set = set_run_key("/opt/Mirabex Test/mirabex-ui", true, context_).ok();
+    ::umask(umask_before);
+    ASSERT_TRUE(set);
+    for (const std::filesystem::path& folder : {home() / ".config", entry().parent_path()}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
     EXPECT_TRUE(run_key_present(context_));
     EXPECT_EQ(testing::read_whole_file(entry()), autostart_entry_text("/opt/Mirabex Test/mirabex-ui"));
     // Switching on again rewrites the entry for the executable of now.
