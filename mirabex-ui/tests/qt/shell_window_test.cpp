@@ -4,6 +4,7 @@
 #include <QQmlError>
 #include <QPointer>
 
+#include <cmath>
 #include <vector>
 
 #include "support/pixels.h"
@@ -354,6 +355,20 @@ TEST_F(ShellTest, EveryNavigationEntryIsWholeAtTheSmallestSize) {
         const QPoint below(inside.x(), static_cast<int>(selected.bottom()) + 1);
         ASSERT_LT(below.y(), static_cast<int>(sidebar->height()) - 1);
         EXPECT_GT(image.pixelColor(inside).lightness(), image.pixelColor(below).lightness() + 4);
+
+        // Under the last entry, down to the column's border, only the column shows: no sliver of
+        // the status card it pushed out. The column's left padding gives its colour on each row.
+        int lighter_rows = 0;
+        for (int y = static_cast<int>(std::ceil(last.bottom())) + 1; y < static_cast<int>(sidebar->height()) - 1; ++y) {
+            const int column = image.pixelColor(7, y).lightness();
+            for (int x = 14; x < 222; ++x) {
+                if (image.pixelColor(x, y).lightness() > column + 4) {
+                    ++lighter_rows;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(lighter_rows, 0) << "rows under the last entry show something lighter than the column";
     }
 }
 
