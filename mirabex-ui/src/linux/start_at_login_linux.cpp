@@ -18,6 +18,13 @@ std::optional<std::filesystem::path> autostart_entry(const Environment& environm
     return *home / "autostart" / kAutostartName;
 }
 
+// The autostart folder of the configuration folder `home`, both made when `create` is set.
+IoResult<OwnFolder> autostart_folder(const std::filesystem::path& home, bool create) {
+    auto config = OwnFolder::open(home, create);
+    if (!config) return fail(std::move(config).error());
+    return config->sub_folder("autostart", create);
+}
+
 // `Hidden=true` in an entry means that it was removed.
 bool hidden(std::string_view entry) {
     for (std::size_t pos = 0; pos < entry.size();) {
@@ -45,15 +52,11 @@ IoStatus set_run_key(std::string_view executable, bool on, const PlatformContext
     // The autostart folder as an own folder, as the configuration folder is: a root run with a
     // user's HOME or XDG_CONFIG_HOME makes, writes and removes nothing there, nor where a link
     // of that user's on the way would lead (another user's autostart folder, the system's).
-    const auto missing = [](const IoError& error) { return error.kind == IoError::Kind::System && error.code == ENOENT; };
-    auto config = OwnFolder::open(*home, on);
-    if (!config) {
-        if (!on && missing(config.error())) return Unit{};
-        return fail(std::move(config).error());
-    }
-    auto folder = config->sub_folder("autostart", on);
+    auto folder = autostart_folder(*home, on);
     if (!folder) {
-        if (!on && missing(folder.error())) return Unit{};
+        const IoError& error = folder.error();
+        // Nothing to remove where there is no folder.
+        if (!on && error.kind == IoError::Kind::System && error.code == ENOENT) return Unit{};
         return fail(std::move(folder).error());
     }
     if (on) return folder->replace(kAutostartName, autostart_entry_text(executable));
