@@ -579,6 +579,10 @@ char loop_state(pid_t service) {
 // and sleeps instead of being woken by it again and again; once descriptors are back, it is
 // served.
 TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
+    // The worker thread has carried out an operation before the descriptors go: the sanitizers'
+    // runtime opens a pipe of its own to check the thread's first call, and without one it takes
+    // a sound call for a fault.
+    ASSERT_TRUE(request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n").has_value());
     rlimit saved{};
     const rlimit none{3, descriptor_limit()};  // the standard streams take them all
     ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &none, &saved), 0);
