@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,54 @@ TEST(ClientTable, AFullTableLetsTheFullestUsersNewestSilentConnectionGo) {
         EXPECT_EQ(table.size(), 5u) << c.name;
         table.remove(*admission.let_go);
         EXPECT_EQ(table.size(), 5u) << c.name << ": the connection let go was already out of the table";
+    }
+}
+
+// Whatever became of a connection's request, the connection is no longer silent: a newcomer who
+// finds every place taken has another one let go, never this one, even told busy already (its
+// client is reading that reply, or taking it, when its place is asked for).
+TEST(ClientTable, AConnectionWhoseRequestCameIsNeverLetGoForANewcomer) {
+    struct Case {
+        const char* name;
+        std::function<void(ClientTable&, ConnectionId first, ConnectionId newest)> request;
+    };
+    const Case cases[] = {
+        {"answered without an operation", [](ClientTable& t, ConnectionId, ConnectionId newest) { t.answered(newest); }},
+        {"waiting its turn", [](ClientTable& t, ConnectionId, ConnectionId newest) { t.queue(newest, kRead); }},
+        {"carried out",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             t.start_next(kStart);
+         }},
+        {"answered by its run",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             t.start_next(kStart);
+             t.finish();
+         }},
+        {"told busy: its user's earlier operation still waits",
+         [](ClientTable& t, ConnectionId first, ConnectionId newest) {
+             t.queue(first, kRead);
+             EXPECT_FALSE(t.queue(newest, write(1)));
+         }},
+        {"told busy: it could not start in time",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             EXPECT_EQ(t.take_late(kStart + kStartBound), std::vector<ConnectionId>{newest});
+         }},
+        {"told busy at the stop",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             EXPECT_EQ(t.take_late(Clock::time_point::max()), std::vector<ConnectionId>{newest});
+         }},
+    };
+    for (const Case& c : cases) {
+        ClientTable table({4, 4});
+        const auto ids = admit_all(table, {kAlice, kAlice, kAlice, kBob});
+        c.request(table, ids[0], ids[2]);
+        const ClientTable::Admission admission = table.admit(kCarol, kStart);
+        EXPECT_TRUE(admission.id.has_value()) << c.name;
+        EXPECT_EQ(admission.let_go, ids[1]) << c.name << ": Alice's newest silent one";
     }
 }
 
