@@ -624,6 +624,9 @@ char loop_state(pid_t service) {
 // and sleeps instead of being woken by it again and again; once descriptors are back, it is
 // served.
 TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
+    // Once the worker's thread has run: a loaded machine may start it late, and under the
+    // sanitizers its first steps need a descriptor (for their check of its memory).
+    ASSERT_TRUE(request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n").has_value());
     rlimit saved{};
     const rlimit none{3, descriptor_limit()};  // the standard streams take them all
     ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &none, &saved), 0);
