@@ -59,6 +59,16 @@ const std::vector<Scenario>& scenarios() {
          }},
         {"churn", "uid 1002 connecting and closing in a loop, 4 processes",
          [](ServiceLoad& load, const std::string& path) { load.churn(path, 1002, 4); }},
+        {"readers", "50 login uids (3001-3050) reading back to back, 2 threads each",
+         [](ServiceLoad& load, const std::string& path) {
+             for (uid_t uid = 3001; uid <= 3050; ++uid) load.back_to_back(path, uid, 2, "{\"op\":\"keyboard_read\"}\n");
+         }},
+        {"writers", "50 login uids (3001-3050) writing back to back",
+         [](ServiceLoad& load, const std::string& path) {
+             for (uid_t uid = 3001; uid <= 3050; ++uid) {
+                 load.back_to_back(path, uid, 1, "{\"op\":\"keyboard_write\",\"level\":" + std::to_string(uid % 3) + "}\n");
+             }
+         }},
     };
     return all;
 }

@@ -76,6 +76,7 @@ bool ClientTable::queue(ConnectionId id, const BacklightOperation& operation) {
     }
     entry.stage = Stage::Waiting;
     entry.operation = operation;
+    entry.asked = ++asked_;
     return true;
 }
 
@@ -97,30 +98,39 @@ void ClientTable::remove(ConnectionId id) {
 
 std::optional<BacklightOperation> ClientTable::start_next(Clock::time_point now) {
     if (running_ || waiting_.empty()) return std::nullopt;
-    const auto on_time = [&](const std::pair<const UserKey, ConnectionId>& waiting) {
-        return now < entries_.at(waiting.second).came + kStartBound;
-    };
-    // The user after the one served last, in the keys' order, round and round.
-    auto turn = last_turn_ ? waiting_.upper_bound(*last_turn_) : waiting_.begin();
-    auto chosen = std::find_if(turn, waiting_.end(), on_time);
-    if (chosen == waiting_.end()) {
-        chosen = std::find_if(waiting_.begin(), turn, on_time);
-        if (chosen == turn) return std::nullopt;
+    const auto on_time = [&](const Entry& entry) { return now < entry.came + kStartBound; };
+    const Entry* chosen = nullptr;
+    std::pair<std::uint64_t, std::uint64_t> chosen_rank;
+    for (const auto& [user, id] : waiting_) {
+        const Entry& entry = entries_.at(id);
+        if (!on_time(entry)) continue;
+        const std::pair<std::uint64_t, std::uint64_t> rank{last_served(user), entry.asked};
+        if (!chosen || rank < chosen_rank) {
+            chosen = &entry;
+            chosen_rank = rank;
+        }
     }
+    if (!chosen) return std::nullopt;
 
-    const BacklightOperation operation = entries_.at(chosen->second).operation;
-    last_turn_ = chosen->first;
+    const bool write = chosen->operation.write;
+    BacklightOperation operation = chosen->operation;
+    std::uint64_t asked_last = 0;
+    ++runs_;
     running_.emplace();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         Entry& entry = entries_.at(it->second);
-        const bool along = !operation.write && !entry.operation.write && on_time(*it);
-        if (it == chosen || along) {
-            entry.stage = Stage::Running;
-            running_->push_back(it->second);
-            it = waiting_.erase(it);
-        } else {
+        if (entry.operation.write != write || !on_time(entry)) {
             ++it;
+            continue;
         }
+        if (entry.asked > asked_last) {
+            asked_last = entry.asked;
+            operation = entry.operation;
+        }
+        entry.stage = Stage::Running;
+        running_->push_back(it->second);
+        served_[it->first] = runs_;
+        it = waiting_.erase(it);
     }
     return operation;
 }
@@ -154,6 +164,11 @@ std::optional<ClientTable::Clock::time_point> ClientTable::next_late() const {
         if (!next || late < *next) next = late;
     }
     return next;
+}
+
+std::uint64_t ClientTable::last_served(const UserKey& user) const {
+    const auto it = served_.find(user);
+    return it == served_.end() ? 0 : it->second;
 }
 
 std::size_t ClientTable::open_for(const UserKey& user) const {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,54 @@ TEST(ClientTable, AFullTableLetsTheFullestUsersNewestSilentConnectionGo) {
     }
 }
 
+// Whatever became of a connection's request, the connection is no longer silent: a newcomer who
+// finds every place taken has another one let go, never this one, even told busy already (its
+// client is reading that reply, or taking it, when its place is asked for).
+TEST(ClientTable, AConnectionWhoseRequestCameIsNeverLetGoForANewcomer) {
+    struct Case {
+        const char* name;
+        std::function<void(ClientTable&, ConnectionId first, ConnectionId newest)> request;
+    };
+    const Case cases[] = {
+        {"answered without an operation", [](ClientTable& t, ConnectionId, ConnectionId newest) { t.answered(newest); }},
+        {"waiting its turn", [](ClientTable& t, ConnectionId, ConnectionId newest) { t.queue(newest, kRead); }},
+        {"carried out",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             t.start_next(kStart);
+         }},
+        {"answered by its run",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             t.start_next(kStart);
+             t.finish();
+         }},
+        {"told busy: its user's earlier operation still waits",
+         [](ClientTable& t, ConnectionId first, ConnectionId newest) {
+             t.queue(first, kRead);
+             EXPECT_FALSE(t.queue(newest, write(1)));
+         }},
+        {"told busy: it could not start in time",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             EXPECT_EQ(t.take_late(kStart + kStartBound), std::vector<ConnectionId>{newest});
+         }},
+        {"told busy at the stop",
+         [](ClientTable& t, ConnectionId, ConnectionId newest) {
+             t.queue(newest, write(1));
+             EXPECT_EQ(t.take_late(Clock::time_point::max()), std::vector<ConnectionId>{newest});
+         }},
+    };
+    for (const Case& c : cases) {
+        ClientTable table({4, 4});
+        const auto ids = admit_all(table, {kAlice, kAlice, kAlice, kBob});
+        c.request(table, ids[0], ids[2]);
+        const ClientTable::Admission admission = table.admit(kCarol, kStart);
+        EXPECT_TRUE(admission.id.has_value()) << c.name;
+        EXPECT_EQ(admission.let_go, ids[1]) << c.name << ": Alice's newest silent one";
+    }
+}
+
 // The Windows service's own numbers: four processes of one user holding every connection they
 // can leave the other users their places.
 TEST(ClientTable, OneUserAtItsCapLeavesTheInstancesToOthers) {
@@ -143,43 +192,157 @@ TEST(ClientTable, OneOperationWaitsPerUser) {
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{ids[0]});
 }
 
-// Users are served in turn, whoever came first: one who keeps asking waits behind each of the
-// others once. Reads that wait at the same time are answered by one run; writes never are.
-TEST(ClientTable, UsersTakeTurnsAndWaitingReadsShareOneRun) {
+// The user served least recently goes first, whoever asked first or comes first in the keys'
+// order: one who keeps asking waits behind each of the others once, and a newcomer goes before
+// everyone already served.
+TEST(ClientTable, TheUserServedLeastRecentlyGoesFirst) {
     ClientTable table({20, 5});
-    const auto a = admit_all(table, {kAlice, kAlice, kAlice});
+    const auto a = admit_all(table, {kAlice});
     const auto b = admit_all(table, {kBob, kBob});
-    const auto c = admit_all(table, {kCarol});
-    const auto d = admit_all(table, {kDave});
+    const auto c = admit_all(table, {kCarol, kCarol});
 
-    ASSERT_TRUE(table.queue(a[0], kRead));
-    ASSERT_EQ(table.start_next(kStart), kRead);
-    // Meanwhile Alice asks again first, then the others.
-    ASSERT_TRUE(table.queue(a[1], kRead));
-    ASSERT_TRUE(table.queue(b[0], write(2)));
+    // Neither was served yet: Carol asked first.
     ASSERT_TRUE(table.queue(c[0], kRead));
-    ASSERT_TRUE(table.queue(d[0], write(1)));
-    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[0]});
+    ASSERT_TRUE(table.queue(b[0], write(1)));
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    ASSERT_TRUE(table.queue(c[1], kRead)) << "Carol asks again at once";
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{c[0]});
 
-    // Bob comes after Alice: his write runs alone.
-    EXPECT_EQ(table.start_next(kStart), write(2));
+    EXPECT_EQ(table.start_next(kStart), write(1)) << "Bob before Carol's second";
+    ASSERT_TRUE(table.queue(b[1], kRead));
+    ASSERT_TRUE(table.queue(a[0], write(2)));
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{b[0]});
-    // Carol's read, and Alice's with it.
+
+    EXPECT_EQ(table.start_next(kStart), write(2)) << "Alice, never served, though she asked last";
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[0]});
     EXPECT_EQ(table.start_next(kStart), kRead);
     std::vector<ConnectionId> served = table.finish();
     std::sort(served.begin(), served.end());
-    EXPECT_EQ(served, (std::vector<ConnectionId>{a[1], c[0]}));
-    // Dave's write, then nothing.
-    EXPECT_EQ(table.start_next(kStart), write(1));
-    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[0]});
+    EXPECT_EQ(served, (std::vector<ConnectionId>{b[1], c[1]})) << "one run for both waiting reads";
     EXPECT_FALSE(table.start_next(kStart).has_value());
 
-    // Round and round: after Dave, Alice again before Bob.
-    ASSERT_TRUE(table.queue(b[1], write(0)));
-    ASSERT_TRUE(table.queue(a[2], write(1)));
-    EXPECT_EQ(table.start_next(kStart), write(1));
-    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[2]});
+    // Carol closes all her connections and comes straight back: she is no newcomer, and goes
+    // after Alice, served before her, though she asks first.
+    for (const ConnectionId id : c) table.remove(id);
+    const ConnectionId carol = *table.admit(kCarol, kStart).id;
+    const ConnectionId alice = *table.admit(kAlice, kStart).id;
+    ASSERT_TRUE(table.queue(carol, kRead));
+    ASSERT_TRUE(table.queue(alice, write(0)));
     EXPECT_EQ(table.start_next(kStart), write(0));
+}
+
+// Every user a run answers counts as served by it, the one whose read it took along too.
+TEST(ClientTable, AUserWhoseReadWasTakenAlongWasServedByThatRun) {
+    ClientTable table({20, 5});
+    const auto a = admit_all(table, {kAlice});
+    const auto b = admit_all(table, {kBob, kBob});
+    const auto d = admit_all(table, {kDave, kDave});
+
+    ASSERT_TRUE(table.queue(d[0], kRead));
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    ASSERT_TRUE(table.queue(a[0], kRead));
+    ASSERT_TRUE(table.queue(b[0], kRead));
+    ASSERT_TRUE(table.queue(d[1], write(2)));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[0]});
+
+    ASSERT_EQ(table.start_next(kStart), kRead) << "Alice's, never served, Bob's along";
+    ASSERT_TRUE(table.queue(b[1], kRead));
+    EXPECT_EQ(table.finish().size(), 2u);
+    // Bob was served after Dave.
+    EXPECT_EQ(table.start_next(kStart), write(2));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[1]});
+    EXPECT_EQ(table.start_next(kStart), kRead);
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{b[1]});
+}
+
+// The writes that wait together are carried out by one run at the level asked last, and each
+// writer gets that run's reply; one that went late is not among them.
+TEST(ClientTable, WaitingWritesShareOneRunAtTheLevelAskedLast) {
+    ClientTable table({20, 5});
+    const ConnectionId reader = *table.admit(kAlice, kStart).id;
+    const ConnectionId late = *table.admit(kDave, kStart).id;
+    const std::vector<ConnectionId> writers{*table.admit(kBob, kStart + 1s).id, *table.admit(kCarol, kStart + 1s).id};
+    ASSERT_TRUE(table.queue(reader, kRead));
+    ASSERT_EQ(table.start_next(kStart), kRead);
+    ASSERT_TRUE(table.queue(writers[0], write(1)));
+    ASSERT_TRUE(table.queue(writers[1], write(2)));
+    ASSERT_TRUE(table.queue(late, write(0))) << "asked last, but it came first";
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{reader});
+
+    // Bob's and Carol's connections came later: theirs can still start when Dave's cannot.
+    const auto at = kStart + kStartBound;
+    EXPECT_EQ(table.start_next(at), write(2));
+    std::vector<ConnectionId> served = table.finish();
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, writers);
+    EXPECT_EQ(table.take_late(at), std::vector<ConnectionId>{late});
+}
+
+// Users who always have an operation waiting (each asks again as soon as it has its reply, or
+// once told busy), runs of 300 ms: every operation starts within two runs of its asking, so
+// well within its bound, whatever the number of users.
+TEST(ClientTable, EveryOperationStartsWithinTwoRunsWhateverTheNumberOfUsers) {
+    constexpr auto kRun = 300ms;
+    static_assert(2 * kRun < kStartBound);
+    const struct {
+        int readers, writers;
+    } cases[] = {{1, 1}, {10, 1}, {50, 1}, {100, 1}, {0, 2}, {0, 20}, {0, 100}, {50, 50}, {100, 100}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.readers) + " readers, " + std::to_string(c.writers) + " writers";
+        ClientTable table({256, 32});
+        struct Asker {
+            UserKey user;
+            bool writes;
+            ConnectionId id = 0;
+            int asked_at = 0;  // the runs started when it asked
+        };
+        std::vector<Asker> askers;
+        // Uids as the Linux service names them; the writers' come first in the keys' order.
+        for (int i = 0; i < c.writers; ++i) askers.push_back({std::to_string(1001 + i), true});
+        for (int i = 0; i < c.readers; ++i) askers.push_back({std::to_string(3001 + i), false});
+        auto now = kStart;
+        int runs = 0;
+        const auto ask = [&](Asker& asker) {
+            asker.id = table.admit(asker.user, now).id.value_or(0);
+            asker.asked_at = runs;
+            return asker.id != 0 && table.queue(asker.id, asker.writes ? write(1) : kRead);
+        };
+        const auto asker_of = [&](ConnectionId id) -> Asker& {
+            return *std::find_if(askers.begin(), askers.end(), [&](const Asker& asker) { return asker.id == id; });
+        };
+        bool asking = true;
+        for (Asker& asker : askers) asking = ask(asker) && asking;
+
+        int late = 0, worst_read = 0, worst_write = 0;
+        while (asking && runs < 200) {
+            for (const ConnectionId id : table.take_late(now)) {
+                ++late;
+                table.remove(id);
+                asking = ask(asker_of(id)) && asking;
+            }
+            if (!table.start_next(now)) break;
+            ++runs;
+            now += kRun;
+            for (const ConnectionId id : table.finish()) {
+                Asker& asker = asker_of(id);
+                // 1: the first run to start once it asked.
+                int& worst = asker.writes ? worst_write : worst_read;
+                worst = std::max(worst, runs - asker.asked_at);
+                table.remove(id);
+                asking = ask(asker) && asking;
+            }
+        }
+        EXPECT_TRUE(asking) << name << ": a user could not ask again";
+        EXPECT_EQ(runs, 200) << name << ": nothing to start after " << runs << " runs";
+        // Those still waiting start at the next run at the soonest.
+        for (const Asker& asker : askers) {
+            int& worst = asker.writes ? worst_write : worst_read;
+            worst = std::max(worst, runs + 1 - asker.asked_at);
+        }
+        EXPECT_EQ(late, 0) << name << ": operations told busy";
+        EXPECT_LE(worst_write, 2) << name << ": runs until a write started";
+        EXPECT_LE(worst_read, 2) << name << ": runs until a read started";
+    }
 }
 
 TEST(ClientTable, AnOperationThatCannotStartWithinItsBoundIsTakenBackAsLate) {

@@ -325,6 +325,16 @@ TEST_F(ServiceLinux, RequestInSeveralWritesIsReadToItsLineFeed) {
     EXPECT_EQ(stop(), 0);
 }
 
+// Until the service has read what was sent on `fd` (the bytes no longer wait in the socket).
+bool read_by_the_service(int fd) {
+    for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
+        int unread = 0;
+        if (::ioctl(fd, SIOCOUTQ, &unread) != 0) return false;
+        if (unread == 0) return true;
+    }
+    return false;
+}
+
 // The run root with a ThinkPad keyboard LED of three levels, which the service's script drives.
 class ServiceLinuxWithLed : public ServiceLinux {
 protected:
@@ -355,13 +365,19 @@ protected:
             return "applied " + std::to_string(result->level);
         });
     }
-    // The backlight script the service is running now, once it runs.
+    // The backlight script the service is running now, once it runs: once its child is the shell,
+    // not the service's own copy on its way to it (stopped there, it would hold the service in
+    // its spawn, where no stop reaches it).
     pid_t running_script() const {
+        std::error_code error;
+        const auto service = std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error);
         for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(5ms)) {
-            std::error_code error;
             for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
                 std::ifstream children(task.path() / "children");
-                if (pid_t child = 0; children >> child) return child;
+                pid_t child = 0;
+                if (!(children >> child)) continue;
+                const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", error);
+                if (!error && program != service) return child;
             }
         }
         return -1;
@@ -383,11 +399,51 @@ protected:
             if (client_.joinable()) client_.join();
             return reply_;
         }
+        // The reply once the service has ended the script itself, which is gone then.
+        std::optional<std::string> ended_reply() {
+            script_ = -1;
+            return go_on();
+        }
 
     private:
         std::thread client_;
         std::optional<std::string> reply_;
         pid_t script_ = -1;
+    };
+
+    // A write as uid 1001 on a connection of its own, once the service has read its request (it
+    // then waits for its turn behind a held write); reply() gives what the service answered.
+    class QueuedWrite {
+    public:
+        QueuedWrite(const ServiceLinuxWithLed& service, std::uint8_t level) {
+            int queued[2];
+            if (::pipe2(queued, O_CLOEXEC) != 0) return;
+            const std::string request = "{\"op\":\"keyboard_write\",\"level\":" + std::to_string(level) + "}\n";
+            client_ = std::thread([this, tell = queued[1], path = service.socket_path_, request] {
+                reply_ = testing::run_as(1001, [&] {
+                    const auto fd = connect_to(path);
+                    if (!fd) return std::string("unreached");
+                    (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
+                    if (read_by_the_service(*fd)) (void)!::write(tell, "x", 1);
+                    return read_reply(*fd);
+                });
+                ::close(tell);
+            });
+            char byte = 0;
+            queued_ = ::read(queued[0], &byte, 1) == 1;
+            ::close(queued[0]);
+        }
+        ~QueuedWrite() { (void)reply(); }
+        bool queued() const { return queued_; }
+        std::optional<std::string> reply() {
+            if (client_.joinable()) client_.join();
+            return reply_;
+        }
+
+    private:
+        std::thread client_;
+        std::optional<std::string> reply_;
+        bool queued_ = false;
     };
 
     std::filesystem::path led_ = root_.fs_path() / "sys" / "class" / "leds" / "tpacpi::kbd_backlight";
@@ -414,43 +470,32 @@ TEST_F(ServiceLinuxWithLed, OneUsersSilentConnectionsDoNotStopAnothersWrites) {
     EXPECT_EQ(stop(), 0);
 }
 
-// Until the service has read what was sent on `fd` (the bytes no longer wait in the socket).
-bool read_by_the_service(int fd) {
-    for (const auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(1ms)) {
-        int unread = 0;
-        if (::ioctl(fd, SIOCOUTQ, &unread) != 0) return false;
-        if (unread == 0) return true;
-    }
-    return false;
-}
-
 // While A's write is being carried out (its script held stopped), B's write waits its turn: it
 // is carried out right after A's, and both get their reply.
 TEST_F(ServiceLinuxWithLed, AWriteWaitsItsTurnWhileAnotherRuns) {
     HeldWrite a(*this, 1);
     ASSERT_TRUE(a.held()) << "the service never ran its script";
-    int queued[2];
-    ASSERT_EQ(::pipe(queued), 0);
-    std::optional<std::string> b_reply;
-    std::thread b([&] {
-        b_reply = testing::run_as(1001, [&] {
-            const auto fd = connect_to(socket_path_);
-            if (!fd) return std::string("unreached");
-            const std::string request = "{\"op\":\"keyboard_write\",\"level\":2}\n";
-            (void)!::send(*fd, request.data(), request.size(), MSG_NOSIGNAL);
-            if (read_by_the_service(*fd)) (void)!::write(queued[1], "x", 1);
-            return read_reply(*fd);
-        });
-        ::close(queued[1]);
-    });
-    char byte = 0;
-    EXPECT_EQ(::read(queued[0], &byte, 1), 1) << "B's request was never read";
+    QueuedWrite b(*this, 2);
+    EXPECT_TRUE(b.queued()) << "B's request was never read";
     EXPECT_EQ(a.go_on(), applied(1));
-    b.join();
-    ::close(queued[0]);
-    EXPECT_EQ(b_reply, applied(2));
+    EXPECT_EQ(b.reply(), applied(2));
     EXPECT_EQ(brightness(), "2\n");
     EXPECT_EQ(stop(), 0);
+}
+
+// A stop while A's write is being carried out (its script held stopped) and B's waits for its
+// turn: B is told that the service is busy, so that its client runs its own script, and its level
+// is never applied; A's client still gets a reply, the reason its script was ended for.
+TEST_F(ServiceLinuxWithLed, AStopAnswersTheWaitingWriteBusyAndTheRunningOneWithItsEnd) {
+    HeldWrite a(*this, 1);
+    ASSERT_TRUE(a.held()) << "the service never ran its script";
+    QueuedWrite b(*this, 2);
+    ASSERT_TRUE(b.queued()) << "B's request was never read";
+    EXPECT_EQ(stop(), 0);
+    EXPECT_EQ(b.reply(), busy_reply() + "\n");
+    EXPECT_EQ(a.ended_reply(),
+              error_reply("ressource non disponible : script de rétroéclairage interrompu : arrêt demandé") + "\n");
+    EXPECT_NE(brightness(), "2\n");
 }
 
 // While A's write is being carried out (its script held stopped), B's cannot start within its
@@ -579,9 +624,8 @@ char loop_state(pid_t service) {
 // and sleeps instead of being woken by it again and again; once descriptors are back, it is
 // served.
 TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
-    // The worker thread has carried out an operation before the descriptors go: the sanitizers'
-    // runtime opens a pipe of its own to check the thread's first call, and without one it takes
-    // a sound call for a fault.
+    // Once the worker's thread has run: a loaded machine may start it late, and under the
+    // sanitizers its first steps need a descriptor (for their check of its memory).
     ASSERT_TRUE(request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n").has_value());
     rlimit saved{};
     const rlimit none{3, descriptor_limit()};  // the standard streams take them all
