@@ -51,6 +51,7 @@ protected:
         file("closed/private", 0, 0600);
         file("closed/public", 0);
         file("nobody/own.json", kNobody);
+        file("open/plain", 0);
         file("team/ours", 0, 0640, kTeam);
         file("team/theirs", 0, 0640, kTeam + 1);
         file("logins/1001/notes", kLogin);
@@ -74,13 +75,14 @@ protected:
         link("open/planted", secret, kNobody);
         link("sticky-closed/kept", secret, kNobody);
         link("closed/to-root", "/", 0);
+        link("closed/here", ".", 0);
         link("logins/1002/to-notes", (b / "logins" / "1001" / "notes").string(), kOtherLogin);
         link("logins/1001/to-own", "notes", kLogin);
         // A chain of 41 links, each to the one before: c1 leads to the secret.
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
         for (const char* name : {"closed/secret", "closed/private", "closed/public", "closed/fifo", "closed/device",
-                                 "shared/own-fifo", "nobody/own.json", "team/ours", "logins/1001/notes",
+                                 "shared/own-fifo", "nobody/own.json", "open/plain", "team/ours", "logins/1001/notes",
                                  "logins/1001/private-notes", "logins/1002/diary"})
             labels_[inode(b / name)] = name;
         labels_[inode(b / "closed")] = "closed";
@@ -171,6 +173,10 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"closed/missing/deeper", CHASE_NONEXISTENT, {}, "system at closed/missing: 2"},
         {"closed/secret/deeper", 0, {}, "system at closed/secret: 20"},
         {"shared/roots", CHASE_NOFOLLOW, {}, "link shared/roots"},
+        // Only the last name is kept from being followed: a link on the way is the kernel's.
+        {"closed/here/secret", CHASE_NOFOLLOW, {}, "closed/secret"},
+        {"closed/here/to-root", CHASE_NOFOLLOW, {}, "link closed/to-root"},
+        {"closed/here", CHASE_NOFOLLOW, {}, "link closed/here"},
         {"closed/to-root", 0, {}, "/"},
         {"closed/to-root/..", 0, {}, "/"},
         {"closed/c40", 0, {}, "closed/secret"},
@@ -203,6 +209,7 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/mine", CHASE_SAFE, {}, "nobody/own.json led by 65534"},
         {"nobody/new.json", CHASE_SAFE | CHASE_NONEXISTENT, {}, "free new.json led by 65534"},
         {"open/planted", CHASE_SAFE, {}, "unsafe at open/planted by everyone"},
+        {"open/plain", CHASE_SAFE, {}, "open/plain led by everyone"},
         {"sticky-closed/kept", CHASE_SAFE, {}, "closed/secret"},
         {"shared/planted", CHASE_SAFE, {}, "unsafe at shared/planted by 65534"},
         // A second name of root's in the shared folder is anyone's: written into, a fifo or a
@@ -246,14 +253,17 @@ TEST_F(Walks, AsALoginUserTheCallerIsTrustedAndNoOneElse) {
     EXPECT_EQ(as_login("logins/1002/to-notes", 0), "logins/1001/notes");
 }
 
-// The process's own descriptors: a pipe has no name, only its number.
+// The process's own descriptors, through its own folder or a thread's: a pipe has no name,
+// only its number.
 TEST_F(Walks, TheProcessOwnDescriptorsAreReachedByNumber) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     const UniqueFd read_end(ends[0]), write_end(ends[1]);
     const std::string number = std::to_string(write_end.get());
-    for (const std::string path : {"/proc/self/fd/" + number, "/dev/fd/" + number,
-                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + number}) {
+    const std::string process = "/proc/" + std::to_string(::getpid());
+    for (const std::string& path : {"/proc/self/fd/" + number, "/dev/fd/" + number, process + "/fd/" + number,
+                                   "/proc/thread-self/fd/" + number,
+                                   process + "/task/" + std::to_string(::gettid()) + "/fd/" + number}) {
         auto chased = chase(path, {CHASE_OWN_FDS | CHASE_SAFE | CHASE_PROTECTED, std::nullopt});
         ASSERT_TRUE(chased) << path << ": " << chased.error().at << " " << chased.error().code;
         EXPECT_EQ(chased->descriptor, write_end.get()) << path;
@@ -262,9 +272,13 @@ TEST_F(Walks, TheProcessOwnDescriptorsAreReachedByNumber) {
         ASSERT_FALSE(named) << path;
         EXPECT_EQ(named.error().code, ENOENT) << path;
     }
-    // Another process's descriptors are not the caller's: its folder is no way to them.
-    auto other = chase("/proc/1/fd/0", {CHASE_OWN_FDS, std::nullopt});
-    if (other) EXPECT_EQ(other->descriptor, -1);
+    // Another process's descriptors are not the caller's: its folders are no way to them.
+    for (const char* path : {"/proc/1/fd/0", "/proc/1/task/1/fd/0"}) {
+        auto other = chase(path, {CHASE_OWN_FDS, std::nullopt});
+        if (other) {
+            EXPECT_EQ(other->descriptor, -1) << path;
+        }
+    }
 }
 
 }  // namespace
