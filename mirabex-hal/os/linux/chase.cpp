@@ -142,13 +142,8 @@ public:
                     if (auto error = protect(info, entry_shown)) return fail(std::move(*error));
                 }
                 if (auto error = trusted(info, entry_shown)) return fail(std::move(*error));
-                if ((options_.flags & CHASE_SAFE) != 0) {
-                    if (placer) add_leader(*placer);
-                    for (const Other& leader : led_by_) {
-                        if (!may_change(leader, folder_info_, info))
-                            return fail(refusal(ChaseError::Kind::Unsafe, entry_shown, leader, info));
-                    }
-                }
+                if (placer && (options_.flags & CHASE_SAFE) != 0) add_leader(*placer);
+                if (auto error = end_safe(info, entry_shown)) return fail(std::move(*error));
                 return finish(name, std::move(entry), info, entry_shown);
             }
 
@@ -164,6 +159,7 @@ public:
         if (!self) return fail(system_error(errno, shown_));
         const struct stat info = folder_info_;
         const std::string shown = shown_;
+        if (auto error = end_safe(info, shown)) return fail(std::move(*error));
         return finish("", std::move(self), info, shown);
     }
 
@@ -210,6 +206,18 @@ private:
         if (placer) add_leader(*placer);
         for (const Other& leader : led_by_) {
             if (!may_write(leader, node)) return refusal(ChaseError::Kind::Unsafe, at, leader, node);
+        }
+        return std::nullopt;
+    }
+
+    // CHASE_SAFE: what the walk ends on is one that all who could have chosen the way may change
+    // (the folders it entered they may already write), or read under CHASE_READ.
+    std::optional<ChaseError> end_safe(const struct stat& node, const std::string& at) const {
+        if ((options_.flags & CHASE_SAFE) == 0) return std::nullopt;
+        const bool reading = (options_.flags & CHASE_READ) != 0;
+        for (const Other& leader : led_by_) {
+            if (reading ? !may_read(leader, node) : !may_change(leader, folder_info_, node))
+                return refusal(ChaseError::Kind::Unsafe, at, leader, node);
         }
         return std::nullopt;
     }

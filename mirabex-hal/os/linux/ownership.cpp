@@ -22,13 +22,30 @@ std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky
 
 std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted) {
     if (auto other = other_writer(folder, trusted, Sticky::Shared)) return other;
+    if (entry == nullptr || !sticky_folder(folder) || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
     // A sticky folder that others may write: anyone among them may have made the entry, and
     // no one but its owner and the folder's may rename or remove it.
-    if (entry != nullptr && sticky_folder(folder) && (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
-        !trusted_owner(*entry, trusted)) {
-        return Other{Other::Kind::User, entry->st_uid};
+    if (!trusted_owner(*entry, trusted)) return Other{Other::Kind::User, entry->st_uid};
+    // Its owner made the file, not this name of it: any of the folder's writers may have linked
+    // it here, as the kernel lets them where fs.protected_hardlinks is off. A folder has one name.
+    if (!S_ISDIR(entry->st_mode) && entry->st_nlink > 1) {
+        if ((folder.st_mode & S_IWOTH) != 0) return Other{Other::Kind::Everyone, 0};
+        return Other{Other::Kind::Group, folder.st_gid};
     }
     return std::nullopt;
+}
+
+bool may_read(const Other& who, const struct stat& node) {
+    const bool owner = (node.st_mode & S_IRUSR) != 0;
+    const bool group = (node.st_mode & S_IRGRP) != 0;
+    const bool all = (node.st_mode & S_IROTH) != 0;
+    if (who.kind == Other::Kind::User && node.st_uid == who.id) return owner;
+    // Among a group or everyone may be the node's owner, who reads by the owner's bits.
+    if (who.kind != Other::Kind::User && node.st_uid != 0 && !owner) return false;
+    // The members of its own group read by the group's bits.
+    if (who.kind == Other::Kind::Group && node.st_gid == who.id) return group;
+    // Whether they are in its group is not known here: either bits may be the ones they read by.
+    return group && all;
 }
 
 bool may_write(const Other& who, const struct stat& node) {

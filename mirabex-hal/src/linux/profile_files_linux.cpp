@@ -21,10 +21,11 @@ HalError system_error(int code) {
 }
 
 // Where the path leads, as the kernel would go; a privileged run goes nowhere that someone else,
-// who could have chosen the way (a folder of theirs, a link of theirs), could not write: their
-// link to a file of root's alone would have its first line shown in the reading error.
+// who could have chosen the way (a folder of theirs, a link of theirs, a hard link in a shared
+// folder), could not write, and reads nothing they could not read: their link to a file of
+// root's alone would have its first line shown in the reading error.
 Result<os::Chased, HalError> walk(const std::string& path) {
-    auto chased = os::chase(path, {running_privileged() ? os::CHASE_SAFE : 0u, std::nullopt});
+    auto chased = os::chase(path, {running_privileged() ? os::CHASE_SAFE | os::CHASE_READ : 0u, std::nullopt});
     if (chased) return std::move(*chased);
     const os::ChaseError& error = chased.error();
     if (error.kind == os::ChaseError::Kind::Unsafe) {

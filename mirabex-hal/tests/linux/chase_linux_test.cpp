@@ -1,7 +1,8 @@
 // The descriptor walker on a tree of root's, nobody's and login users' entries: what each flag
-// lets a link, a folder or a free name do, and where each walk ends.
+// lets a link, a second name, a folder or a free name do, and where each walk ends.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,26 +24,48 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kLogin = 1001;
 constexpr uid_t kOtherLogin = 1002;
+constexpr gid_t kTeam = 1100;
 
 // base/closed/secret (root's), base/nobody/ (nobody's own folder), base/shared/ (like /tmp),
-// base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write).
+// base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write),
+// base/team/ (its group may write). Second names of root's private file, its public one, its
+// fifo and its device (as /dev/null) in nobody's folder and the shared one.
 class Walks : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs entries of root, nobody and login users";
         const fs::path& b = base_.fs_path();
-        for (const char* folder : {"closed", "nobody", "shared", "open", "sticky-closed", "logins/1001", "logins/1002"})
+        for (const char* folder : {"closed", "nobody", "nobody/dropbox", "shared", "open", "sticky-closed", "team",
+                                   "logins/1001", "logins/1002"})
             fs::create_directories(b / folder);
         folder_mode("closed", 0755, 0);
         folder_mode("nobody", 0755, kNobody);
+        folder_mode("nobody/dropbox", 0300, kNobody);
         folder_mode("shared", 01777, 0);
         folder_mode("open", 0777, 0);
         folder_mode("sticky-closed", 01755, 0);
+        folder_mode("team", 0775, 0, kTeam);
         folder_mode("logins/1001", 0755, kLogin);
         folder_mode("logins/1002", 0755, kOtherLogin);
         file("closed/secret", 0);
+        file("closed/private", 0, 0600);
+        file("closed/public", 0);
         file("nobody/own.json", kNobody);
+        file("open/plain", 0);
+        file("team/ours", 0, 0640, kTeam);
+        file("team/theirs", 0, 0640, kTeam + 1);
         file("logins/1001/notes", kLogin);
+        file("logins/1001/private-notes", kLogin, 0600);
+        file("logins/1002/diary", kOtherLogin, 0600);
+        ASSERT_EQ(::mkfifo((b / "closed" / "fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::mkfifo((b / "shared" / "own-fifo").c_str(), 0600), 0);
+        ASSERT_EQ(::mknod((b / "closed" / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+        for (const auto& [name, target] : std::map<std::string, std::string>{
+                 {"shared/fifo", "closed/fifo"}, {"shared/device", "closed/device"}, {"shared/private", "closed/private"},
+                 {"shared/public", "closed/public"}, {"nobody/fifo", "closed/fifo"}, {"nobody/private.toml", "closed/private"},
+                 {"nobody/public.toml", "closed/public"}, {"logins/1001/from-1002", "logins/1002/diary"}}) {
+            fs::create_hard_link(b / target, b / name);
+        }
         const std::string secret = (b / "closed" / "secret").string();
         link("nobody/report.json", secret, kNobody);
         link("nobody/up", "../closed/secret", kNobody);
@@ -52,28 +75,30 @@ protected:
         link("open/planted", secret, kNobody);
         link("sticky-closed/kept", secret, kNobody);
         link("closed/to-root", "/", 0);
+        link("closed/here", ".", 0);
         link("logins/1002/to-notes", (b / "logins" / "1001" / "notes").string(), kOtherLogin);
         link("logins/1001/to-own", "notes", kLogin);
         // A chain of 41 links, each to the one before: c1 leads to the secret.
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
-        labels_[inode(b / "closed" / "secret")] = "closed/secret";
-        labels_[inode(b / "nobody" / "own.json")] = "nobody/own.json";
-        labels_[inode(b / "logins" / "1001" / "notes")] = "logins/1001/notes";
+        for (const char* name : {"closed/secret", "closed/private", "closed/public", "closed/fifo", "closed/device",
+                                 "shared/own-fifo", "nobody/own.json", "open/plain", "team/ours", "logins/1001/notes",
+                                 "logins/1001/private-notes", "logins/1002/diary"})
+            labels_[inode(b / name)] = name;
         labels_[inode(b / "closed")] = "closed";
         labels_[inode("/")] = "/";
     }
 
-    void folder_mode(const char* name, mode_t mode, uid_t owner) {
+    void folder_mode(const char* name, mode_t mode, uid_t owner, std::optional<gid_t> group = std::nullopt) {
         const fs::path p = base_.fs_path() / name;
-        ASSERT_EQ(::chown(p.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chown(p.c_str(), owner, group.value_or(owner)), 0);
         ASSERT_EQ(::chmod(p.c_str(), mode), 0);
     }
-    void file(const std::string& name, uid_t owner) {
+    void file(const std::string& name, uid_t owner, mode_t mode = 0644, std::optional<gid_t> group = std::nullopt) {
         const fs::path p = base_.fs_path() / name;
         std::ofstream(p) << name;
-        ASSERT_EQ(::chown(p.c_str(), owner, owner), 0);
-        ASSERT_EQ(::chmod(p.c_str(), 0644), 0);
+        ASSERT_EQ(::chown(p.c_str(), owner, group.value_or(owner)), 0);
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0);
     }
     void link(const std::string& name, const std::string& target, uid_t owner) {
         const fs::path p = base_.fs_path() / name;
@@ -83,6 +108,17 @@ protected:
     static ino_t inode(const fs::path& p) {
         struct stat info {};
         return ::lstat(p.c_str(), &info) == 0 ? info.st_ino : 0;
+    }
+    static std::string who(const Other& other) {
+        switch (other.kind) {
+            case Other::Kind::User:
+                return std::to_string(other.id);
+            case Other::Kind::Group:
+                return "group " + std::to_string(other.id);
+            case Other::Kind::Everyone:
+                break;
+        }
+        return "everyone";
     }
     std::string relative(const std::string& shown) const {
         const std::string prefix = base_.path() + "/";
@@ -98,9 +134,7 @@ protected:
             static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
             std::string out = std::string(kinds[static_cast<int>(e.kind)]) + " at " + relative(e.at);
             if (e.kind == ChaseError::Kind::System) out += ": " + std::to_string(e.code);
-            if (e.kind != ChaseError::Kind::System && e.kind != ChaseError::Kind::Link) {
-                out += e.other.kind == Other::Kind::Everyone ? " by everyone" : " by " + std::to_string(e.other.id);
-            }
+            if (e.kind != ChaseError::Kind::System && e.kind != ChaseError::Kind::Link) out += " by " + who(e.other);
             return out;
         }
         std::string out;
@@ -114,7 +148,7 @@ protected:
             const auto label = labels_.find(chased->info.st_ino);
             out = label == labels_.end() ? "? " + relative(chased->shown) : label->second;
         }
-        for (const Other& leader : chased->led_by) out += " led by " + std::to_string(leader.id);
+        for (const Other& leader : chased->led_by) out += " led by " + who(leader);
         return out;
     }
 
@@ -139,6 +173,10 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"closed/missing/deeper", CHASE_NONEXISTENT, {}, "system at closed/missing: 2"},
         {"closed/secret/deeper", 0, {}, "system at closed/secret: 20"},
         {"shared/roots", CHASE_NOFOLLOW, {}, "link shared/roots"},
+        // Only the last name is kept from being followed: a link on the way is the kernel's.
+        {"closed/here/secret", CHASE_NOFOLLOW, {}, "closed/secret"},
+        {"closed/here/to-root", CHASE_NOFOLLOW, {}, "link closed/to-root"},
+        {"closed/here", CHASE_NOFOLLOW, {}, "link closed/here"},
         {"closed/to-root", 0, {}, "/"},
         {"closed/to-root/..", 0, {}, "/"},
         {"closed/c40", 0, {}, "closed/secret"},
@@ -171,8 +209,34 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/mine", CHASE_SAFE, {}, "nobody/own.json led by 65534"},
         {"nobody/new.json", CHASE_SAFE | CHASE_NONEXISTENT, {}, "free new.json led by 65534"},
         {"open/planted", CHASE_SAFE, {}, "unsafe at open/planted by everyone"},
+        {"open/plain", CHASE_SAFE, {}, "open/plain led by everyone"},
         {"sticky-closed/kept", CHASE_SAFE, {}, "closed/secret"},
         {"shared/planted", CHASE_SAFE, {}, "unsafe at shared/planted by 65534"},
+        // A second name of root's in the shared folder is anyone's: written into, a fifo or a
+        // device would hand the report to whoever reads it. Root's only name is root's.
+        {"shared/fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/fifo by everyone"},
+        {"shared/device", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/device by everyone"},
+        {"shared/private", CHASE_SAFE, {}, "unsafe at shared/private by everyone"},
+        {"shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "shared/own-fifo"},
+        {"nobody/fifo", CHASE_SAFE, {}, "unsafe at nobody/fifo by 65534"},
+        // Read, where someone else led the walk, only what they could read: not root's private
+        // file through a second name of theirs, which a write (replacing the name) may take.
+        {"nobody/private.toml", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/private.toml by 65534"},
+        {"nobody/private.toml", CHASE_SAFE, {}, "closed/private led by 65534"},
+        {"nobody/public.toml", CHASE_SAFE | CHASE_READ, {}, "closed/public led by 65534"},
+        {"nobody/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
+        {"nobody/mine", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
+        {"nobody/dropbox", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
+        {"nobody/dropbox/.", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
+        {"shared/private", CHASE_SAFE | CHASE_READ, {}, "unsafe at shared/private by everyone"},
+        {"shared/public", CHASE_SAFE | CHASE_READ, {}, "closed/public led by everyone"},
+        {"team/ours", CHASE_SAFE | CHASE_READ, {}, "team/ours led by group 1100"},
+        {"team/theirs", CHASE_SAFE | CHASE_READ, {}, "unsafe at team/theirs by group 1100"},
+        {"closed/private", CHASE_SAFE | CHASE_READ, {}, "closed/private"},
+        // Root reads a login user's own private file in that user's folder for them, not another
+        // user's that the first linked there.
+        {"logins/1001/private-notes", CHASE_SAFE | CHASE_READ, {}, "logins/1001/private-notes led by 1001"},
+        {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe at logins/1001/from-1002 by 1001"},
     };
     for (const Case& c : cases) EXPECT_EQ(walk(c.path, c.flags, c.trusted), c.ends) << c.path << " with " << c.flags;
 }
@@ -189,14 +253,17 @@ TEST_F(Walks, AsALoginUserTheCallerIsTrustedAndNoOneElse) {
     EXPECT_EQ(as_login("logins/1002/to-notes", 0), "logins/1001/notes");
 }
 
-// The process's own descriptors: a pipe has no name, only its number.
+// The process's own descriptors, through its own folder or a thread's: a pipe has no name,
+// only its number.
 TEST_F(Walks, TheProcessOwnDescriptorsAreReachedByNumber) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     const UniqueFd read_end(ends[0]), write_end(ends[1]);
     const std::string number = std::to_string(write_end.get());
-    for (const std::string path : {"/proc/self/fd/" + number, "/dev/fd/" + number,
-                                   "/proc/" + std::to_string(::getpid()) + "/fd/" + number}) {
+    const std::string process = "/proc/" + std::to_string(::getpid());
+    for (const std::string& path : {"/proc/self/fd/" + number, "/dev/fd/" + number, process + "/fd/" + number,
+                                   "/proc/thread-self/fd/" + number,
+                                   process + "/task/" + std::to_string(::gettid()) + "/fd/" + number}) {
         auto chased = chase(path, {CHASE_OWN_FDS | CHASE_SAFE | CHASE_PROTECTED, std::nullopt});
         ASSERT_TRUE(chased) << path << ": " << chased.error().at << " " << chased.error().code;
         EXPECT_EQ(chased->descriptor, write_end.get()) << path;
@@ -205,9 +272,13 @@ TEST_F(Walks, TheProcessOwnDescriptorsAreReachedByNumber) {
         ASSERT_FALSE(named) << path;
         EXPECT_EQ(named.error().code, ENOENT) << path;
     }
-    // Another process's descriptors are not the caller's: its folder is no way to them.
-    auto other = chase("/proc/1/fd/0", {CHASE_OWN_FDS, std::nullopt});
-    if (other) EXPECT_EQ(other->descriptor, -1);
+    // Another process's descriptors are not the caller's: its folders are no way to them.
+    for (const char* path : {"/proc/1/fd/0", "/proc/1/task/1/fd/0"}) {
+        auto other = chase(path, {CHASE_OWN_FDS, std::nullopt});
+        if (other) {
+            EXPECT_EQ(other->descriptor, -1) << path;
+        }
+    }
 }
 
 }  // namespace

@@ -75,5 +75,55 @@ TEST(AtomicReplace, NamesUpToTheLongestAreWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.fs_path()), {}), 4) << "a temporary file left behind";
 }
 
+// The mode rule: a new file's mode less the umask, a file of the caller's own keeps its
+// permission bits but none of the special ones, and nothing else lends its mode: not another
+// user's file, nor a link of the caller's own, whose bits (0777) are no file's.
+TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfTheCallersOwnFile) {
+    testing::TempDir dir;
+    const fs::path& d = dir.fs_path();
+    const UniqueFd folder(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    ASSERT_TRUE(folder);
+    struct Umask {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } const umask;
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path&);
+        mode_t mode;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"a free name", [](const fs::path&) {}, 0644},
+        {"the caller's private file", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 0600); }, 0600},
+        {"the caller's file all may write", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 0666); }, 0666},
+        {"the caller's set-user-id program", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 04755); },
+         0755},
+        {"the caller's link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, 0644},
+        {"the caller's link to a file of its own", [](const fs::path& p) {
+             std::ofstream(p.string() + ".target") << "old";
+             ::chmod((p.string() + ".target").c_str(), 0600);
+             fs::create_symlink(p.filename().string() + ".target", p);
+         }, 0644},
+        {"another user's file all may write", [](const fs::path& p) {
+             std::ofstream(p) << "old";
+             ::chmod(p.c_str(), 0666);
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }, 0644, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        const std::string name = "report-" + std::to_string(n++);
+        c.make(d / name);
+        EXPECT_EQ(replace_at(folder.get(), name, "new", 0644), 0) << c.name;
+        struct stat info {};
+        ASSERT_EQ(::lstat((d / name).c_str(), &info), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
+        EXPECT_EQ(info.st_uid, ::geteuid()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace mirabex::os

@@ -1,14 +1,23 @@
 // The ownership rule on its own: who besides root and the trusted user could change a place, or
-// have put an entry into a folder, and what someone may write.
+// have put an entry into a folder, and what someone may read or write.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 #include "mirabex/os/ownership.h"
 
 namespace mirabex::os {
+
+// Who someone else is, in a failure's message.
+static void PrintTo(const Other& other, std::ostream* out) {
+    static const char* const kinds[] = {"user ", "group ", "everyone"};
+    *out << kinds[static_cast<int>(other.kind)];
+    if (other.kind != Other::Kind::Everyone) *out << other.id;
+}
+
 namespace {
 
 constexpr uid_t kCaller = 1001;
@@ -81,6 +90,76 @@ TEST(OwnershipRule, WhoElseCouldHavePutAnEntryIntoAFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(placed_by_other(c.folder, c.entry ? &*c.entry : nullptr, kCaller), c.other) << c.name;
     }
+}
+
+// A hard link names anyone's file: in a folder others may write, whoever may write it could
+// have made one, the owner of the file whatever. A folder has one name, its links counting its
+// subfolders.
+TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
+    const auto linked = [](mode_t type_and_mode, uid_t owner, nlink_t links) {
+        struct stat info = node(type_and_mode, owner);
+        info.st_nlink = links;
+        return info;
+    };
+    const struct stat sticky = node(S_IFDIR | 01777, 0);
+    const struct stat third_users = node(S_IFDIR | 0755, kThird);
+    struct Case {
+        const char* name;
+        struct stat folder;
+        struct stat entry;
+        std::optional<Other> other;
+    };
+    const Case cases[] = {
+        {"sticky, root's fifo of two names", sticky, linked(S_IFIFO | 0600, 0, 2), kEveryone},
+        {"sticky, root's character device of two names", sticky, linked(S_IFCHR | 0600, 0, 2), kEveryone},
+        {"sticky, root's file of two names", sticky, linked(S_IFREG | 0600, 0, 2), kEveryone},
+        {"sticky, the caller's file of three names", sticky, linked(S_IFREG | 0644, kCaller, 3), kEveryone},
+        {"sticky, root's link of two names", sticky, linked(S_IFLNK | 0777, 0, 2), kEveryone},
+        {"sticky its group may write, root's fifo of two names", node(S_IFDIR | 01775, 0), linked(S_IFIFO | 0600, 0, 2),
+         group(kGroup)},
+        {"sticky, a third user's file of two names", sticky, linked(S_IFREG | 0600, kThird, 2), user(kThird)},
+        {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt},
+        {"sticky, root's folder with subfolders", sticky, linked(S_IFDIR | 0755, 0, 5), std::nullopt},
+        {"sticky only root may write, root's file of two names", node(S_IFDIR | 01755, 0), linked(S_IFREG | 0600, 0, 2),
+         std::nullopt},
+        {"a third user's, root's fifo of two names", third_users, linked(S_IFIFO | 0600, 0, 2), user(kThird)},
+        {"a third user's, root's character device of two names", third_users, linked(S_IFCHR | 0600, 0, 2), user(kThird)},
+        {"a third user's, root's file of two names", third_users, linked(S_IFREG | 0600, 0, 2), user(kThird)},
+        {"root's closed folder, root's file of two names", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 2),
+         std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(placed_by_other(c.folder, &c.entry, kCaller), c.other) << c.name;
+}
+
+// Whoever could have chosen the way reads a node by the bits that apply to them; where it is not
+// known which (their groups), by every set that might.
+TEST(OwnershipRule, WhatSomeoneCouldRead) {
+    struct Case {
+        const char* name;
+        Other who;
+        struct stat node;
+        bool may;
+    };
+    const Case cases[] = {
+        {"a user, their own private file", user(kThird), node(S_IFREG | 0600, kThird), true},
+        {"a user, their own file they made unreadable", user(kThird), node(S_IFREG | 0044, kThird), false},
+        {"a user, root's private file", user(kThird), node(S_IFREG | 0600, 0), false},
+        {"a user, root's file all may read", user(kThird), node(S_IFREG | 0644, 0), true},
+        {"a user, root's file its group may read", user(kThird), node(S_IFREG | 0640, 0), false},
+        {"a user, root's file all but its group may read", user(kThird), node(S_IFREG | 0604, 0), false},
+        {"a user, the caller's private file", user(kThird), node(S_IFREG | 0600, kCaller), false},
+        {"a group, root's file of its own group", group(kGroup), node(S_IFREG | 0640, 0), true},
+        {"a group, root's file of another group", group(kGroup), node(S_IFREG | 0640, 0, kGroup + 1), false},
+        {"a group, a member's file they may read", group(kGroup), node(S_IFREG | 0640, kThird), true},
+        {"a group, a member's file its owner may not read", group(kGroup), node(S_IFREG | 0040, kThird), false},
+        {"everyone, root's file all may read", kEveryone, node(S_IFREG | 0644, 0), true},
+        {"everyone, root's file its group may read", kEveryone, node(S_IFREG | 0640, 0), false},
+        {"everyone, a user's file all may read", kEveryone, node(S_IFREG | 0644, kThird), true},
+        {"everyone, a user's file its owner may not read", kEveryone, node(S_IFREG | 0044, kThird), false},
+        {"everyone, root's folder all may list", kEveryone, node(S_IFDIR | 0755, 0), true},
+        {"everyone, root's folder all may only pass", kEveryone, node(S_IFDIR | 0711, 0), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(may_read(c.who, c.node), c.may) << c.name;
 }
 
 TEST(OwnershipRule, WhatSomeoneMayWrite) {

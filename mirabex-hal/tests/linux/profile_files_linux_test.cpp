@@ -83,9 +83,10 @@ TEST(LoadMachineProfiles, WhatIsNoPlainFileIsNeverOpened) {
 }
 
 // Root reads profiles from a folder of nobody's as the kernel would, except through a way that
-// nobody could have chosen to a place nobody may not write: nobody's link to a file of root's
-// alone would have the file's first line shown in the reading error. nobody's own files, and
-// nobody's link to one of them, are read; nobody's own run is refused root's file by the kernel.
+// nobody could have chosen to a place nobody may not write, or to a file nobody could not read:
+// nobody's link, or second name, of a file of root's alone would have the file's first line
+// shown in the reading error. nobody's own files, nobody's link to one of them and a second name
+// of a profile all may read are read; nobody's own run is refused root's file by the kernel.
 TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and of nobody";
     namespace fs = std::filesystem;
@@ -100,6 +101,9 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
     ::chmod((roots / "a.toml").c_str(), 0600);
     const std::string profile = "schema_version = 1\nid = \"own\"\ndisplay_name = \"\"\nscope = \"model\"\n"
                                 "matches = { mtm = [\"20F6\"] }\n";
+    const fs::path public_profile = base.fs_path() / "public.toml";
+    testing::write_whole_file(public_profile, profile);
+    ::chmod(public_profile.c_str(), 0644);
     const fs::path folder = base.fs_path() / "nobody";
     const auto lay = [&](const fs::path& name, const std::string& target) {
         if (target.empty()) {
@@ -109,6 +113,8 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
         }
         ASSERT_EQ(::lchown((folder / name).c_str(), kNobody, kNobody), 0);
     };
+    // Made by root, as nobody could where fs.protected_hardlinks is off: the same entry.
+    const auto second_name = [&](const fs::path& name, const fs::path& file) { fs::create_hard_link(file, folder / name); };
     const std::string refused = " mène où l'utilisateur 65534 ne peut écrire : non suivi";
     struct Case {
         const char* name;
@@ -126,6 +132,9 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
         {"nobody's link out of the folder", [&] { lay("a.toml", "../secret.toml"); }, "", (folder / "..").string() + refused},
         {"nobody's link to root's folder", [&] { lay("profiles", roots.string()); }, "/profiles",
          (folder / "profiles").string() + refused},
+        {"nobody's second name of root's file", [&] { second_name("a.toml", secret); }, "",
+         (folder / "a.toml").string() + refused},
+        {"nobody's second name of root's profile all may read", [&] { second_name("a.toml", public_profile); }, "", "own"},
     };
     for (const Case& c : cases) {
         fs::remove_all(folder);

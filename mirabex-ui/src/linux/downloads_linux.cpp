@@ -6,6 +6,7 @@
 #include "core/system/file_system.h"
 #include "core/system/utf8_path.h"
 #include "linux/user_config_linux.h"
+#include "mirabex/hal/process.h"
 #include "mirabex/os/chase.h"
 #include "mirabex/os/file_io.h"
 
@@ -14,9 +15,13 @@ namespace {
 
 // user-dirs.dirs, taken only from a folder of the effective user's own and through no link but
 // one that no one but root or the user could have put there, as the configuration folder is:
-// another user's (root run with that user's XDG_CONFIG_HOME) would say where root writes.
+// another user's (root run with that user's XDG_CONFIG_HOME) would say where root writes. A
+// privileged run reads it only where whoever else could have chosen the way (a hard link in a
+// shared folder) could read it too: the folder it names shows in the report's path.
 std::optional<std::string> own_user_dirs(const std::filesystem::path& config) {
-    auto file = os::chase((config / "user-dirs.dirs").native(), {os::CHASE_TRUSTED_LINKS, std::nullopt});
+    unsigned flags = os::CHASE_TRUSTED_LINKS;
+    if (hal::running_privileged()) flags |= os::CHASE_SAFE | os::CHASE_READ;
+    auto file = os::chase((config / "user-dirs.dirs").native(), {flags, std::nullopt});
     if (!file || !file->entry || file->folder_info.st_uid != ::geteuid()) return std::nullopt;
     // Nor someone else's file in it (a folder of root's that all may write, as /tmp, or a file
     // handed over): its owner would say where the report is written.

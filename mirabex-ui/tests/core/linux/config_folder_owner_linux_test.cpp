@@ -295,7 +295,8 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromTheUsersUserDirs) {
 
 // Nor from another user's file in a folder of root's: one of the shared temporary kind, where
 // anyone may leave a file (an XDG_CONFIG_HOME set to it), or root's own, where the file was
-// handed over. Root writes into its own Downloads, not where that file says.
+// handed over; nor from a second name of a file of root's alone, which anyone may give it in the
+// shared folder. Root writes into its own Downloads, not where that file says.
 TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFolder) {
     const fs::path roots_home = base_.fs_path() / "roots-home";
     const fs::path roots_own = base_.fs_path() / "roots-downloads";
@@ -308,20 +309,37 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFol
     roots_environment.at_unix_seconds(1740837909);
     PlatformContext context;
     context.environment = &roots_environment;
-    for (const fs::path& config : {shared, roots_config}) {
-        if (config == shared) {
+    const fs::path roots_private = base_.fs_path() / "roots-user-dirs";
+    std::ofstream(roots_private) << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+    ::chmod(roots_private.c_str(), 0600);
+    struct Case {
+        const char* name;
+        fs::path config;
+        bool second_name;
+    };
+    const Case cases[] = {
+        {"another user's file in the shared folder", shared, false},
+        {"another user's file in root's folder", roots_config, false},
+        {"a second name of root's private file in the shared folder", shared, true},
+    };
+    for (const Case& c : cases) {
+        if (c.config == shared) {
             roots_environment.variables["XDG_CONFIG_HOME"] = shared.string();
         } else {
             roots_environment.variables.erase("XDG_CONFIG_HOME");
         }
-        std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
-        own(config / "user-dirs.dirs", kUser);
+        if (c.second_name) {
+            fs::create_hard_link(roots_private, c.config / "user-dirs.dirs");
+        } else {
+            std::ofstream(c.config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+            own(c.config / "user-dirs.dirs", kUser);
+        }
         auto written = write_health_report_file("<html></html>", context);
         EXPECT_EQ(written.ok() ? written->string() : written.error().text,
                   (roots_home / "Downloads" / "sante-1740837909.html").string())
-            << config;
-        EXPECT_TRUE(fs::is_empty(roots_own)) << config;
-        fs::remove(config / "user-dirs.dirs");
+            << c.name;
+        EXPECT_TRUE(fs::is_empty(roots_own)) << c.name;
+        fs::remove(c.config / "user-dirs.dirs");
     }
 }
 

@@ -30,9 +30,10 @@ enum ChaseFlags : unsigned {
     // it is (Untrusted); folders are passed through whoever owns them.
     CHASE_TRUSTED_LINKS = 1u << 3,
     // Once someone else could have chosen the way (they may write a folder on it, or own an
-    // entry of a sticky folder on it), every folder it then enters, an absolute link's "/"
-    // included, and what it ends on must be theirs to write (Unsafe): a privileged caller is
-    // never led where they could not go themselves.
+    // entry of a sticky folder on it, or could have given a file there a second name), every
+    // folder it then enters, an absolute link's "/" included, and what it ends on must be
+    // theirs to write (Unsafe): a privileged caller is never led where they could not go
+    // themselves.
     CHASE_SAFE = 1u << 4,
     // The kernel's rules for sticky folders that all may write (fs.protected_symlinks and
     // fs.protected_fifos), whatever their settings: a link there is followed, and a fifo as the
@@ -44,6 +45,11 @@ enum ChaseFlags : unsigned {
     // /proc/self/fd/N lead to) is the caller's own descriptor: its number is the result, not the
     // link's text (which names no file for a pipe: "pipe:[N]").
     CHASE_OWN_FDS = 1u << 7,
+    // With CHASE_SAFE, what the walk ends on is to be read, not written: it is taken only when
+    // everyone who could have chosen the way could read it themselves (Unsafe), since what a
+    // privileged caller reads may show in its output or its errors. Their folders on the way
+    // are still theirs to write.
+    CHASE_READ = 1u << 8,
 };
 
 struct ChaseOptions {
@@ -75,6 +81,7 @@ struct ChaseError {
         Untrusted,  // CHASE_TRUSTED, CHASE_TRUSTED_LINKS: `other` could change `at`, or have put it there
         Protected,  // CHASE_PROTECTED: `at`, a link or a fifo of user `other`, lies in a sticky folder all may write
         Unsafe,     // CHASE_SAFE: `other` could have led the walk to `at`, which they may not write
+                    // (nor read, under CHASE_READ)
     };
     Kind kind = Kind::System;
     int code = 0;

@@ -30,8 +30,17 @@ std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky
 
 // Who besides root and `trusted` could have put `entry` into `folder`, or could take its name
 // while it is free (`entry` null): whoever could change the folder, and in a sticky folder that
-// others may write, the entry's own owner.
+// others may write, the entry's own owner, or those others when the entry is not a folder and
+// has more than one name (a hard link is made by whoever may write the folder, of anyone's file).
 std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted);
+
+// Whether `who` could read `node` themselves, by its permission bits: a user by the owner's
+// bits when it is theirs, else by both the group's and everyone's (which of the two applies
+// depends on groups not known here); a group by the group's bits when it is the node's and by
+// both otherwise; everyone by both. A group or everyone counts the node's owner among them,
+// unless that is root. What a privileged caller reads where they could have led it may reach
+// them, in its output or its errors.
+bool may_read(const Other& who, const struct stat& node);
 
 // Whether `who` may write `node` itself: a user what is theirs, a group what its group may
 // write, and each of them what all may write. Where they could have led a privileged caller,
