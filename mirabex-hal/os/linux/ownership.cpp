@@ -23,15 +23,16 @@ std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky
 std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted) {
     if (auto other = other_writer(folder, trusted, Sticky::Shared)) return other;
     if (entry == nullptr || !sticky_folder(folder) || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
-    // A sticky folder that others may write: anyone among them may have made the entry, and
-    // no one but its owner and the folder's may rename or remove it.
-    if (!trusted_owner(*entry, trusted)) return Other{Other::Kind::User, entry->st_uid};
     // Its owner made the file, not this name of it: any of the folder's writers may have linked
-    // it here, as the kernel lets them where fs.protected_hardlinks is off. A folder has one name.
+    // it here, as the kernel lets them where fs.protected_hardlinks is off, whoever owns it. A
+    // folder has one name.
     if (!S_ISDIR(entry->st_mode) && entry->st_nlink > 1) {
         if ((folder.st_mode & S_IWOTH) != 0) return Other{Other::Kind::Everyone, 0};
         return Other{Other::Kind::Group, folder.st_gid};
     }
+    // A sticky folder that others may write: anyone among them may have made the entry, and
+    // no one but its owner and the folder's may rename or remove it.
+    if (!trusted_owner(*entry, trusted)) return Other{Other::Kind::User, entry->st_uid};
     return std::nullopt;
 }
 
