@@ -49,6 +49,25 @@ inline std::string exchange(HANDLE pipe, const std::string& request) {
     return reply;
 }
 
+// The reply up to its line feed, or what came before the pipe went away.
+inline std::string read_reply(HANDLE pipe) {
+    std::string reply;
+    char buffer[4096];
+    DWORD n = 0;
+    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        reply.append(buffer, n);
+    }
+    return reply;
+}
+
+// The tests that register, serve and delete the one MirabexHal service, or stand in for the
+// system's PowerShell, change only wine's prefix of the tests' own. On a real Windows they would
+// delete the installed service and replace the system's shell.
+inline bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 inline DWORD service_state(SC_HANDLE service) {
     SERVICE_STATUS status{};
     return QueryServiceStatus(service, &status) ? status.dwCurrentState : 0;
