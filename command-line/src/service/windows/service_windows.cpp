@@ -1,7 +1,8 @@
 // The MirabexHal service: dispatcher, service_main, control handler and the overlapped pipe
 // server that answers one backlight request per connection. Many instances of the pipe are
-// served at once, each connection read within one short bound and each user kept to its share
-// of them; backlight operations are carried out by a worker in the users' turns (client_table).
+// served at once, each connection read within one short bound, its user learnt from its own token
+// once it has spoken and each user kept to its share of them; backlight operations are carried
+// out by a worker in the users' turns (client_table).
 #include "service/windows/service_windows.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,9 +41,13 @@ using hal::windows_backend::widen;
 // Instances of the pipe, one client each, as many as one wait can watch beside the worker and the
 // stop. A client that finds them all taken waits a moment for one, then runs its own script.
 constexpr DWORD kInstances = MAXIMUM_WAIT_OBJECTS - 2;
-// The connections one user may hold: one more is answered busy at once. One instance always
-// listens: a user under its share who comes when all the others are taken gets a place made.
-constexpr ConnectionLimits kLimits{kInstances - 1, 8};
+// The places of connections whose user is known, and how many of them one user may hold: one
+// more is answered busy at once. Two instances are left beyond them: one for a connection that has
+// not spoken yet, whose user is not known, and one that always listens, so that a user under its
+// share who comes when all the others are taken gets a place made.
+constexpr ConnectionLimits kLimits{kInstances - 2, 8};
+// Clients that cannot be identified share one place among them, whoever they are.
+constexpr std::size_t kUnidentifiedPlaces = 1;
 // (Disconnecting drops what the client has not read yet: a reply is left kReplyBound to be taken
 // before the instance is disconnected, or a write carried out could reach the client as a
 // failure.)
@@ -80,7 +86,8 @@ struct Instance {
     enum class State {
         Idle,        // not listening (the service is stopping, or the instance could not be made)
         Listening,   // waiting for a client
-        Reading,     // the request line, within its bound
+        Reading,     // the request line, within its bound; until its first bytes came, its user is
+                     // not known and it holds no place of the table (provisional)
         CarriedOut,  // its operation waits for its turn or runs
         Writing,     // the reply
         Draining,    // waiting for the client to take the reply and close
@@ -91,12 +98,15 @@ struct Instance {
     OVERLAPPED overlapped{};
     bool pending = false;  // an overlapped operation is under way
     State state = State::Idle;
-    std::optional<ConnectionId> id;  // its place in the table, while connected
+    std::optional<ConnectionId> id;  // its place in the table, once its user is known
+    Clock::time_point came;          // when its client connected
     Clock::time_point deadline;
     std::string request;
     std::size_t received = 0;
     std::string reply;
     std::array<char, 512> spare{};
+
+    bool provisional() const { return state == State::Reading && !id; }
 };
 
 // Makes the instances of the pipe, all with the same security.
@@ -129,14 +139,27 @@ private:
     DWORD failure_ = NO_ERROR;
 };
 
-// Whose a connection is: the SID of its client process's token. (A pipe's client can be
-// impersonated only once something was read from it, and a silent connection has sent nothing.)
-// Clients that cannot be identified share one place among them.
-UserKey client_sid(HANDLE pipe) {
-    ULONG process = 0;
-    if (!GetNamedPipeClientProcessId(pipe, &process)) return {};
-    return hal::windows_backend::process_user_sid(process).value_or("");
-}
+// Acts as the pipe's client on this thread while it lives, and makes the thread itself again at
+// the end whatever happened, an impersonation that did not take included. A service left acting as
+// a client would go on with that client's rights for everyone: when that cannot be undone, the
+// process ends at once.
+class ActingAsClient {
+public:
+    explicit ActingAsClient(HANDLE pipe) : taken_(ImpersonateNamedPipeClient(pipe) != FALSE) {}
+    ~ActingAsClient() {
+        if (!RevertToSelf()) {
+            const DWORD code = GetLastError();
+            TerminateProcess(GetCurrentProcess(), code != NO_ERROR ? code : ERROR_CANNOT_IMPERSONATE);
+        }
+    }
+    ActingAsClient(const ActingAsClient&) = delete;
+    ActingAsClient& operator=(const ActingAsClient&) = delete;
+
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
 
 class PipeServer {
 public:
@@ -199,6 +222,7 @@ private:
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             if (bounded(instances_[i].state) && instances_[i].deadline <= now) recycle(i);
         }
+        keep_one_listening();
         start_work();
     }
 
@@ -235,8 +259,8 @@ private:
                     return;
                 case ConnectStep::Serve:
                     // Connected before the call: no event comes for it.
-                    if (take_client(index)) return;
-                    break;
+                    take_client(index);
+                    return;
                 case ConnectStep::Skip:
                     DisconnectNamedPipe(instance.pipe.get());
                     break;
@@ -248,29 +272,75 @@ private:
         }
     }
 
-    // A client is connected: it gets a place, or it is told busy at once when its user holds its
-    // share already. False when the instance is to listen again.
-    bool take_client(std::size_t index) {
-        const ClientTable::Admission admission = table_.admit(client_user_(instances_[index].pipe.get()), Clock::now());
-        if (!admission.id) {
-            answer_and_renew(index, busy_reply());
-            return false;
-        }
+    // A client is connected. Who it is can be read only once it has spoken: until then it holds
+    // a provisional place, the first to be let go when the instances run out.
+    void take_client(std::size_t index) {
         Instance& instance = instances_[index];
-        instance.id = admission.id;
+        instance.id.reset();
         instance.state = State::Reading;
-        instance.deadline = Clock::now() + kRequestBound;
+        instance.came = Clock::now();
+        instance.deadline = instance.came + kRequestBound;
         instance.request.assign(kRequestLimit, '\0');
         instance.received = 0;
         read_more(index);
-        // Only now that this connection holds its place: the instance let go for it listens
-        // again and may take a client at once, whose own admission may let this one go.
+    }
+
+    // The connection's first bytes came: it takes a place of its user's, or is told busy at once
+    // when that user holds its share already. False when it was told busy.
+    bool identify(std::size_t index) {
+        Instance& instance = instances_[index];
+        const UserKey user = client_user_(instance.pipe.get());
+        ClientTable::Admission admission;
+        if (!user.empty() || table_.open_for(user) < kUnidentifiedPlaces) admission = table_.admit(user, instance.came);
+        if (!admission.id) {
+            answer_and_renew(index, busy_reply());
+            listen(index);
+            return false;
+        }
+        instance.id = admission.id;
         if (admission.let_go) {
             for (std::size_t other = 0; other < instances_.size(); ++other) {
                 if (instances_[other].id == admission.let_go) recycle(other);
             }
         }
         return true;
+    }
+
+    // One instance always listens. When none is left, the oldest connection that has not spoken
+    // is let go for the newer ones, once those whose first bytes came meanwhile hold their places.
+    void keep_one_listening() {
+        if (stopping_ || failure_ != NO_ERROR || listening()) return;
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            const Instance& instance = instances_[i];
+            if (instance.provisional() && instance.pending && WaitForSingleObject(instance.event.get(), 0) == WAIT_OBJECT_0) {
+                progress(i);
+            }
+        }
+        // Those that come while it lets go are not let go in the same turn.
+        const auto turn = Clock::now();
+        while (!stopping_ && failure_ == NO_ERROR && !listening()) {
+            const auto oldest = oldest_provisional(turn);
+            if (!oldest) return;
+            recycle(*oldest);
+        }
+    }
+
+    bool listening() const {
+        return std::any_of(instances_.begin(), instances_.end(),
+                           [](const Instance& instance) { return instance.state == State::Listening; });
+    }
+
+    // The provisional connection that came first, before `before`. A lone one is kept: letting it
+    // go would only give its instance to whoever comes next.
+    std::optional<std::size_t> oldest_provisional(Clock::time_point before) const {
+        std::optional<std::size_t> oldest;
+        std::size_t provisional = 0;
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (!instances_[i].provisional()) continue;
+            ++provisional;
+            if (instances_[i].came < before && (!oldest || instances_[i].came < instances_[*oldest].came)) oldest = i;
+        }
+        return provisional >= 2 ? oldest : std::nullopt;
     }
 
     // Writes `reply` into the fresh connection's empty buffer (where it always fits) and closes
@@ -317,7 +387,7 @@ private:
             case State::Listening:
                 switch (done ? ConnectStep::Serve : connect_step(FALSE, code)) {
                     case ConnectStep::Serve:
-                        if (!take_client(index)) listen(index);
+                        take_client(index);
                         break;
                     case ConnectStep::Skip:
                         DisconnectNamedPipe(instance.pipe.get());
@@ -331,6 +401,7 @@ private:
                 return;
             case State::Reading: {
                 if (!done) return recycle(index);  // gone without a whole request
+                if (count > 0 && !instance.id && !identify(index)) return;
                 // The request is one line: everything up to its line feed or the limit,
                 // however many reads it takes.
                 const std::string_view fresh = std::string_view(instance.request).substr(instance.received, count);
@@ -454,7 +525,7 @@ DWORD serve_service_pipe() {
     // Running means a client can connect now. A stop request also ends a script that is running
     // for a client.
     return serve_pipe(stop, service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop))),
-                      client_sid, [] { status_reporter.running(); });
+                      client_token_user, [] { status_reporter.running(); });
 }
 
 void WINAPI service_main(DWORD, LPWSTR*) {
@@ -467,6 +538,19 @@ void WINAPI service_main(DWORD, LPWSTR*) {
 }
 
 }  // namespace
+
+std::string client_token_user(HANDLE pipe) {
+    Handle token;
+    {
+        const ActingAsClient acting(pipe);
+        HANDLE opened = nullptr;
+        // Opened as the service itself: a client that lets itself only be identified gives a token
+        // to read, not one to open anything with, its own thread's token included.
+        if (acting.taken() && OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &opened)) token.reset(opened);
+    }
+    if (!token) return {};
+    return hal::windows_backend::token_user_sid_text(token.get()).value_or("");
+}
 
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
                  const std::function<void()>& listening) {

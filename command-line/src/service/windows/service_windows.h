@@ -1,4 +1,5 @@
-// The Windows service's pipe security, its status reports, its connection steps and its pipe loop.
+// The Windows service's pipe security, its status reports, its connection steps, whom a client is
+// taken for, and its pipe loop.
 #pragma once
 
 #include <windows.h>
@@ -51,9 +52,15 @@ enum class ConnectStep {
 };
 ConnectStep connect_step(BOOL connected, DWORD error);
 
-// Whose the client of a connected instance is: in the service, the SID of its process's token.
-// (Wine runs every process as one user: its tests tell the users apart otherwise.)
+// Whose the client of a connected instance is, asked once its first bytes came: in the service,
+// client_token_user. "" when it cannot be told; such clients share one place among them. (Wine
+// runs every process as one user: its tests tell the users apart otherwise.)
 using PipeClientUser = std::function<std::string(HANDLE pipe)>;
+
+// The SID of the user of the client's own token, read while the thread acts as the client, which
+// the system allows only once something was read from the pipe; "" when it cannot be read. The
+// thread is itself again when it returns, or the process is ended.
+std::string client_token_user(HANDLE pipe);
 
 // Serves the pipe until `stop` is signalled, as the service thread does: `listening` is called
 // once a client can connect. The code the service ends with.

@@ -323,13 +323,13 @@ TEST_F(ServiceWindows, RunningMeansThePipeIsThere) {
     CloseServiceHandle(manager);
 }
 
-// One user holds eight connections at most: a ninth is told at once that the service is busy,
-// while the first eight wait for their requests. Four processes of the user holding every
-// connection they can open then leave the other clients an instance: each finds one within the
-// client's wait and is answered. Wine runs every process as one user, so here those clients are
-// the floods' own user and may be told busy too; how the places are shared among several users
-// is seen in ClientTable's and PipeServer's tests, and bench/service_fairness_windows times
-// these clients.
+// One user holds eight connections at most: a ninth is told that the service is busy as soon as
+// it has spoken (who a client is can be read only then), while the first eight wait for the rest
+// of their requests. Four processes holding every connection they can open, silent, then leave
+// the other clients an instance: each finds one within the client's wait and is answered. Wine
+// runs every process as one user, so here those clients are the floods' own user; how the places
+// are shared among several users is seen in ClientTable's and PipeServer's tests, and
+// bench/service_fairness_windows times these clients.
 TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     std::string lines;
     ASSERT_TRUE(register_service(program_path(), recorder(lines)));
@@ -345,7 +345,11 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     for (int round = 0; round < 5 && !counted; ++round) {
         const auto start = std::chrono::steady_clock::now();
         std::vector<HANDLE> own;
-        for (int i = 0; i < 9; ++i) own.push_back(open_pipe_within(500ms));
+        for (int i = 0; i < 9; ++i) {
+            own.push_back(open_pipe_within(500ms));
+            DWORD n = 0;
+            if (own.back() != INVALID_HANDLE_VALUE) WriteFile(own.back(), "{", 1, &n, nullptr);
+        }
         const bool opened = std::none_of(own.begin(), own.end(), [](HANDLE pipe) { return pipe == INVALID_HANDLE_VALUE; });
         const std::string ninth = opened ? read_reply(own[8]) : "unreached";
         int kept = 0, answered = 0;
