@@ -48,6 +48,8 @@ constexpr DWORD kInstances = MAXIMUM_WAIT_OBJECTS - 2;
 constexpr ConnectionLimits kLimits{kInstances - 2, 8};
 // Clients that cannot be identified share one place among them, whoever they are.
 constexpr std::size_t kUnidentifiedPlaces = 1;
+// An instance that could not be made anew is tried again this long after, until it is made.
+constexpr std::chrono::milliseconds kRemakeRetry{100};
 // (Disconnecting drops what the client has not read yet: a reply is left kReplyBound to be taken
 // before the instance is disconnected, or a write carried out could reach the client as a
 // failure.)
@@ -84,7 +86,8 @@ using Handle = os::UniqueHandle;
 // One instance of the pipe and the client it serves.
 struct Instance {
     enum class State {
-        Idle,        // not listening (the service is stopping, or the instance could not be made)
+        Idle,        // not listening (the service is stopping, or the instance could not be made:
+                     // it is tried again at remake_at)
         Listening,   // waiting for a client
         Reading,     // the request line, within its bound; until its first bytes came, its user is
                      // not known and it holds no place of the table (provisional)
@@ -101,6 +104,7 @@ struct Instance {
     std::optional<ConnectionId> id;  // its place in the table, once its user is known
     Clock::time_point came;          // when its client connected
     Clock::time_point deadline;
+    Clock::time_point remake_at;
     std::string request;
     std::size_t received = 0;
     std::string reply;
@@ -112,7 +116,7 @@ struct Instance {
 // Makes the instances of the pipe, all with the same security.
 class PipeMaker {
 public:
-    PipeMaker() : name_(widen(kServicePipeName)) {
+    explicit PipeMaker(const PipeRemake& remake) : name_(widen(kServicePipeName)), remake_(remake) {
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
             failure_ = GetLastError();
         }
@@ -133,8 +137,15 @@ public:
                                        &security));
     }
 
+    // An instance in place of one that was closed; none when it could not be made.
+    Handle make_again() {
+        const auto fresh = [this] { return make(false).release(); };
+        return Handle(remake_ ? remake_(fresh) : fresh());
+    }
+
 private:
     std::wstring name_;
+    const PipeRemake& remake_;
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     DWORD failure_ = NO_ERROR;
 };
@@ -202,6 +213,7 @@ private:
         for (const Instance& instance : instances_) {
             if (instance.pending) waits.push_back(instance.event.get());
             if (bounded(instance.state)) wake = std::min(wake, instance.deadline);
+            if (awaits_remake(instance)) wake = std::min(wake, instance.remake_at);
         }
         DWORD timeout = INFINITE;
         if (wake != Clock::time_point::max()) {
@@ -222,8 +234,18 @@ private:
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             if (bounded(instances_[i].state) && instances_[i].deadline <= now) recycle(i);
         }
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (awaits_remake(instances_[i]) && instances_[i].remake_at <= now) {
+                instances_[i].pipe = maker_.make_again();
+                listen(i);
+            }
+        }
         keep_one_listening();
         start_work();
+    }
+
+    bool awaits_remake(const Instance& instance) const {
+        return !stopping_ && instance.state == State::Idle && !instance.pipe;
     }
 
     // Starts an overlapped operation on the instance; false when it failed at once.
@@ -245,6 +267,7 @@ private:
         for (;;) {
             if (!instance.pipe) {
                 instance.state = State::Idle;
+                instance.remake_at = Clock::now() + kRemakeRetry;
                 return;
             }
             instance.state = State::Listening;
@@ -363,7 +386,7 @@ private:
         // Closed before the new one is made: every instance may be in use, and one more beside it
         // would be one more than the pipe may have, leaving this place without one for good.
         instance.pipe.reset();
-        instance.pipe = maker_.make(false);
+        instance.pipe = maker_.make_again();
         instance.state = State::Idle;
     }
 
@@ -553,8 +576,8 @@ std::string client_token_user(HANDLE pipe) {
 }
 
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening) {
-    PipeMaker maker;
+                 const std::function<void()>& listening, const PipeRemake& remake) {
+    PipeMaker maker(remake);
     if (maker.failure() != NO_ERROR) return maker.failure();
     std::vector<Instance> instances(kInstances);
     for (DWORD i = 0; i < kInstances; ++i) {

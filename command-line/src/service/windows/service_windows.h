@@ -62,9 +62,14 @@ using PipeClientUser = std::function<std::string(HANDLE pipe)>;
 // thread is itself again when it returns, or the process is ended.
 std::string client_token_user(HANDLE pipe);
 
+// How the loop makes an instance of the pipe anew once it closed one: by calling `make`, which
+// returns the new instance, or INVALID_HANDLE_VALUE with the last error set. The service calls it
+// as it is; a test may fail it instead, as the system may.
+using PipeRemake = std::function<HANDLE(const std::function<HANDLE()>& make)>;
+
 // Serves the pipe until `stop` is signalled, as the service thread does: `listening` is called
 // once a client can connect. The code the service ends with.
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening);
+                 const std::function<void()>& listening, const PipeRemake& remake = {});
 
 }  // namespace mirabex::cli

@@ -1,6 +1,7 @@
-// The service's pipe loop on a thread of the tests, told who its clients are: the users' places,
-// the provisional place of a client that has not spoken, the place shared by clients that cannot
-// be identified, instances made anew; and the service's own reading of who a client is.
+// The service's pipe loop on a thread of the tests, told who its clients are and how its
+// instances are made again: the users' places, the provisional place of a client that has not
+// spoken, the place shared by clients that cannot be identified, instances made anew; and the
+// service's own reading of who a client is.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -79,18 +80,62 @@ private:
     std::size_t asked_ = 0;
 };
 
+// Fails the first making again of an instance after each arm(), as the system may refuse one,
+// and counts the makings that went through after it.
+class FailingRemake {
+public:
+    void arm() {
+        std::lock_guard lock(mutex_);
+        fail_next_ = true;
+        failed_ = false;
+        made_ = 0;
+    }
+    PipeRemake remake() {
+        return [this](const std::function<HANDLE()>& make) {
+            {
+                std::lock_guard lock(mutex_);
+                if (fail_next_) {
+                    fail_next_ = false;
+                    failed_ = true;
+                    changed_.notify_all();
+                    SetLastError(ERROR_NO_SYSTEM_RESOURCES);
+                    return INVALID_HANDLE_VALUE;
+                }
+            }
+            HANDLE made = make();
+            std::lock_guard lock(mutex_);
+            if (failed_ && made != INVALID_HANDLE_VALUE) ++made_;
+            changed_.notify_all();
+            return made;
+        };
+    }
+    // False when the armed failure, then a making after it, did not come within the safety bound.
+    bool failed_then_made() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [&] { return failed_ && made_ > 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool fail_next_ = false;
+    bool failed_ = false;
+    int made_ = 0;
+};
+
 const hal::KeyboardStatus kStatus{true, hal::KeyboardSource::ThinkpadPm, 1, 2};
 
 // The loop on a thread of its own, as the service thread runs it; stopped at the end, when it
 // must have ended without an error.
 class ServedPipe {
 public:
-    explicit ServedPipe(PipeClientUser users)
+    explicit ServedPipe(PipeClientUser users, PipeRemake remake = {})
         : users_(std::move(users)),
+          remake_(std::move(remake)),
           stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
           listening_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         server_ = std::thread(
-            [this] { code_ = serve_pipe(stop_, backlight_, users_, [this] { SetEvent(listening_); }); });
+            [this] { code_ = serve_pipe(stop_, backlight_, users_, [this] { SetEvent(listening_); }, remake_); });
         listens_ = WaitForSingleObject(listening_, 10000) == WAIT_OBJECT_0;
     }
     ~ServedPipe() {
@@ -107,6 +152,7 @@ public:
 
 private:
     PipeClientUser users_;
+    PipeRemake remake_;
     BacklightActions backlight_{[] { return hal::HalResult<hal::KeyboardStatus>(kStatus); },
                                 [](std::uint8_t) { return hal::HalResult<hal::KeyboardStatus>(kStatus); }};
     HANDLE stop_;
@@ -262,6 +308,56 @@ TEST(PipeServer, ClientsThatCannotBeIdentifiedShareOnePlace) {
         EXPECT_EQ(first_reply, status_reply(kStatus) + "\n");
     }
     EXPECT_TRUE(counted) << "no round ended within the connections' bound; the last: " << last;
+}
+
+// An instance that the system refused to make again, after its client was told busy, is made on
+// a later turn: with every place of a known user held, two silent clients still find an instance
+// each, and the loop lets one of them go for the other.
+TEST(PipeServer, AnInstanceThatCouldNotBeMadeAgainIsMadeOnALaterTurn) {
+    if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
+    remove_service();
+    RecordedUsers users;
+    FailingRemake remakes;
+    ServedPipe served(users.asker(), remakes.remake());
+    ASSERT_TRUE(served.listens()) << "the pipe never listened";
+    bool counted = false;
+    for (int round = 0; round < 5 && !counted; ++round) {
+        // The user at its share comes a ninth time, and is told busy: its instance is the one the
+        // system refuses to make again.
+        std::vector<std::string> record = users_filling_every_place();
+        record.insert(record.begin() + kShare, sid(1010));
+        users.expect(record);
+        remakes.arm();
+        const auto start = Clock::now();
+        std::vector<HANDLE> known;
+        while (known.size() < record.size()) known.push_back(open_speaking());
+        const bool asked = users.asked(known.size());
+        // Whichever client the loop asked about ninth (all of them asked, its reply is written).
+        std::string busy;
+        for (HANDLE pipe : known) {
+            if (!waiting(pipe)) busy += read_reply(pipe);
+        }
+        const bool made = remakes.failed_then_made();
+        if (!made) {
+            close_all(known);
+            FAIL() << "the instance refused once was never made again (told \"" << busy << "\")";
+        }
+        SilentPair silent;
+        const bool opened = silent.open(0) && silent.open(1);
+        const int let_go = opened ? silent.first_let_go() : -1;
+        const bool within = Clock::now() - start < kRound;
+        close_all(known);
+        if (!within) {
+            std::this_thread::sleep_for(1500ms);
+            continue;
+        }
+        counted = true;
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(busy, busy_reply() + "\n");
+        EXPECT_TRUE(opened) << "no instance left for the second silent client";
+        EXPECT_NE(let_go, -1);
+    }
+    EXPECT_TRUE(counted) << "no round ended within the connections' bound";
 }
 
 // Eight users of eight speaking connections each, then one more user: the eight fill every place
