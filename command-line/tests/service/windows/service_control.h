@@ -36,6 +36,18 @@ inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
     }
 }
 
+// Opens the pipe as the library's client does: while every instance is taken, it waits for one
+// to listen again (the system wakes it then), `limit` at most.
+inline HANDLE open_pipe_waiting(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        HANDLE pipe = open_pipe();
+        if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return pipe;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !WaitNamedPipeW(kPipe, static_cast<DWORD>(left))) return INVALID_HANDLE_VALUE;
+    }
+}
+
 // The request, then the reply up to its line feed, as the library's client reads it: a service
 // that answers without reading (busy) may have closed its end before the request is written.
 inline std::string exchange(HANDLE pipe, const std::string& request) {
