@@ -1,7 +1,8 @@
 // By-hand measure of the Windows service beside floods of silent connections, under wine: how
-// many of 20 clients find an instance of the pipe, what they are answered, and the time each
-// took. Registers the service of mirabex.exe beside it, serves, and removes it again; wine's
-// prefix of the tests (build/windows-cross/wineprefix) is the one to run it in.
+// many of 20 clients find an instance of the pipe, when they try once and when they wait for one
+// as the library's client does, what they are answered, and the time each took. Registers the
+// service of mirabex.exe beside it, serves, and removes it again; wine's prefix of the tests
+// (build/windows-cross/wineprefix) is the one to run it in.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "mirabex/hal/backlight.h"
 #include "service/pipe_request.h"
 #include "install/windows/service_install_windows.h"
 #include "service/windows/service_control.h"
@@ -22,6 +24,40 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kClients = 20;
 constexpr int kFloods = 4;
+
+struct Series {
+    int connected = 0, served = 0, told_busy = 0, other = 0;
+    std::vector<double> took;
+};
+
+// The clients one after the other, each opening the pipe once, or waiting for an instance as
+// long as the library's client does.
+Series clients(bool wait) {
+    const std::string busy = busy_reply() + "\n";
+    const std::string unknown = error_reply("opération inconnue : nope") + "\n";
+    Series series;
+    for (int i = 0; i < kClients; ++i) {
+        const auto start = Clock::now();
+        HANDLE client = wait ? testing::open_pipe_waiting(mirabex::hal::kBacklightConnectWait) : testing::open_pipe();
+        if (client == INVALID_HANDLE_VALUE) continue;
+        ++series.connected;
+        const std::string reply = testing::exchange(client, "{\"op\":\"nope\"}\n");
+        CloseHandle(client);
+        series.took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        reply == unknown ? ++series.served : reply == busy ? ++series.told_busy : ++series.other;
+    }
+    std::sort(series.took.begin(), series.took.end());
+    return series;
+}
+
+void print(const char* how, const Series& series) {
+    std::printf("  %s: found an instance %d of %d; served %d, told busy %d, other %d", how, series.connected, kClients,
+                series.served, series.told_busy, series.other);
+    if (!series.took.empty()) {
+        std::printf("; median %.1f ms, worst %.1f ms", series.took[series.took.size() / 2], series.took.back());
+    }
+    std::printf("\n");
+}
 
 }  // namespace
 
@@ -38,26 +74,15 @@ int wmain() {
         testing::remove_service();
         return 1;
     }
-    const std::string busy = busy_reply() + "\n";
-    const std::string unknown = error_reply("opération inconnue : nope") + "\n";
-    int connected = 0, served = 0, told_busy = 0, other = 0;
-    std::vector<double> took;
+    Series once, waiting;
     {
         std::vector<std::unique_ptr<testing::Flood>> floods;
         for (int i = 0; i < kFloods; ++i) floods.push_back(std::make_unique<testing::Flood>(MIRABEX_CLI_TEST_PROGRAMS, 16));
         for (const auto& flood : floods) {
             if (!flood->under_way()) std::fprintf(stderr, "a flood never got under way\n");
         }
-        for (int i = 0; i < kClients; ++i) {
-            const auto start = Clock::now();
-            HANDLE client = testing::open_pipe();
-            if (client == INVALID_HANDLE_VALUE) continue;
-            ++connected;
-            const std::string reply = testing::exchange(client, "{\"op\":\"nope\"}\n");
-            CloseHandle(client);
-            took.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            reply == unknown ? ++served : reply == busy ? ++told_busy : ++other;
-        }
+        once = clients(false);
+        waiting = clients(true);
     }
     SERVICE_STATUS status{};
     ControlService(service, SERVICE_CONTROL_STOP, &status);
@@ -66,11 +91,8 @@ int wmain() {
     CloseServiceHandle(manager);
     testing::remove_service();
 
-    std::sort(took.begin(), took.end());
     std::printf("%d clients beside %d processes holding silent connections (one user under wine):\n", kClients, kFloods);
-    std::printf("  found an instance %d of %d; served %d, told busy %d, other %d", connected, kClients, served, told_busy,
-                other);
-    if (!took.empty()) std::printf("; median %.1f ms, worst %.1f ms", took[took.size() / 2], took.back());
-    std::printf("\n");
+    print("opening once", once);
+    print("waiting as the library's client", waiting);
     return 0;
 }

@@ -1,10 +1,9 @@
-// The user of a token or a process.
+// The user of a token.
 #include "mirabex/hal/token.h"
 
 #include <sddl.h>
 
 #include "mirabex/hal/wide.h"
-#include "mirabex/os/unique_handle.h"
 
 namespace mirabex::hal::windows_backend {
 
@@ -17,13 +16,8 @@ std::optional<std::vector<unsigned char>> token_user(HANDLE token) {
     return buffer;
 }
 
-std::optional<std::string> process_user_sid(DWORD pid) {
-    const os::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-    if (!process) return std::nullopt;
-    HANDLE opened = nullptr;
-    if (!OpenProcessToken(process.get(), TOKEN_QUERY, &opened)) return std::nullopt;
-    const os::UniqueHandle token(opened);
-    const auto user = token_user(token.get());
+std::optional<std::string> token_user_sid_text(HANDLE token) {
+    const auto user = token_user(token);
     LPWSTR text = nullptr;
     if (!user || !ConvertSidToStringSidW(token_user_sid(*user), &text)) return std::nullopt;
     std::string sid = narrow(text);

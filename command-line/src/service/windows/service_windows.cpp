@@ -1,7 +1,8 @@
 // The MirabexHal service: dispatcher, service_main, control handler and the overlapped pipe
 // server that answers one backlight request per connection. Many instances of the pipe are
-// served at once, each connection read within one short bound and each user kept to its share
-// of them; backlight operations are carried out by a worker in the users' turns (client_table).
+// served at once, each connection read within one short bound, its user learnt from its own token
+// once it has spoken and each user kept to its share of them; backlight operations are carried
+// out by a worker in the users' turns (client_table).
 #include "service/windows/service_windows.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -39,9 +41,15 @@ using hal::windows_backend::widen;
 // Instances of the pipe, one client each, as many as one wait can watch beside the worker and the
 // stop. A client that finds them all taken waits a moment for one, then runs its own script.
 constexpr DWORD kInstances = MAXIMUM_WAIT_OBJECTS - 2;
-// The connections one user may hold: one more is answered busy at once. One instance always
-// listens: a user under its share who comes when all the others are taken gets a place made.
-constexpr ConnectionLimits kLimits{kInstances - 1, 8};
+// The places of connections whose user is known, and how many of them one user may hold: one
+// more is answered busy at once. Two instances are left beyond them: one for a connection that has
+// not spoken yet, whose user is not known, and one that always listens, so that a user under its
+// share who comes when all the others are taken gets a place made.
+constexpr ConnectionLimits kLimits{kInstances - 2, 8};
+// Clients that cannot be identified share one place among them, whoever they are.
+constexpr std::size_t kUnidentifiedPlaces = 1;
+// An instance that could not be made anew is tried again this long after, until it is made.
+constexpr std::chrono::milliseconds kRemakeRetry{100};
 // (Disconnecting drops what the client has not read yet: a reply is left kReplyBound to be taken
 // before the instance is disconnected, or a write carried out could reach the client as a
 // failure.)
@@ -78,9 +86,11 @@ using Handle = os::UniqueHandle;
 // One instance of the pipe and the client it serves.
 struct Instance {
     enum class State {
-        Idle,        // not listening (the service is stopping, or the instance could not be made)
+        Idle,        // not listening (the service is stopping, or the instance could not be made:
+                     // it is tried again at remake_at)
         Listening,   // waiting for a client
-        Reading,     // the request line, within its bound
+        Reading,     // the request line, within its bound; until its first bytes came, its user is
+                     // not known and it holds no place of the table (provisional)
         CarriedOut,  // its operation waits for its turn or runs
         Writing,     // the reply
         Draining,    // waiting for the client to take the reply and close
@@ -91,18 +101,22 @@ struct Instance {
     OVERLAPPED overlapped{};
     bool pending = false;  // an overlapped operation is under way
     State state = State::Idle;
-    std::optional<ConnectionId> id;  // its place in the table, while connected
+    std::optional<ConnectionId> id;  // its place in the table, once its user is known
+    Clock::time_point came;          // when its client connected
     Clock::time_point deadline;
+    Clock::time_point remake_at;
     std::string request;
     std::size_t received = 0;
     std::string reply;
     std::array<char, 512> spare{};
+
+    bool provisional() const { return state == State::Reading && !id; }
 };
 
 // Makes the instances of the pipe, all with the same security.
 class PipeMaker {
 public:
-    PipeMaker() : name_(widen(kServicePipeName)) {
+    explicit PipeMaker(const PipeRemake& remake) : name_(widen(kServicePipeName)), remake_(remake) {
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kPipeSddl, SDDL_REVISION_1, &descriptor_, nullptr)) {
             failure_ = GetLastError();
         }
@@ -123,20 +137,40 @@ public:
                                        &security));
     }
 
+    // An instance in place of one that was closed; none when it could not be made.
+    Handle make_again() {
+        const auto fresh = [this] { return make(false).release(); };
+        return Handle(remake_ ? remake_(fresh) : fresh());
+    }
+
 private:
     std::wstring name_;
+    const PipeRemake& remake_;
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
     DWORD failure_ = NO_ERROR;
 };
 
-// Whose a connection is: the SID of its client process's token. (A pipe's client can be
-// impersonated only once something was read from it, and a silent connection has sent nothing.)
-// Clients that cannot be identified share one place among them.
-UserKey client_sid(HANDLE pipe) {
-    ULONG process = 0;
-    if (!GetNamedPipeClientProcessId(pipe, &process)) return {};
-    return hal::windows_backend::process_user_sid(process).value_or("");
-}
+// Acts as the pipe's client on this thread while it lives, and makes the thread itself again at
+// the end whatever happened, an impersonation that did not take included. A service left acting as
+// a client would go on with that client's rights for everyone: when that cannot be undone, the
+// process ends at once.
+class ActingAsClient {
+public:
+    explicit ActingAsClient(HANDLE pipe) : taken_(ImpersonateNamedPipeClient(pipe) != FALSE) {}
+    ~ActingAsClient() {
+        if (!RevertToSelf()) {
+            const DWORD code = GetLastError();
+            TerminateProcess(GetCurrentProcess(), code != NO_ERROR ? code : ERROR_CANNOT_IMPERSONATE);
+        }
+    }
+    ActingAsClient(const ActingAsClient&) = delete;
+    ActingAsClient& operator=(const ActingAsClient&) = delete;
+
+    bool taken() const { return taken_; }
+
+private:
+    bool taken_;
+};
 
 class PipeServer {
 public:
@@ -179,6 +213,7 @@ private:
         for (const Instance& instance : instances_) {
             if (instance.pending) waits.push_back(instance.event.get());
             if (bounded(instance.state)) wake = std::min(wake, instance.deadline);
+            if (awaits_remake(instance)) wake = std::min(wake, instance.remake_at);
         }
         DWORD timeout = INFINITE;
         if (wake != Clock::time_point::max()) {
@@ -199,7 +234,18 @@ private:
         for (std::size_t i = 0; i < instances_.size(); ++i) {
             if (bounded(instances_[i].state) && instances_[i].deadline <= now) recycle(i);
         }
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (awaits_remake(instances_[i]) && instances_[i].remake_at <= now) {
+                instances_[i].pipe = maker_.make_again();
+                listen(i);
+            }
+        }
+        keep_one_listening();
         start_work();
+    }
+
+    bool awaits_remake(const Instance& instance) const {
+        return !stopping_ && instance.state == State::Idle && !instance.pipe;
     }
 
     // Starts an overlapped operation on the instance; false when it failed at once.
@@ -221,6 +267,7 @@ private:
         for (;;) {
             if (!instance.pipe) {
                 instance.state = State::Idle;
+                instance.remake_at = Clock::now() + kRemakeRetry;
                 return;
             }
             instance.state = State::Listening;
@@ -235,8 +282,8 @@ private:
                     return;
                 case ConnectStep::Serve:
                     // Connected before the call: no event comes for it.
-                    if (take_client(index)) return;
-                    break;
+                    take_client(index);
+                    return;
                 case ConnectStep::Skip:
                     DisconnectNamedPipe(instance.pipe.get());
                     break;
@@ -248,29 +295,75 @@ private:
         }
     }
 
-    // A client is connected: it gets a place, or it is told busy at once when its user holds its
-    // share already. False when the instance is to listen again.
-    bool take_client(std::size_t index) {
-        const ClientTable::Admission admission = table_.admit(client_user_(instances_[index].pipe.get()), Clock::now());
-        if (!admission.id) {
-            answer_and_renew(index, busy_reply());
-            return false;
-        }
+    // A client is connected. Who it is can be read only once it has spoken: until then it holds
+    // a provisional place, the first to be let go when the instances run out.
+    void take_client(std::size_t index) {
         Instance& instance = instances_[index];
-        instance.id = admission.id;
+        instance.id.reset();
         instance.state = State::Reading;
-        instance.deadline = Clock::now() + kRequestBound;
+        instance.came = Clock::now();
+        instance.deadline = instance.came + kRequestBound;
         instance.request.assign(kRequestLimit, '\0');
         instance.received = 0;
         read_more(index);
-        // Only now that this connection holds its place: the instance let go for it listens
-        // again and may take a client at once, whose own admission may let this one go.
+    }
+
+    // The connection's first bytes came: it takes a place of its user's, or is told busy at once
+    // when that user holds its share already. False when it was told busy.
+    bool identify(std::size_t index) {
+        Instance& instance = instances_[index];
+        const UserKey user = client_user_(instance.pipe.get());
+        ClientTable::Admission admission;
+        if (!user.empty() || table_.open_for(user) < kUnidentifiedPlaces) admission = table_.admit(user, instance.came);
+        if (!admission.id) {
+            answer_and_renew(index, busy_reply());
+            listen(index);
+            return false;
+        }
+        instance.id = admission.id;
         if (admission.let_go) {
             for (std::size_t other = 0; other < instances_.size(); ++other) {
                 if (instances_[other].id == admission.let_go) recycle(other);
             }
         }
         return true;
+    }
+
+    // One instance always listens. When none is left, the oldest connection that has not spoken
+    // is let go for the newer ones, once those whose first bytes came meanwhile hold their places.
+    void keep_one_listening() {
+        if (stopping_ || failure_ != NO_ERROR || listening()) return;
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            const Instance& instance = instances_[i];
+            if (instance.provisional() && instance.pending && WaitForSingleObject(instance.event.get(), 0) == WAIT_OBJECT_0) {
+                progress(i);
+            }
+        }
+        // Those that come while it lets go are not let go in the same turn.
+        const auto turn = Clock::now();
+        while (!stopping_ && failure_ == NO_ERROR && !listening()) {
+            const auto oldest = oldest_provisional(turn);
+            if (!oldest) return;
+            recycle(*oldest);
+        }
+    }
+
+    bool listening() const {
+        return std::any_of(instances_.begin(), instances_.end(),
+                           [](const Instance& instance) { return instance.state == State::Listening; });
+    }
+
+    // The provisional connection that came first, before `before`. A lone one is kept: letting it
+    // go would only give its instance to whoever comes next.
+    std::optional<std::size_t> oldest_provisional(Clock::time_point before) const {
+        std::optional<std::size_t> oldest;
+        std::size_t provisional = 0;
+        for (std::size_t i = 0; i < instances_.size(); ++i) {
+            if (!instances_[i].provisional()) continue;
+            ++provisional;
+            if (instances_[i].came < before && (!oldest || instances_[i].came < instances_[*oldest].came)) oldest = i;
+        }
+        return provisional >= 2 ? oldest : std::nullopt;
     }
 
     // Writes `reply` into the fresh connection's empty buffer (where it always fits) and closes
@@ -293,7 +386,7 @@ private:
         // Closed before the new one is made: every instance may be in use, and one more beside it
         // would be one more than the pipe may have, leaving this place without one for good.
         instance.pipe.reset();
-        instance.pipe = maker_.make(false);
+        instance.pipe = maker_.make_again();
         instance.state = State::Idle;
     }
 
@@ -317,7 +410,7 @@ private:
             case State::Listening:
                 switch (done ? ConnectStep::Serve : connect_step(FALSE, code)) {
                     case ConnectStep::Serve:
-                        if (!take_client(index)) listen(index);
+                        take_client(index);
                         break;
                     case ConnectStep::Skip:
                         DisconnectNamedPipe(instance.pipe.get());
@@ -331,6 +424,7 @@ private:
                 return;
             case State::Reading: {
                 if (!done) return recycle(index);  // gone without a whole request
+                if (count > 0 && !instance.id && !identify(index)) return;
                 // The request is one line: everything up to its line feed or the limit,
                 // however many reads it takes.
                 const std::string_view fresh = std::string_view(instance.request).substr(instance.received, count);
@@ -454,7 +548,7 @@ DWORD serve_service_pipe() {
     // Running means a client can connect now. A stop request also ends a script that is running
     // for a client.
     return serve_pipe(stop, service_backlight_actions(service_script_options(reinterpret_cast<hal::StopSignal>(stop))),
-                      client_sid, [] { status_reporter.running(); });
+                      client_token_user, [] { status_reporter.running(); });
 }
 
 void WINAPI service_main(DWORD, LPWSTR*) {
@@ -468,9 +562,22 @@ void WINAPI service_main(DWORD, LPWSTR*) {
 
 }  // namespace
 
+std::string client_token_user(HANDLE pipe) {
+    Handle token;
+    {
+        const ActingAsClient acting(pipe);
+        HANDLE opened = nullptr;
+        // Opened as the service itself: a client that lets itself only be identified gives a token
+        // to read, not one to open anything with, its own thread's token included.
+        if (acting.taken() && OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &opened)) token.reset(opened);
+    }
+    if (!token) return {};
+    return hal::windows_backend::token_user_sid_text(token.get()).value_or("");
+}
+
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening) {
-    PipeMaker maker;
+                 const std::function<void()>& listening, const PipeRemake& remake) {
+    PipeMaker maker(remake);
     if (maker.failure() != NO_ERROR) return maker.failure();
     std::vector<Instance> instances(kInstances);
     for (DWORD i = 0; i < kInstances; ++i) {

@@ -1,4 +1,5 @@
-// The Windows service's pipe security, its status reports, its connection steps and its pipe loop.
+// The Windows service's pipe security, its status reports, its connection steps, whom a client is
+// taken for, and its pipe loop.
 #pragma once
 
 #include <windows.h>
@@ -51,13 +52,24 @@ enum class ConnectStep {
 };
 ConnectStep connect_step(BOOL connected, DWORD error);
 
-// Whose the client of a connected instance is: in the service, the SID of its process's token.
-// (Wine runs every process as one user: its tests tell the users apart otherwise.)
+// Whose the client of a connected instance is, asked once its first bytes came: in the service,
+// client_token_user. "" when it cannot be told; such clients share one place among them. (Wine
+// runs every process as one user: its tests tell the users apart otherwise.)
 using PipeClientUser = std::function<std::string(HANDLE pipe)>;
+
+// The SID of the user of the client's own token, read while the thread acts as the client, which
+// the system allows only once something was read from the pipe; "" when it cannot be read. The
+// thread is itself again when it returns, or the process is ended.
+std::string client_token_user(HANDLE pipe);
+
+// How the loop makes an instance of the pipe anew once it closed one: by calling `make`, which
+// returns the new instance, or INVALID_HANDLE_VALUE with the last error set. The service calls it
+// as it is; a test may fail it instead, as the system may.
+using PipeRemake = std::function<HANDLE(const std::function<HANDLE()>& make)>;
 
 // Serves the pipe until `stop` is signalled, as the service thread does: `listening` is called
 // once a client can connect. The code the service ends with.
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening);
+                 const std::function<void()>& listening, const PipeRemake& remake = {});
 
 }  // namespace mirabex::cli

@@ -36,6 +36,18 @@ inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
     }
 }
 
+// Opens the pipe as the library's client does: while every instance is taken, it waits for one
+// to listen again (the system wakes it then), `limit` at most.
+inline HANDLE open_pipe_waiting(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        HANDLE pipe = open_pipe();
+        if (pipe != INVALID_HANDLE_VALUE || GetLastError() != ERROR_PIPE_BUSY) return pipe;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !WaitNamedPipeW(kPipe, static_cast<DWORD>(left))) return INVALID_HANDLE_VALUE;
+    }
+}
+
 // The request, then the reply up to its line feed, as the library's client reads it: a service
 // that answers without reading (busy) may have closed its end before the request is written.
 inline std::string exchange(HANDLE pipe, const std::string& request) {
@@ -47,6 +59,25 @@ inline std::string exchange(HANDLE pipe, const std::string& request) {
         reply.append(buffer, n);
     }
     return reply;
+}
+
+// The reply up to its line feed, or what came before the pipe went away.
+inline std::string read_reply(HANDLE pipe) {
+    std::string reply;
+    char buffer[4096];
+    DWORD n = 0;
+    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+        reply.append(buffer, n);
+    }
+    return reply;
+}
+
+// The tests that register, serve and delete the one MirabexHal service, or stand in for the
+// system's PowerShell, change only wine's prefix of the tests' own. On a real Windows they would
+// delete the installed service and replace the system's shell.
+inline bool under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 inline DWORD service_state(SC_HANDLE service) {

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +36,10 @@ using testing::kName;
 using testing::open_pipe;
 using testing::open_pipe_within;
 using testing::program_path;
+using testing::read_reply;
 using testing::remove_service;
 using testing::service_state;
+using testing::under_wine;
 using testing::wait_for_state;
 
 struct ProgramRun {
@@ -78,14 +79,6 @@ ProgramRun run_mirabex(const std::wstring& arguments) {
 
 LineWriter recorder(std::string& lines) {
     return [&lines](std::string_view line) { lines += line; };
-}
-
-// These tests register, serve and delete the one MirabexHal service, and some stand in for the
-// system's PowerShell: only wine's prefix of the tests' own is theirs to change. On a real
-// Windows they would delete the installed service and replace the system's shell.
-bool under_wine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
 class ServiceWindows : public ::testing::Test {
@@ -201,16 +194,6 @@ bool reply_waiting(HANDLE pipe) {
         if (available > 0) return true;
         std::this_thread::sleep_for(10ms);
     }
-}
-
-std::string read_reply(HANDLE pipe) {
-    std::string reply;
-    char buffer[4096];
-    DWORD n = 0;
-    while (reply.find('\n') == std::string::npos && ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-        reply.append(buffer, n);
-    }
-    return reply;
 }
 
 // The reply stays readable until the client closes: after more bytes than the service reads,
@@ -340,13 +323,13 @@ TEST_F(ServiceWindows, RunningMeansThePipeIsThere) {
     CloseServiceHandle(manager);
 }
 
-// One user holds eight connections at most: a ninth is told at once that the service is busy,
-// while the first eight wait for their requests. Four processes of the user holding every
-// connection they can open then leave the other clients an instance: each finds one within the
-// client's wait and is answered. Wine runs every process as one user, so here those clients are
-// the floods' own user and may be told busy too; how the places are shared among several users
-// is seen in ClientTable's and PipeServer's tests, and bench/service_fairness_windows times
-// these clients.
+// One user holds eight connections at most: a ninth is told that the service is busy as soon as
+// it has spoken (who a client is can be read only then), while the first eight wait for the rest
+// of their requests. Four processes holding every connection they can open, silent, then leave
+// the other clients an instance: each finds one within the client's wait and is answered. Wine
+// runs every process as one user, so here those clients are the floods' own user; how the places
+// are shared among several users is seen in ClientTable's and PipeServer's tests, and
+// bench/service_fairness_windows times these clients.
 TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     std::string lines;
     ASSERT_TRUE(register_service(program_path(), recorder(lines)));
@@ -362,7 +345,11 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     for (int round = 0; round < 5 && !counted; ++round) {
         const auto start = std::chrono::steady_clock::now();
         std::vector<HANDLE> own;
-        for (int i = 0; i < 9; ++i) own.push_back(open_pipe_within(500ms));
+        for (int i = 0; i < 9; ++i) {
+            own.push_back(open_pipe_within(500ms));
+            DWORD n = 0;
+            if (own.back() != INVALID_HANDLE_VALUE) WriteFile(own.back(), "{", 1, &n, nullptr);
+        }
         const bool opened = std::none_of(own.begin(), own.end(), [](HANDLE pipe) { return pipe == INVALID_HANDLE_VALUE; });
         const std::string ninth = opened ? read_reply(own[8]) : "unreached";
         int kept = 0, answered = 0;
@@ -407,103 +394,6 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     EXPECT_TRUE(wait_for_state(service, SERVICE_STOPPED));
     CloseServiceHandle(service);
     CloseServiceHandle(manager);
-}
-
-// Wine runs every process as one user, so here the service's loop is told who each client is
-// from a record, in the order it takes them, instead of reading tokens: eight users of eight
-// connections each, then one more user. The eight fill every place (each connection past them
-// lets go the newest silent one of a user holding the most); the ninth user's client still gets
-// one the same way and is served. Silent connections are let go after their bound, so a round
-// counts only when it ended within it.
-TEST(PipeServer, AUserUnderItsShareGetsAPlaceWhenTheOthersFillTheRest) {
-    if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
-    remove_service();
-    std::mutex record_lock;
-    std::vector<std::string> record;  // who the next clients are, the last one first
-    const std::string late_user = "S-1-5-21-3623811015-3361044348-30300820-1099";
-    const PipeClientUser recorded = [&](HANDLE) {
-        std::lock_guard lock(record_lock);
-        if (record.empty()) return late_user;
-        std::string user = record.back();
-        record.pop_back();
-        return user;
-    };
-    const hal::KeyboardStatus status{true, hal::KeyboardSource::ThinkpadPm, 1, 2};
-    const BacklightActions backlight{[&] { return hal::HalResult<hal::KeyboardStatus>(status); },
-                                     [&](std::uint8_t) { return hal::HalResult<hal::KeyboardStatus>(status); }};
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE listening = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD code = NO_ERROR;
-    std::thread server([&] { code = serve_pipe(stop, backlight, recorded, [&] { SetEvent(listening); }); });
-    EXPECT_EQ(WaitForSingleObject(listening, 10000), WAIT_OBJECT_0) << "the pipe never listened";
-    bool counted = false;
-    for (int round = 0; round < 5 && !counted; ++round) {
-        {
-            std::lock_guard lock(record_lock);
-            record.clear();
-            for (int user = 8; user-- > 0;) {
-                for (int i = 0; i < 8; ++i) record.push_back("S-1-5-21-3623811015-3361044348-30300820-" + std::to_string(1010 + user));
-            }
-        }
-        const auto start = std::chrono::steady_clock::now();
-        std::vector<HANDLE> held;
-        for (int i = 0; i < 64; ++i) held.push_back(open_pipe_within(500ms));
-        HANDLE late = open_pipe_within(500ms);
-        const std::string reply = late == INVALID_HANDLE_VALUE ? "unreached" : exchange(late, "{\"op\":\"keyboard_read\"}\n");
-        int let_go = 0;
-        for (HANDLE pipe : held) {
-            DWORD available = 0;
-            let_go += pipe == INVALID_HANDLE_VALUE || !PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) ? 1 : 0;
-        }
-        const bool within = std::chrono::steady_clock::now() - start < 900ms;
-        for (HANDLE pipe : held) {
-            if (pipe != INVALID_HANDLE_VALUE) CloseHandle(pipe);
-        }
-        if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
-        if (!within) {
-            std::this_thread::sleep_for(1500ms);  // every place given back before the next round
-            continue;
-        }
-        counted = true;
-        EXPECT_EQ(reply, status_reply(status) + "\n");
-        EXPECT_EQ(let_go, 4) << "three for the eighth user's last connections, one for the ninth user";
-    }
-    EXPECT_TRUE(counted) << "no round ended within the connections' bound";
-    SetEvent(stop);
-    server.join();
-    EXPECT_EQ(code, static_cast<DWORD>(NO_ERROR));
-    CloseHandle(listening);
-    CloseHandle(stop);
-}
-
-// One user opening a connection on every instance at once: its share waits for its requests,
-// each one past it is told busy at once and its instance made anew, the last one listening
-// included. Once they are closed, as many can be opened again, round after round.
-TEST(PipeServer, InstancesToldBusyAreMadeAnewEvenWhenEveryOneIsInUse) {
-    if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
-    remove_service();
-    const PipeClientUser one_user = [](HANDLE) { return std::string("S-1-5-21-3623811015-3361044348-30300820-1013"); };
-    const BacklightActions backlight{[] { return hal::HalResult<hal::KeyboardStatus>(hal::KeyboardStatus{}); },
-                                     [](std::uint8_t) { return hal::HalResult<hal::KeyboardStatus>(hal::KeyboardStatus{}); }};
-    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE listening = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD code = NO_ERROR;
-    std::thread server([&] { code = serve_pipe(stop, backlight, one_user, [&] { SetEvent(listening); }); });
-    EXPECT_EQ(WaitForSingleObject(listening, 10000), WAIT_OBJECT_0) << "the pipe never listened";
-    constexpr std::size_t kInstances = MAXIMUM_WAIT_OBJECTS - 2;
-    for (int round = 0; round < 3; ++round) {
-        std::vector<HANDLE> held;
-        for (HANDLE pipe; held.size() < kInstances && (pipe = open_pipe()) != INVALID_HANDLE_VALUE;) held.push_back(pipe);
-        EXPECT_EQ(held.size(), kInstances) << "round " << round;
-        for (HANDLE pipe : held) CloseHandle(pipe);
-        // The connections of the share end with their bound at the latest.
-        std::this_thread::sleep_for(1500ms);
-    }
-    SetEvent(stop);
-    server.join();
-    EXPECT_EQ(code, static_cast<DWORD>(NO_ERROR));
-    CloseHandle(listening);
-    CloseHandle(stop);
 }
 
 // The service's status reports, recorded: stop is accepted from the start, a stop says how long

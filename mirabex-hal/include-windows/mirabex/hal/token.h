@@ -1,4 +1,4 @@
-// Who a Windows process runs as, read from its token.
+// Whom a Windows token is for: a process's, or a client's that a server acts as.
 #pragma once
 
 #include <windows.h>
@@ -17,7 +17,7 @@ inline PSID token_user_sid(const std::vector<unsigned char>& user) {
     return reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
 }
 
-// The SID, as text, of the account that process `pid` runs as; nullopt when it cannot be read.
-std::optional<std::string> process_user_sid(DWORD pid);
+// The SID, as text, of the account `token` is for; nullopt when it cannot be read.
+std::optional<std::string> token_user_sid_text(HANDLE token);
 
 }  // namespace mirabex::hal::windows_backend
