@@ -9,6 +9,8 @@
 //   and the options of the Diagnostics, Settings and About pages' values (fixture_diagnostics.h)
 //   and of the Devices page's values (devices_fixture.h)
 //
+//   mirabex-ui-fixture --help | -h    prints this usage, the program mode's included
+//
 // --live sets what the Monitoring, Performance, Thermal and Battery pages show (live_pages_fixture.h);
 // --time-switch times twenty switches from --page to PAGE.
 #include <QApplication>
@@ -91,9 +93,28 @@ bool parse(int argc, char** argv, Options& o) {
     return o.measure || !o.shot.isEmpty() || o.time_switch_to >= 0;
 }
 
+// Both modes' options: asked for, on standard output; after a refused command line, on standard error.
+void write_usage(std::FILE* to) {
+    std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
+               "[--page N] [--data machine|crowded] [--scroll top|bottom] [--live SETTINGS]\n"
+               "                          (--shot FILE.png | --measure | --time-switch PAGE)\n",
+               to);
+    std::fprintf(to, "       %s\n", qt::kDiagnosticsFixtureUsage);
+    std::fprintf(to, "       %s\n", qt::kDevicesFixtureUsage);
+    std::fprintf(to, "   or: %s\n", qt::kProgramModeUsage);
+}
+
+bool help_requested(int argc, char** argv) {
+    return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (help_requested(argc, argv)) {
+        write_usage(stdout);
+        return 0;
+    }
     if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv);
     QElapsedTimer since_main;
     since_main.start();
@@ -104,13 +125,7 @@ int main(int argc, char** argv) {
     const qt::DevicesFixture devices = qt::take_devices_fixture_options(argc, argv);
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fputs("usage: mirabex-ui-fixture [--lang fr|en] [--size WxH] [--notice shown|acknowledged] "
-                   "[--page N] [--data machine|crowded] [--scroll top|bottom] [--live SETTINGS]\n"
-                   "                          (--shot FILE.png | --measure | --time-switch PAGE)\n",
-                   stderr);
-        std::fprintf(stderr, "       %s\n", qt::kDiagnosticsFixtureUsage);
-        std::fprintf(stderr, "       %s\n", qt::kDevicesFixtureUsage);
-        std::fprintf(stderr, "   or: %s\n", qt::kProgramModeUsage);
+        write_usage(stderr);
         return 2;
     }
 

@@ -19,17 +19,22 @@ namespace {
 struct Launch {
     int exit_code = -1;
     QString errors;
+    QString output;
 };
 
-Launch launch(const QStringList& arguments) {
-    QProcess launcher;
+QProcessEnvironment offscreen() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
+Launch launch(const QStringList& arguments, const QProcessEnvironment& environment = offscreen()) {
+    QProcess launcher;
     launcher.setProcessEnvironment(environment);
     launcher.start(QStringLiteral(MIRABEX_UI_FIXTURE), arguments);
     if (!launcher.waitForFinished(60000)) return {};
     return {launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1,
-            QString::fromUtf8(launcher.readAllStandardError())};
+            QString::fromUtf8(launcher.readAllStandardError()), QString::fromUtf8(launcher.readAllStandardOutput())};
 }
 
 TEST(Launcher, DumpsWhatTheRealProgramShowsOfAReplayedDesktop) {
@@ -71,6 +76,24 @@ TEST(Launcher, WritesAScreenshotOfTheSizeAsked) {
     ASSERT_EQ(run.exit_code, 0) << run.errors.toStdString();
     const QImage image(shot);
     EXPECT_EQ(image.size(), QSize(860, 560));
+}
+
+// Asked for, the usage is the answer, on standard output, even where no window could be made;
+// a refused command line gets the same text on standard error.
+TEST(Launcher, AnswersHelpWithTheUsageOfBothModes) {
+    QProcessEnvironment no_display = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) no_display.remove(QString::fromLatin1(name));
+    const Launch refused = launch({"--no-such-option"});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_TRUE(refused.output.isEmpty()) << refused.output.toStdString();
+    for (const char* help : {"--help", "-h"}) {
+        const Launch asked = launch({QString::fromLatin1(help)}, no_display);
+        EXPECT_EQ(asked.exit_code, 0) << help << ": " << asked.errors.toStdString();
+        EXPECT_TRUE(asked.errors.isEmpty()) << help << ": " << asked.errors.toStdString();
+        EXPECT_TRUE(asked.output.startsWith(QStringLiteral("usage: mirabex-ui-fixture "))) << asked.output.toStdString();
+        EXPECT_TRUE(asked.output.contains(QStringLiteral("--machine native|NAME|FOLDER"))) << asked.output.toStdString();
+        EXPECT_TRUE(refused.errors.contains(asked.output)) << refused.errors.toStdString();
+    }
 }
 
 TEST(Launcher, RefusesAMachineItCannotRead) {
