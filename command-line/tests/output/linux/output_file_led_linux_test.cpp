@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "support/linux/loop_device.h"
 #include "support/linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "output/linux/output_file_linux.h"
@@ -132,6 +134,32 @@ TEST_F(LedReport, ABlockDeviceIsNeverWritten) {
                 << name << (uid ? " as a login user" : " as root");
         }
     }
+}
+
+// The caller's own descriptor is written where it stands, but not when it is open on a block
+// device: the device here is a loop device over a file of the test's own, so that nothing else
+// could be written should that fail.
+TEST_F(LedReport, TheCallersOwnDescriptorOnABlockDeviceIsNeverWritten) {
+    const fs::path backing = at("closed/backing");
+    std::ofstream(backing) << std::string(64 * 1024, '\0');
+    const testing::LoopDevice device(backing.string(), at("closed/loop").string());
+    if (!device.attached()) GTEST_SKIP() << "no loop device to attach here";
+    // Left open across the program's start, as a shell's redirection would leave it.
+    const int inherited = ::fcntl(device.descriptor(), F_DUPFD, 10);
+    ASSERT_GE(inherited, 0);
+    const std::string number = std::to_string(inherited);
+    for (const std::string& out : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
+        for (const std::optional<uid_t> uid : {std::optional<uid_t>(), std::optional<uid_t>(kLogin)}) {
+            const std::string who = uid ? "as a login user" : "as root";
+            const auto run = run_profiles(uid, profiles_.path(), out);
+            EXPECT_EQ(run.exit_code, 1) << out << " " << who;
+            EXPECT_EQ(run.standard_error,
+                      "erreur : écriture de " + out + " : périphérique bloc /proc/self/fd/" + number + " : non écrit\n")
+                << out << " " << who;
+        }
+    }
+    ::close(inherited);
+    EXPECT_EQ(device.first_bytes(4096).find_first_not_of('\0'), std::string::npos) << "written to the device";
 }
 
 // The names of the caller's own streams reach its own descriptors, a pipe as well as any other.

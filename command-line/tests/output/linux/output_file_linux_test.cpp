@@ -130,6 +130,36 @@ TEST(OutputFileLinux, ReplacedFileKeepsItsMode) {
     }
 }
 
+// A new report gives others reading at most, whatever umask the program was started with: under
+// an open umask (0, as some services and containers run) it is still no one else's to change.
+TEST(OutputFileLinux, ANewReportIsNeverOpenToOthersUnderAnOpenUmask) {
+    testing::TempDir profiles, out;
+    for (const fs::path& folder : {profiles.fs_path(), out.fs_path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const fs::path reports = out.fs_path() / "reports";
+    fs::create_directory(reports);
+    // The ordinary user's own folder (nobody's when the tests run as root).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(reports.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* who;
+        fs::path target;
+        ProgramRun (*run)(const std::vector<std::string>&);
+    } cases[] = {
+        {"the test's own user", out.fs_path() / "rapport.json", run_program},
+        {"an ordinary user", reports / "rapport.json", run_unprivileged},
+    };
+    for (const auto& c : cases) {
+        const mode_t saved = ::umask(0);
+        const ProgramRun run = c.run({"profiles", "--profiles", profiles.path(), "--out", c.target.string()});
+        ::umask(saved);
+        EXPECT_EQ(run.exit_code, 0) << c.who << ": " << run.standard_error;
+        struct stat info{};
+        ASSERT_EQ(::lstat(c.target.c_str(), &info), 0) << c.who;
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << c.who;
+    }
+}
+
 TEST(OutputFileLinux, ReadOnlyFolderKeepsTheOldReport) {
     testing::TempDir profiles, out;
     fs::permissions(profiles.fs_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
