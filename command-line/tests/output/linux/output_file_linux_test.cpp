@@ -16,10 +16,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -345,16 +347,24 @@ TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
         const int reader = c.reader ? ::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         ASSERT_EQ(reader >= 0, c.reader) << c.name;
 
-        // Should the program wait for a reader after all, one comes after a while and leaves at
-        // once, so that a regression fails here instead of hanging.
-        std::atomic<bool> finished{false};
+        // Should the program wait for a reader after all, one comes once it has waited far longer
+        // than any run takes and leaves at once, so that a regression fails here instead of
+        // hanging. The program's end sends the rescue away at once.
+        std::mutex ending;
+        std::condition_variable ended;
+        bool finished = false;
         std::thread rescue([&] {
-            for (int waited = 0; waited < 100 && !finished; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!finished) ::close(::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            std::unique_lock lock(ending);
+            if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+                ::close(::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            }
         });
         const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", c.fifo.string()});
-        finished = true;
+        {
+            const std::lock_guard lock(ending);
+            finished = true;
+        }
+        ended.notify_one();
         rescue.join();
 
         std::string received;
@@ -465,8 +475,10 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
         // exchange it any more in the sticky folder.
         fs::remove(report);
         fs::remove(spare);
+        // Until nobody has both again; the bound is only a safety net.
         const auto present = [](const fs::path& p) { return fs::exists(fs::symlink_status(p)); };
-        for (int waited = 0; waited < 10000 && !(present(report) && present(spare)); ++waited)
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !(present(report) && present(spare)) && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const bool written =
             round < kProgramRounds
