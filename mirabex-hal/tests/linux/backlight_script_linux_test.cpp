@@ -171,29 +171,55 @@ TEST(BacklightShellScript, APrivilegedRunMakesItsScriptFolderOnlyWhereNoOneElseM
         const char* name;
         uid_t owner;
         mode_t mode;
+        bool folder;  // else a plain file at TMPDIR
         bool taken;
     };
     const Case cases[] = {
-        {"root's folder", 0, 0755, true},
-        {"a sticky folder of root's open to all", 0, 01777, true},
-        {"a login user's folder", 1001, 0755, false},
-        {"nobody's folder", 65534, 0700, false},
-        {"root's folder its group may write", 0, 0775, false},
-        {"root's folder anyone may write", 0, 0777, false},
+        {"root's folder", 0, 0755, true, true},
+        {"a sticky folder of root's open to all", 0, 01777, true, true},
+        {"a login user's folder", 1001, 0755, true, false},
+        {"nobody's folder", 65534, 0700, true, false},
+        {"root's folder its group may write", 0, 0775, true, false},
+        {"root's folder anyone may write", 0, 0777, true, false},
+        {"a file of root's", 0, 0755, false, false},
     };
     for (const Case& c : cases) {
-        const std::filesystem::path folder = base.fs_path() / "tmp";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directory(folder);
-        ASSERT_EQ(::chown(folder.c_str(), c.owner, c.owner), 0);
-        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        const std::filesystem::path place = base.fs_path() / "tmp";
+        std::filesystem::remove_all(place);
+        if (c.folder) {
+            std::filesystem::create_directory(place);
+        } else {
+            std::ofstream(place) << "";
+        }
+        ASSERT_EQ(::chown(place.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(::chmod(place.c_str(), c.mode), 0);
         testing::ScopedEnv env;
-        env.set("TMPDIR", folder.string());
-        EXPECT_EQ(backlight_detail::system_temp_folder(), c.taken ? folder.string() : "/tmp") << c.name;
+        env.set("TMPDIR", place.string());
+        EXPECT_EQ(backlight_detail::system_temp_folder(), c.taken ? place.string() : "/tmp") << c.name;
         if (c.owner != 0) {
-            EXPECT_EQ(testing::run_as(c.owner, [] { return backlight_detail::system_temp_folder(); }), folder.string())
+            EXPECT_EQ(testing::run_as(c.owner, [] { return backlight_detail::system_temp_folder(); }), place.string())
                 << c.name << ", in its owner's own run";
         }
+    }
+}
+
+// A relative TMPDIR names a folder only by the working folder of the moment, which the script's
+// folder is not looked up by again: no run takes one, even where it names root's own folder.
+TEST(BacklightShellScript, ARelativeTmpdirIsNeverTaken) {
+    testing::TempDir base;
+    std::filesystem::create_directory(base.fs_path() / "tmp");
+    for (const std::filesystem::path& folder : {base.fs_path(), base.fs_path() / "tmp"}) ::chmod(folder.c_str(), 0755);
+    for (const char* relative : {"tmp", "./tmp", "tmp/"}) {
+        testing::ScopedEnv env;
+        env.set("TMPDIR", relative);
+        EXPECT_EQ(testing::run_unprivileged([] { return backlight_detail::system_temp_folder(); }), "/tmp")
+            << relative << ", in an ordinary run";
+        if (::geteuid() != 0) continue;
+        const auto from_base = [&]() -> std::string {
+            if (::chdir(base.path().c_str()) != 0) return "chdir failed";
+            return backlight_detail::system_temp_folder();
+        };
+        EXPECT_EQ(testing::run_as(0, from_base), "/tmp") << relative << ", in a privileged run from its parent";
     }
 }
 

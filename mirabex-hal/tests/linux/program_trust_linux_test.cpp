@@ -87,8 +87,20 @@ TEST_F(ProgramPlaces, LinksWrongKindsAndOddPathsAreRefused) {
     EXPECT_EQ(program_place_fault(program_.string(), ProgramPlace::Folder), program_.string() + " n'est pas un dossier");
     EXPECT_NE(program_place_fault((middle_ / "absent").string(), ProgramPlace::File), std::nullopt);
     EXPECT_EQ(program_place_fault("relative/program", ProgramPlace::File), "chemin non absolu : relative/program");
-    const std::string dotted = (tools_ / ".." / "program").string();
-    EXPECT_EQ(program_place_fault(dotted, ProgramPlace::File), "chemin non canonique : " + dotted);
+    // Each of these names a place that passes every check, but not by the names it shows.
+    const struct {
+        fs::path path;
+        ProgramPlace place;
+    } dotted[] = {
+        {tools_ / ".." / "program", ProgramPlace::File},
+        {middle_ / "." / "program", ProgramPlace::File},
+        {top_ / "." / "middle" / "tools", ProgramPlace::Folder},
+        {tools_ / ".", ProgramPlace::Folder},
+        {tools_ / "..", ProgramPlace::Folder},
+    };
+    for (const auto& d : dotted) {
+        EXPECT_EQ(program_place_fault(d.path.string(), d.place), "chemin non canonique : " + d.path.string()) << d.path;
+    }
 }
 
 // The backlight script is handed the framework folder beside the program only when it exists and

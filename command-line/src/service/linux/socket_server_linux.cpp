@@ -1,6 +1,8 @@
 // The service on Linux: `mirabex --service` runs in the foreground as root and answers one
 // request per connection on a Unix socket in a root-owned folder of /run (the connections
 // themselves: client_loop_linux). SIGTERM and SIGINT are the stop request.
+#include "service/linux/socket_server_linux.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -69,7 +71,15 @@ Status<std::string> prepare_run_folder(const std::string& run, const std::string
     return Unit{};
 }
 
-Result<int, std::string> open_listener(const std::string& run, const std::string& folder, const std::string& path) {
+int refuse_start(const std::string& cause) {
+    write_standard_error("erreur : démarrage du service refusé : " + cause + "\n");
+    return 1;
+}
+
+}  // namespace
+
+Result<int, std::string> open_service_listener(const std::string& run, const std::string& folder,
+                                               const std::string& path) {
     if (auto prepared = prepare_run_folder(run, folder); !prepared) return fail(std::move(prepared).error());
     struct stat info{};
     sockaddr_un address{};
@@ -102,13 +112,6 @@ Result<int, std::string> open_listener(const std::string& run, const std::string
     return guard.release();
 }
 
-int refuse_start(const std::string& cause) {
-    write_standard_error("erreur : démarrage du service refusé : " + cause + "\n");
-    return 1;
-}
-
-}  // namespace
-
 int run_service_dispatcher() {
     if (::geteuid() != 0) return refuse_start("le service doit s'exécuter en root");
     // A fixture root handed on by `sudo -E` is worked on only when it is root's alone.
@@ -138,7 +141,7 @@ int run_service_dispatcher() {
         write_standard_error("attention : " + roots.etc + "/login.defs ignoré : " + login_defs_refused + "\n");
     }
 
-    auto opened = open_listener(roots.run, folder, path);
+    auto opened = open_service_listener(roots.run, folder, path);
     if (!opened) return refuse_start(opened.error());
     UniqueFd listener(*opened);
     // A stop request also ends a script that is running for a client.

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
 
+#include "support/linux/loop_device.h"
 #include "support/linux/program_run.h"
 #include "mirabex/hal/os_error.h"
 #include "output/linux/output_file_linux.h"
@@ -134,6 +136,32 @@ TEST_F(LedReport, ABlockDeviceIsNeverWritten) {
     }
 }
 
+// The caller's own descriptor is written where it stands, but not when it is open on a block
+// device: the device here is a loop device over a file of the test's own, so that nothing else
+// could be written should that fail.
+TEST_F(LedReport, TheCallersOwnDescriptorOnABlockDeviceIsNeverWritten) {
+    const fs::path backing = at("closed/backing");
+    std::ofstream(backing) << std::string(64 * 1024, '\0');
+    const testing::LoopDevice device(backing.string(), at("closed/loop").string());
+    if (!device.attached()) GTEST_SKIP() << "no loop device to attach here";
+    // Left open across the program's start, as a shell's redirection would leave it.
+    const int inherited = ::fcntl(device.descriptor(), F_DUPFD, 10);
+    ASSERT_GE(inherited, 0);
+    const std::string number = std::to_string(inherited);
+    for (const std::string& out : {"/proc/self/fd/" + number, "/dev/fd/" + number}) {
+        for (const std::optional<uid_t> uid : {std::optional<uid_t>(), std::optional<uid_t>(kLogin)}) {
+            const std::string who = uid ? "as a login user" : "as root";
+            const auto run = run_profiles(uid, profiles_.path(), out);
+            EXPECT_EQ(run.exit_code, 1) << out << " " << who;
+            EXPECT_EQ(run.standard_error,
+                      "erreur : écriture de " + out + " : périphérique bloc /proc/self/fd/" + number + " : non écrit\n")
+                << out << " " << who;
+        }
+    }
+    ::close(inherited);
+    EXPECT_EQ(device.first_bytes(4096).find_first_not_of('\0'), std::string::npos) << "written to the device";
+}
+
 // The names of the caller's own streams reach its own descriptors, a pipe as well as any other.
 TEST_F(LedReport, TheCallersOwnStreamsByTheirNames) {
     for (const std::optional<uid_t> uid : {std::optional<uid_t>(), std::optional<uid_t>(kNobody), std::optional<uid_t>(kLogin)}) {
@@ -151,22 +179,28 @@ TEST_F(LedReport, TheCallersOwnStreamsByTheirNames) {
 }
 
 // A login user writes into another login user's fifo (one that lets them), without ever being
-// held: no reader is an error at once, a reader that never reads an error at the deadline.
+// held: no reader is an error at once, a reader that never reads an error at the deadline, and a
+// reader that reads gets everything. (bench/output_fifo times the writer at both.)
 TEST_F(LedReport, AnotherUsersFifoIsNeverWaitedFor) {
+    using std::chrono::milliseconds;
+    // The bound the writer is given where it must stop at it; elsewhere, one far beyond what any
+    // run takes, only so that a regression fails instead of hanging.
+    constexpr milliseconds kStalled{200};
+    constexpr milliseconds kSafetyNet{60000};
     const fs::path fifo = at("1002/rapport.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);
     own(fifo, kOtherLogin);
     // More than the smallest pipe holds, so that a reader that takes nothing stops the writer.
     const std::string big(256 * 1024, 'x');
-    const auto write_as_login = [&](std::string_view bytes) {
+    const auto write_as_login = [&](std::string_view bytes, milliseconds deadline) {
         return testing::run_as(kLogin, [&] {
-                   auto written = write_report_file(fifo.string(), bytes, std::chrono::milliseconds(200));
+                   auto written = write_report_file(fifo.string(), bytes, deadline);
                    return written ? std::string("written") : written.error();
                })
             .value_or("(the login user's run failed)");
     };
-    EXPECT_EQ(write_as_login(big), "fifo " + fifo.string() + " sans lecteur");
+    EXPECT_EQ(write_as_login(big, kStalled), "fifo " + fifo.string() + " sans lecteur");
 
     // A reader that is there but takes nothing. Should the writer wait for it after all, the
     // reader empties the fifo once the writer has been at it for far longer than its bound, so
@@ -178,10 +212,10 @@ TEST_F(LedReport, AnotherUsersFifoIsNeverWaitedFor) {
     ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
     std::string stalled;
     std::thread writer([&] {
-        stalled = write_as_login(big);
+        stalled = write_as_login(big, kStalled);
         ::close(done[1]);
     });
-    for (pollfd finished{done[0], POLLIN, 0}; ::poll(&finished, 1, 10000) == 0;) {
+    for (pollfd finished{done[0], POLLIN, 0}; ::poll(&finished, 1, static_cast<int>(kSafetyNet.count())) == 0;) {
         while (::read(reader, chunk, sizeof chunk) > 0) {
         }
     }
@@ -191,8 +225,9 @@ TEST_F(LedReport, AnotherUsersFifoIsNeverWaitedFor) {
     while (::read(reader, chunk, sizeof chunk) > 0) {
     }
 
-    // A reader that takes everything gets everything. The test's own writer end keeps the fifo
-    // from looking ended before the user's writer comes, and ends the reading after it.
+    // A reader that takes everything gets everything, however slowly it is let read. The test's
+    // own writer end keeps the fifo from looking ended before the user's writer comes, and ends
+    // the reading after it.
     const int keeper = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(keeper, 0);
     std::string received;
@@ -205,7 +240,7 @@ TEST_F(LedReport, AnotherUsersFifoIsNeverWaitedFor) {
             if (n == 0) break;
         }
     });
-    EXPECT_EQ(write_as_login(big), "written");
+    EXPECT_EQ(write_as_login(big, kSafetyNet), "written");
     ::close(keeper);
     drain.join();
     ::close(reader);

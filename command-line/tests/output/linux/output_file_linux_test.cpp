@@ -16,10 +16,12 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -127,6 +129,36 @@ TEST(OutputFileLinux, ReplacedFileKeepsItsMode) {
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
         EXPECT_EQ(read_whole_file(target), "nouveau");
+    }
+}
+
+// A new report gives others reading at most, whatever umask the program was started with: under
+// an open umask (0, as some services and containers run) it is still no one else's to change.
+TEST(OutputFileLinux, ANewReportIsNeverOpenToOthersUnderAnOpenUmask) {
+    testing::TempDir profiles, out;
+    for (const fs::path& folder : {profiles.fs_path(), out.fs_path()}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    const fs::path reports = out.fs_path() / "reports";
+    fs::create_directory(reports);
+    // The ordinary user's own folder (nobody's when the tests run as root).
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(reports.c_str(), 65534, 65534), 0);
+    }
+    const struct {
+        const char* who;
+        fs::path target;
+        ProgramRun (*run)(const std::vector<std::string>&);
+    } cases[] = {
+        {"the test's own user", out.fs_path() / "rapport.json", run_program},
+        {"an ordinary user", reports / "rapport.json", run_unprivileged},
+    };
+    for (const auto& c : cases) {
+        const mode_t saved = ::umask(0);
+        const ProgramRun run = c.run({"profiles", "--profiles", profiles.path(), "--out", c.target.string()});
+        ::umask(saved);
+        EXPECT_EQ(run.exit_code, 0) << c.who << ": " << run.standard_error;
+        struct stat info{};
+        ASSERT_EQ(::lstat(c.target.c_str(), &info), 0) << c.who;
+        EXPECT_EQ(info.st_mode & 07777, 0644u) << c.who;
     }
 }
 
@@ -315,16 +347,24 @@ TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
         const int reader = c.reader ? ::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
         ASSERT_EQ(reader >= 0, c.reader) << c.name;
 
-        // Should the program wait for a reader after all, one comes after a while and leaves at
-        // once, so that a regression fails here instead of hanging.
-        std::atomic<bool> finished{false};
+        // Should the program wait for a reader after all, one comes once it has waited far longer
+        // than any run takes and leaves at once, so that a regression fails here instead of
+        // hanging. The program's end sends the rescue away at once.
+        std::mutex ending;
+        std::condition_variable ended;
+        bool finished = false;
         std::thread rescue([&] {
-            for (int waited = 0; waited < 100 && !finished; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            if (!finished) ::close(::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            std::unique_lock lock(ending);
+            if (!ended.wait_for(lock, std::chrono::seconds(30), [&] { return finished; })) {
+                ::close(::open(c.fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            }
         });
         const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", c.fifo.string()});
-        finished = true;
+        {
+            const std::lock_guard lock(ending);
+            finished = true;
+        }
+        ended.notify_one();
         rescue.join();
 
         std::string received;
@@ -435,8 +475,10 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
         // exchange it any more in the sticky folder.
         fs::remove(report);
         fs::remove(spare);
+        // Until nobody has both again; the bound is only a safety net.
         const auto present = [](const fs::path& p) { return fs::exists(fs::symlink_status(p)); };
-        for (int waited = 0; waited < 10000 && !(present(report) && present(spare)); ++waited)
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             !(present(report) && present(spare)) && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         const bool written =
             round < kProgramRounds

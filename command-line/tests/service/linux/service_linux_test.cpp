@@ -58,15 +58,15 @@ bool well_formed(const std::string& reply) {
     return reply.rfind("{\"applied\":", 0) == 0 && reply.size() <= 4096 && reply.find('\n') == reply.size() - 1;
 }
 
-// request_once as `uid`, retried while the service cannot be reached: the reply, "" when the
+// How long a test's client waits for room in the service's backlog: only a safety net, far
+// beyond what taking a connection ever takes.
+constexpr std::chrono::milliseconds kRoomWait = 20s;
+
+// request_once as `uid`, waiting for room as the library's client does: the reply, "" when the
 // service closed without one, nullopt when it could not be reached.
 std::optional<std::string> request_as(uid_t uid, const std::string& path, std::string_view request) {
     return testing::run_as(uid, [&]() -> std::string {
-        std::optional<std::string> reply;
-        for (int i = 0; i < 200 && !reply; ++i) {
-            reply = request_once(path, request);
-            if (!reply) std::this_thread::sleep_for(10ms);
-        }
+        const std::optional<std::string> reply = request_once(path, request, kRoomWait);
         if (!reply) ::_exit(2);
         return *reply;
     });
@@ -229,13 +229,8 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
     int status = 0;
     ::waitpid(second, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-    // The second one's probe took the single slot for a moment: busy until it has been dropped.
-    std::optional<std::string> reply;
-    for (int i = 0; i < 200 && !reply; ++i) {
-        reply = request_once(socket_path_, "{\"op\":\"nope\"}\n");
-        if (!reply) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(reply, kUnknown);
+    // The first one still serves, the second one's probe connection notwithstanding.
+    EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}\n", kRoomWait), kUnknown);
 }
 
 std::string refusal(const std::string& range, uid_t uid) {
