@@ -141,6 +141,13 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
     if (executable.find_first_of("\n\r") != std::string::npos) {
         return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
     }
+    // The unit gives the service a /tmp, a /var/tmp and a /dev of its own: a program kept in one
+    // of those could never start. /dev/shm is emptied at every boot too.
+    for (const std::string_view place : {"/tmp", "/var/tmp", "/dev"}) {
+        if (executable.starts_with(place) && executable.size() > place.size() && executable[place.size()] == '/') {
+            return fail("exécutable sous " + std::string(place) + ", caché au service par son unité : installez mirabex ailleurs");
+        }
+    }
     return fmt::format(
         "[Unit]\n"
         "Description={}\n"

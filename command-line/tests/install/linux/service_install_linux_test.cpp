@@ -210,14 +210,33 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         {"/homes/mirabex", R"("/homes/mirabex")"},
         {"/rootfs/mirabex", R"("/rootfs/mirabex")"},
         {"/run/users/mirabex", R"("/run/users/mirabex")"},
+        // Names that only begin like the places the unit hides.
+        {"/tmpfoo/mirabex", R"("/tmpfoo/mirabex")"},
+        {"/var/tmpx/mirabex", R"("/var/tmpx/mirabex")"},
+        {"/var/tmp.mirabex", R"("/var/tmp.mirabex")"},
+        {"/devel/mirabex", R"("/devel/mirabex")"},
+        {"/opt/tmp/mirabex", R"("/opt/tmp/mirabex")"},
     };
     for (const Case& c : cases) {
         auto unit = systemd_unit_text(c.path);
-        ASSERT_TRUE(unit) << c.path;
+        ASSERT_TRUE(unit) << c.path << ": " << unit.error();
         EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
     }
     for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
         EXPECT_FALSE(systemd_unit_text(path)) << path;
+    }
+    // The unit gives the service places of its own there: the program would be missing.
+    const std::pair<std::string, std::string> hidden[] = {
+        {"/tmp/mirabex", "/tmp"},
+        {"/tmp/outils/mirabex", "/tmp"},
+        {"/var/tmp/outils/mirabex", "/var/tmp"},
+        {"/dev/shm/outils/mirabex", "/dev"},
+    };
+    for (const auto& [path, place] : hidden) {
+        auto unit = systemd_unit_text(path);
+        ASSERT_FALSE(unit) << path;
+        EXPECT_EQ(unit.error(), "exécutable sous " + place + ", caché au service par son unité : installez mirabex ailleurs")
+            << path;
     }
 }
 
@@ -341,9 +360,16 @@ ProgramRun run_as(std::optional<uid_t> uid, const std::string& program, const st
 // Run by a login user (uid 1000) who may write the unit folder: an unprivileged run keeps the
 // lookup that starts beside the program, so the fake systemctl there is the one it runs. The unit
 // names the copy's resolved path. (Root would take systemctl from the system folders only.)
+// The folder is kept out of /tmp, which the unit hides from the service.
 TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
-    const fs::path copy = bin_ / "mirabex";
+    testing::TempDir kept("/var/lib");
+    const fs::path folder = kept.fs_path() / "dossier avec espaces";
+    fs::create_directory(folder);
+    for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    fs::copy_file(bin_ / "systemctl", folder / "systemctl");
+    ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+    const fs::path copy = folder / "mirabex";
     fs::copy_file(MIRABEX_PROGRAM, copy);
     fs::create_symlink(copy, root_.fs_path() / "lien");
     write_text(root_.fs_path() / "systemctl.log", "");
@@ -370,6 +396,38 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(removed.exit_code, 0) << removed.standard_error;
     EXPECT_EQ(removed.standard_output, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
+}
+
+// A program where the unit would hide it from the service is not registered, even when root's
+// alone and started through a link from a folder the unit leaves in view (as /usr/local/bin
+// would be): the place is the one the link leads to. Neither the unit nor systemctl is touched.
+// Run as the login user of the test above, so that a registration that went ahead would reach
+// the fake systemctl beside the program, never the system's.
+TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
+    write_text(root_.fs_path() / "systemctl.log", "");
+    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    for (const std::string place : {"/tmp", "/var/tmp"}) {
+        SCOPED_TRACE(place);
+        testing::TempDir hidden(place);
+        const fs::path folder = hidden.fs_path() / "outils";
+        fs::create_directory(folder);
+        for (const fs::path& path : {hidden.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
+        ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+        const fs::path copy = folder / "mirabex", link = root_.fs_path() / "mirabex";
+        fs::copy_file(MIRABEX_PROGRAM, copy);
+        fs::remove(link);
+        fs::create_symlink(copy, link);
+
+        ProgramRun run = run_as(1000, link.string(), {"service", "install"}, root_.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : création du service refusée (exécutable sous " + place +
+                                          ", caché au service par son unité : installez mirabex ailleurs)\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+    }
 }
 
 // A program that someone besides root could change is not registered to run as root: neither
