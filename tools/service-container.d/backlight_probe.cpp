@@ -1,6 +1,8 @@
-// The backlight client as a small program, for the booted-container check of the Linux service.
+// The backlight client as a small program, and a test of which sockets can be reached, for the
+// booted-container check of the Linux service.
 //   backlight-probe read | write N           the library's client (the service, else its script)
 //   backlight-probe service read | write N   the service's socket alone: its reply line as it came
+//   backlight-probe connect PATH...          whether a connect() to the socket at each PATH is accepted
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,7 +22,7 @@ namespace {
 using namespace mirabex;
 
 int usage() {
-    std::fputs("usage: backlight-probe [service] read | write N\n", stderr);
+    std::fputs("usage: backlight-probe [service] read | write N | connect PATH...\n", stderr);
     return 2;
 }
 
@@ -52,6 +54,39 @@ int ask_service(const std::string& request) {
     return reply.empty() ? 1 : 0;
 }
 
+// One line per path, whatever the outcome, so that a refusal is told as plainly as an
+// acceptance. A datagram socket (systemd's notify and journal sockets) turns a stream connect
+// away with EPROTOTYPE: the datagram connect is what tells whether it could be reached.
+int try_connects(char** paths, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string_view path = paths[i];
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            std::printf("connect %s: name too long\n", paths[i]);
+            continue;
+        }
+        std::memcpy(address.sun_path, path.data(), path.size());
+        int error = 0;
+        for (const int type : {SOCK_STREAM, SOCK_DGRAM}) {
+            const int fd = ::socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                error = errno;
+                break;
+            }
+            error = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+            ::close(fd);
+            if (error != EPROTOTYPE) break;
+        }
+        if (error == 0) {
+            std::printf("connect %s: accepted\n", paths[i]);
+        } else {
+            std::printf("connect %s: refused (%s)\n", paths[i], std::strerror(error));
+        }
+    }
+    return 0;
+}
+
 int ask_client(std::string_view mode, std::uint8_t level) {
     const auto outcome = mode == "write" ? hal::write_keyboard_backlight(level) : hal::read_keyboard_backlight();
     if (!outcome) {
@@ -71,6 +106,7 @@ int main(int argc, char** argv) {
     const bool service = argc > first && std::string_view(argv[first]) == "service";
     if (service) ++first;
     if (argc <= first) return usage();
+    if (!service && std::string_view(argv[first]) == "connect") return try_connects(argv + first + 1, argc - first - 1);
     const std::string_view mode = argv[first];
     std::uint8_t level = 0;
     if (mode == "write") {

@@ -9,9 +9,10 @@ namespace mirabex::testing {
 
 class TempDir {
 public:
-    TempDir() {
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // In `base` rather than the temporary folder, for a test whose place matters.
+    explicit TempDir(const std::filesystem::path& base) {
         std::random_device random;
-        const auto base = std::filesystem::temp_directory_path();
         for (;;) {
             path_ = base / ("mirabex-test-" + std::to_string(random()));
             if (std::filesystem::create_directory(path_)) break;

@@ -69,14 +69,16 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
 // The LED class entries are links into /sys/devices, where the write lands; no static path
 // narrows that to the LEDs of one machine.
 // Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
-// ProtectSystem=strict alone left /run writable (systemd 252, booted in a container) once the
-// service had mounts of its own over /proc and /sys: /run is named read-only as well, and the
-// socket folder stays writable as systemd's own mount inside it.
+// /run is an empty read-only folder of its own, where systemd mounts the socket folder back,
+// writable: a read-only mount does not stop connect(), and the system bus and systemd's own
+// sockets serve uid 0 whatever its capabilities, so a service taken over could ask them for a
+// unit outside its sandbox. Its standard output and error are connected to the journal before
+// it starts and need no socket in view; PrivateNetwork= keeps the abstract ones out of reach.
 std::string sandbox_directives(const std::string& executable) {
     // Home folders are emptied for the service, and with them a program kept in one: such a
     // unit could never start. That program's home stays visible, read-only.
     std::string_view home = "yes";
-    for (const std::string_view place : {"/home/", "/root/", "/run/user/"}) {
+    for (const std::string_view place : {"/home/", "/root/"}) {
         if (executable.starts_with(place)) home = "read-only";
     }
     return fmt::format(
@@ -84,7 +86,7 @@ std::string sandbox_directives(const std::string& executable) {
         "RuntimeDirectoryMode=0755\n"
         "UMask=0077\n"
         "ProtectSystem=strict\n"
-        "ReadOnlyPaths=/run\n"
+        "TemporaryFileSystem=/run:ro\n"
         "ProtectKernelTunables=yes\n"
         "ReadWritePaths=/sys/devices\n"
         "ProtectHome={}\n"
@@ -140,6 +142,13 @@ SystemdSetup system_systemd_setup() {
 Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
     if (executable.find_first_of("\n\r") != std::string::npos) {
         return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
+    }
+    // The unit gives the service a /tmp, a /var/tmp, a /run and a /dev of its own: a program
+    // kept in one of those could never start. /run and /dev/shm are emptied at every boot too.
+    for (const std::string_view place : {"/tmp", "/var/tmp", "/run", "/dev"}) {
+        if (executable.starts_with(place) && executable.size() > place.size() && executable[place.size()] == '/') {
+            return fail("exécutable sous " + std::string(place) + ", caché au service par son unité : installez mirabex ailleurs");
+        }
     }
     return fmt::format(
         "[Unit]\n"

@@ -20,8 +20,9 @@ SystemdSetup system_systemd_setup();
 // The resolved absolute path of the running program; empty (errno set) when it cannot be read.
 std::string running_executable_path();
 
-// The unit file's text for the program at `executable`; an error when the path cannot be
-// written into a unit (a line break in it).
+// The unit file's text for the program at `executable` (a resolved path); an error when the
+// path cannot be written into a unit (a line break in it) or lies where the unit hides it from
+// the service.
 Result<std::string, std::string> systemd_unit_text(const std::string& executable);
 
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,

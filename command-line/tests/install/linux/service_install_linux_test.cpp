@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -50,7 +51,7 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "RuntimeDirectoryMode=0755\n"
            "UMask=0077\n"
            "ProtectSystem=strict\n"
-           "ReadOnlyPaths=/run\n"
+           "TemporaryFileSystem=/run:ro\n"
            "ProtectKernelTunables=yes\n"
            "ReadWritePaths=/sys/devices\n"
            "ProtectHome=" + home + "\n"
@@ -206,18 +207,39 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         // A program in a home folder must stay visible to the service that runs it.
         {"/root/bin/mirabex", R"("/root/bin/mirabex")", "read-only"},
         {"/home/ana/bin/mirabex", R"("/home/ana/bin/mirabex")", "read-only"},
-        {"/run/user/0/mirabex", R"("/run/user/0/mirabex")", "read-only"},
         {"/homes/mirabex", R"("/homes/mirabex")"},
         {"/rootfs/mirabex", R"("/rootfs/mirabex")"},
-        {"/run/users/mirabex", R"("/run/users/mirabex")"},
+        // Names that only begin like the places the unit hides.
+        {"/tmpfoo/mirabex", R"("/tmpfoo/mirabex")"},
+        {"/var/tmpx/mirabex", R"("/var/tmpx/mirabex")"},
+        {"/var/tmp.mirabex", R"("/var/tmp.mirabex")"},
+        {"/runner/mirabex", R"("/runner/mirabex")"},
+        {"/devel/mirabex", R"("/devel/mirabex")"},
+        {"/opt/tmp/mirabex", R"("/opt/tmp/mirabex")"},
     };
     for (const Case& c : cases) {
         auto unit = systemd_unit_text(c.path);
-        ASSERT_TRUE(unit) << c.path;
+        ASSERT_TRUE(unit) << c.path << ": " << unit.error();
         EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
     }
     for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
         EXPECT_FALSE(systemd_unit_text(path)) << path;
+    }
+    // The unit gives the service places of its own there: the program would be missing.
+    const std::pair<std::string, std::string> hidden[] = {
+        {"/tmp/mirabex", "/tmp"},
+        {"/tmp/outils/mirabex", "/tmp"},
+        {"/var/tmp/outils/mirabex", "/var/tmp"},
+        {"/run/user/0/mirabex", "/run"},
+        {"/run/users/mirabex", "/run"},
+        {"/run/mirabex/mirabex", "/run"},
+        {"/dev/shm/outils/mirabex", "/dev"},
+    };
+    for (const auto& [path, place] : hidden) {
+        auto unit = systemd_unit_text(path);
+        ASSERT_FALSE(unit) << path;
+        EXPECT_EQ(unit.error(), "exécutable sous " + place + ", caché au service par son unité : installez mirabex ailleurs")
+            << path;
     }
 }
 
@@ -252,15 +274,81 @@ TEST(SystemdUnitText, SandboxRatedByTheAnalyzer) {
                     std::isdigit(static_cast<unsigned char>(figure[2])))
             << figure;
         const int tenths = (figure[0] - '0') * 10 + (figure[2] - '0');
-        EXPECT_LE(tenths, 20) << run->standard_output;
+        EXPECT_LE(tenths, 10) << run->standard_output;
+    }
+}
+
+// Under /run, the places the unit leaves the service, read from its text as systemd lays out the
+// service's mounts: the deepest directive that names a path or a folder above it decides. An
+// empty folder (TemporaryFileSystem=) or an inaccessible one takes everything below away; a bind
+// or the runtime folder, which systemd mounts back from outside, brings one folder back; a
+// read-only remount (ReadOnlyPaths=, ProtectHome=read-only) keeps what it finds there, and a
+// connect() through it still succeeds.
+class ServiceView {
+public:
+    explicit ServiceView(const std::string& unit) {
+        std::istringstream lines(unit);
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals == std::string::npos) continue;
+            const std::string key = line.substr(0, equals);
+            std::istringstream values(line.substr(equals + 1));
+            for (std::string value; values >> value;) {
+                if (value.front() == '-' || value.front() == '+') value.erase(0, 1);
+                if (key == "TemporaryFileSystem" || key == "InaccessiblePaths") {
+                    mounts_.push_back({value.substr(0, value.find(':')), false});
+                } else if (key == "BindPaths" || key == "BindReadOnlyPaths") {
+                    mounts_.push_back({value.substr(value.find(':') + 1), true});
+                } else if (key == "RuntimeDirectory") {
+                    mounts_.push_back({"/run/" + value, true});
+                } else if (key == "ProtectHome" && (value == "yes" || value == "tmpfs")) {
+                    for (const char* home : {"/home", "/root", "/run/user"}) mounts_.push_back({home, false});
+                }
+            }
+        }
+    }
+
+    bool reaches(const std::string& path) const {
+        const Mount* deepest = nullptr;
+        for (const Mount& mount : mounts_) {
+            const bool covers = path == mount.path || path.starts_with(mount.path + "/");
+            if (covers && (!deepest || mount.path.size() > deepest->path.size())) deepest = &mount;
+        }
+        return !deepest || deepest->from_outside;
+    }
+
+private:
+    struct Mount {
+        std::string path;
+        bool from_outside;
+    };
+    std::vector<Mount> mounts_;
+};
+
+// The system bus and systemd's sockets serve uid 0 whatever its capabilities: a service taken
+// over could have them start a unit outside its sandbox. Its own socket must stay in reach.
+TEST(SystemdUnitText, NoSocketUnderRunButItsOwn) {
+    const std::string out_of_reach[] = {
+        "/run/dbus/system_bus_socket", "/run/systemd/private", "/run/systemd/notify", "/run/systemd/journal/stdout",
+        "/run/systemd/journal/socket", "/run/systemd/journal/dev-log", "/run/user/1000/bus",
+        "/run/user/0/systemd/private", "/run/avahi-daemon/socket",
+    };
+    for (const std::string program : {"/usr/bin/mirabex", "/home/ana/bin/mirabex", "/root/bin/mirabex"}) {
+        SCOPED_TRACE(program);
+        auto unit = systemd_unit_text(program);
+        ASSERT_TRUE(unit);
+        const ServiceView view(*unit);
+        for (const std::string& socket : out_of_reach) EXPECT_FALSE(view.reaches(socket)) << socket;
+        EXPECT_TRUE(view.reaches("/run/mirabex/hal.sock"));
     }
 }
 
 // The file system the unit gives the service, made here without systemd: /run/mirabex exists
-// already, root's and 0755 (RuntimeDirectory=), in a /run that is otherwise read-only
-// (ProtectSystem=strict), in a mount namespace of the service's own over a run root. A login
-// user's write through the library's client is served there, and a stop leaves the folder,
-// which systemd removes itself.
+// already, root's and 0755 (RuntimeDirectory=), mounted from outside into a /run of the
+// service's own that is otherwise empty and read-only (TemporaryFileSystem=), in a mount
+// namespace of the service's own over a run root. A login user's write through the library's
+// client, from outside, is served there, and a stop leaves the folder, which systemd removes
+// itself.
 TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     if (::geteuid() != 0) GTEST_SKIP() << "the service runs as root";
     testing::TempDir root, fallback;
@@ -277,6 +365,9 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
                "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n");
     ASSERT_EQ(::chmod((fallback.fs_path() / "sh").c_str(), 0755), 0);
 
+    // Where the folder as the outside sees it stays reachable once the empty /run hides it.
+    const fs::path outside = root.fs_path() / "outside";
+    fs::create_directory(outside);
     int errors[2];
     ASSERT_EQ(::pipe2(errors, O_CLOEXEC), 0);
     const pid_t service = ::fork();
@@ -284,10 +375,12 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     if (service == 0) {
         const bool laid_out =
             ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            ::mount(run.c_str(), run.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-            ::mount(nullptr, run.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0 &&
-            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0;
+            ::mount(folder.c_str(), outside.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount("tmpfs", run.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0 &&
+            ::mkdir(folder.c_str(), 0755) == 0 &&
+            ::mount(outside.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+            ::umount2(outside.c_str(), MNT_DETACH) == 0 &&
+            ::mount(nullptr, run.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, "mode=0755") == 0;
         if (!laid_out) ::_exit(126);
         ::dup2(errors[1], STDERR_FILENO);
         ::setenv("MIRABEX_LINUX_ROOT", root.path().c_str(), 1);
@@ -341,9 +434,16 @@ ProgramRun run_as(std::optional<uid_t> uid, const std::string& program, const st
 // Run by a login user (uid 1000) who may write the unit folder: an unprivileged run keeps the
 // lookup that starts beside the program, so the fake systemctl there is the one it runs. The unit
 // names the copy's resolved path. (Root would take systemctl from the system folders only.)
+// The folder is kept out of /tmp, which the unit hides from the service.
 TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
-    const fs::path copy = bin_ / "mirabex";
+    testing::TempDir kept("/var/lib");
+    const fs::path folder = kept.fs_path() / "dossier avec espaces";
+    fs::create_directory(folder);
+    for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+    fs::copy_file(bin_ / "systemctl", folder / "systemctl");
+    ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+    const fs::path copy = folder / "mirabex";
     fs::copy_file(MIRABEX_PROGRAM, copy);
     fs::create_symlink(copy, root_.fs_path() / "lien");
     write_text(root_.fs_path() / "systemctl.log", "");
@@ -370,6 +470,38 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(removed.exit_code, 0) << removed.standard_error;
     EXPECT_EQ(removed.standard_output, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
+}
+
+// A program where the unit would hide it from the service is not registered, even when root's
+// alone and started through a link from a folder the unit leaves in view (as /usr/local/bin
+// would be): the place is the one the link leads to. Neither the unit nor systemctl is touched.
+// Run as the login user of the test above, so that a registration that went ahead would reach
+// the fake systemctl beside the program, never the system's.
+TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
+    write_text(root_.fs_path() / "systemctl.log", "");
+    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    for (const std::string place : {"/tmp", "/var/tmp"}) {
+        SCOPED_TRACE(place);
+        testing::TempDir hidden(place);
+        const fs::path folder = hidden.fs_path() / "outils";
+        fs::create_directory(folder);
+        for (const fs::path& path : {hidden.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
+        ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+        const fs::path copy = folder / "mirabex", link = root_.fs_path() / "mirabex";
+        fs::copy_file(MIRABEX_PROGRAM, copy);
+        fs::remove(link);
+        fs::create_symlink(copy, link);
+
+        ProgramRun run = run_as(1000, link.string(), {"service", "install"}, root_.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : création du service refusée (exécutable sous " + place +
+                                          ", caché au service par son unité : installez mirabex ailleurs)\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+    }
 }
 
 // A program that someone besides root could change is not registered to run as root: neither
