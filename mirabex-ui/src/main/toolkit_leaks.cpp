@@ -1,12 +1,12 @@
 // Built into the Qt programs of the sanitizer build only: what the leak check at exit is not to
-// report. Qt 6.4 Quick keeps an image it has shown (its pixmap cache entry, the software scene
-// graph's texture, the colour space read from the file) past the application's end; a program
-// of one window and one Image shows the same. The check stops at the first frame without a
-// frame pointer, which Debian's Qt libraries have none of, so only their names can be given;
-// whatever the program itself allocates, such as an object it never deleted, is still reported
-// from the program's own frame.
+// report. Qt 6.4 Quick keeps an image it has shown past the application's end (its pixmap
+// cache entry with the picture, the software scene graph's texture, the colour space read from
+// the file); a program of one window and one Image shows the same. What hangs from those is
+// left out with them; anything else the program never freed, such as an object of its own that
+// outlives the application, is still reported.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6Core.so.6\n"
-           "leak:libQt6Gui.so.6\n"
-           "leak:libQt6Quick.so.6\n";
+    return "leak:QImageData::create\n"
+           "leak:QPixmap::fromImage\n"
+           "leak:QSGTexture::QSGTexture\n"
+           "leak:QColorSpace::QColorSpace\n";
 }
