@@ -33,8 +33,11 @@ bool run_loop_until(qt::ApplicationAdapter& application, const std::function<boo
         if (done()) application.quit();
     });
     poll.start();
+    // The bound goes with this call: a shot left pending would end a later test's loop, or
+    // touch an adapter that is gone, once its ten seconds are up.
     bool bounded_out = false;
-    QTimer::singleShot(10s, [&] {
+    QObject bound;
+    QTimer::singleShot(10s, &bound, [&] {
         bounded_out = true;
         application.quit();
     });
@@ -124,7 +127,8 @@ TEST(ApplicationAdapter, QuitEndsTheLoopWithoutClosingTheWindow) {
     window.value()->on_close_requested([&] { ++close_requests; });
     window.value()->show_and_raise();
 
-    QTimer::singleShot(20ms, [&] { application.quit(); });
+    QObject context;
+    QTimer::singleShot(20ms, &context, [&] { application.quit(); });
     EXPECT_TRUE(application.run_event_loop().ok());
     EXPECT_EQ(close_requests, 0);
     EXPECT_TRUE(window.value()->visible());

@@ -1,5 +1,6 @@
 // The self-pipe way: the signal handler only writes one byte; a socket notifier of the event
 // loop reads it and asks the loop to end.
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -27,8 +28,9 @@ void quit_on_termination_requests(std::function<void()> quit) {
     if (signal_pipe[0] >= 0) return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signal_pipe) != 0) return;
 
-    // Lives as long as the process: the pipe outlives every event loop that may run.
-    auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read);
+    // The pipe lives as long as the process; its notifier goes with the application, whose
+    // event loop is the one it serves.
+    auto* notifier = new QSocketNotifier(signal_pipe[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [quit = std::move(quit)] {
         char bytes[16];
         while (::read(signal_pipe[1], bytes, sizeof bytes) > 0) {
