@@ -28,19 +28,21 @@ constexpr gid_t kTeam = 1100;
 
 // base/closed/secret (root's), base/nobody/ (nobody's own folder), base/shared/ (like /tmp),
 // base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write),
-// base/team/ (its group may write). Second names of root's private file, its public one, its
-// fifo and its device (as /dev/null) in nobody's folder and the shared one.
+// base/team/ (its group may write), base/nobody/pub/ (root's, like /tmp, in nobody's folder).
+// Second names of root's private file, its public one, its fifo and its device (as /dev/null) in
+// nobody's folder and the shared one, and of nobody's diary and own.json in nobody/pub.
 class Walks : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs entries of root, nobody and login users";
         const fs::path& b = base_.fs_path();
-        for (const char* folder : {"closed", "nobody", "nobody/dropbox", "shared", "open", "sticky-closed", "team",
-                                   "logins/1001", "logins/1002"})
+        for (const char* folder : {"closed", "nobody", "nobody/dropbox", "nobody/pub", "shared", "open", "sticky-closed",
+                                   "team", "logins/1001", "logins/1002"})
             fs::create_directories(b / folder);
         folder_mode("closed", 0755, 0);
         folder_mode("nobody", 0755, kNobody);
         folder_mode("nobody/dropbox", 0300, kNobody);
+        folder_mode("nobody/pub", 01777, 0);
         folder_mode("shared", 01777, 0);
         folder_mode("open", 0777, 0);
         folder_mode("sticky-closed", 01755, 0);
@@ -51,6 +53,7 @@ protected:
         file("closed/private", 0, 0600);
         file("closed/public", 0);
         file("nobody/own.json", kNobody);
+        file("nobody/diary", kNobody, 0600);
         file("open/plain", 0);
         file("team/ours", 0, 0640, kTeam);
         file("team/theirs", 0, 0640, kTeam + 1);
@@ -63,7 +66,8 @@ protected:
         for (const auto& [name, target] : std::map<std::string, std::string>{
                  {"shared/fifo", "closed/fifo"}, {"shared/device", "closed/device"}, {"shared/private", "closed/private"},
                  {"shared/public", "closed/public"}, {"nobody/fifo", "closed/fifo"}, {"nobody/private.toml", "closed/private"},
-                 {"nobody/public.toml", "closed/public"}, {"logins/1001/from-1002", "logins/1002/diary"}}) {
+                 {"nobody/public.toml", "closed/public"}, {"logins/1001/from-1002", "logins/1002/diary"},
+                 {"nobody/pub/diary", "nobody/diary"}, {"nobody/pub/own.json", "nobody/own.json"}}) {
             fs::create_hard_link(b / target, b / name);
         }
         const std::string secret = (b / "closed" / "secret").string();
@@ -82,8 +86,8 @@ protected:
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
         for (const char* name : {"closed/secret", "closed/private", "closed/public", "closed/fifo", "closed/device",
-                                 "shared/own-fifo", "nobody/own.json", "open/plain", "team/ours", "logins/1001/notes",
-                                 "logins/1001/private-notes", "logins/1002/diary"})
+                                 "shared/own-fifo", "nobody/own.json", "nobody/diary", "open/plain", "team/ours",
+                                 "logins/1001/notes", "logins/1001/private-notes", "logins/1002/diary"})
             labels_[inode(b / name)] = name;
         labels_[inode(b / "closed")] = "closed";
         labels_[inode("/")] = "/";
@@ -237,6 +241,12 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         // user's that the first linked there.
         {"logins/1001/private-notes", CHASE_SAFE | CHASE_READ, {}, "logins/1001/private-notes led by 1001"},
         {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe at logins/1001/from-1002 by 1001"},
+        // Led by two: nobody chose the way to nobody/pub, and anyone may have given a file of
+        // nobody's a second name there. Each of them counts, not only the first: nobody may read
+        // and replace the private diary, the others may not.
+        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
     };
     for (const Case& c : cases) EXPECT_EQ(walk(c.path, c.flags, c.trusted), c.ends) << c.path << " with " << c.flags;
 }
