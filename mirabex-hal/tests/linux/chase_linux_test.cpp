@@ -130,9 +130,17 @@ protected:
     }
 
     // Where the walk of base/`path` ends, as a line: "closed/secret", "free <name> in closed",
-    // each leader after "led by", or the refusal.
-    std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt) const {
-        auto chased = chase(base_.path() + "/" + path, {flags, trusted});
+    // each leader after "led by", or the refusal. With `from`, `path` is walked from the open
+    // folder base/`from` instead.
+    std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt,
+                     const char* from = nullptr) const {
+        const ChaseOptions options{flags, trusted};
+        auto chased = [&] {
+            if (from == nullptr) return chase(base_.path() + "/" + path, options);
+            const std::string start = base_.path() + "/" + from;
+            const UniqueFd folder(::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            return chase_at(folder.get(), start, path, options);
+        }();
         if (!chased) {
             const ChaseError& e = chased.error();
             static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
@@ -166,6 +174,7 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         unsigned flags;
         std::optional<uid_t> trusted;
         const char* ends;
+        const char* from = nullptr;  // the open folder a relative walk starts from
     };
     const Case cases[] = {
         // No flag: where the kernel would go.
@@ -216,6 +225,10 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"open/plain", CHASE_SAFE, {}, "open/plain led by everyone"},
         {"sticky-closed/kept", CHASE_SAFE, {}, "closed/secret"},
         {"shared/planted", CHASE_SAFE, {}, "unsafe at shared/planted by 65534"},
+        // A walk from a folder it was handed (or from the working folder) has not passed its
+        // parents: whoever may write the one that ".." climbs into could have moved the start
+        // there, and so chose the way on.
+        {"../../closed/secret", CHASE_SAFE, {}, "unsafe at nobody/dropbox/../.. by 65534", "nobody/dropbox"},
         // A second name of root's in the shared folder is anyone's: written into, a fifo or a
         // device would hand the report to whoever reads it. Root's only name is root's.
         {"shared/fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/fifo by everyone"},
@@ -248,7 +261,9 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
         {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
     };
-    for (const Case& c : cases) EXPECT_EQ(walk(c.path, c.flags, c.trusted), c.ends) << c.path << " with " << c.flags;
+    for (const Case& c : cases) {
+        EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from), c.ends) << c.path << " with " << c.flags;
+    }
 }
 
 // The trusted user is the caller: a login user follows their own links, and another login
