@@ -30,7 +30,8 @@ constexpr gid_t kTeam = 1100;
 // base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write),
 // base/team/ (its group may write), base/nobody/pub/ (root's, like /tmp, in nobody's folder).
 // Second names of root's private file, its public one, its fifo and its device (as /dev/null) in
-// nobody's folder and the shared one, and of nobody's diary and own.json in nobody/pub.
+// nobody's folder and the shared one, and of nobody's diary and own.json in nobody/pub. A link of
+// uid 1001's in nobody/pub back up to nobody's own.json.
 class Walks : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,6 +83,7 @@ protected:
         link("closed/here", ".", 0);
         link("logins/1002/to-notes", (b / "logins" / "1001" / "notes").string(), kOtherLogin);
         link("logins/1001/to-own", "notes", kLogin);
+        link("nobody/pub/from-1001", "../own.json", kLogin);
         // A chain of 41 links, each to the one before: c1 leads to the secret.
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
@@ -260,6 +262,9 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/diary by everyone"},
         {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
         {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
+        // So for each folder entered: nobody chose the way to nobody/pub, 1001 the way on from
+        // there, and nobody's own folder, which ".." climbs back into, is nobody's alone.
+        {"nobody/pub/from-1001", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/.. by 1001"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from), c.ends) << c.path << " with " << c.flags;
