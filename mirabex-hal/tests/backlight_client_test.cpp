@@ -17,6 +17,17 @@
 #include "support/temp_dir.h"
 #include "support/test_paths.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "support/linux/unprivileged.h"
+#endif
+
 namespace mirabex::hal {
 namespace {
 
@@ -147,6 +158,66 @@ TEST(BacklightService, AnUnexpectedServerIsRefusedWithoutFallingBack) {
     EXPECT_EQ(result.error().kind, HalErrorKind::Denied);
     EXPECT_NE(result.error().message.find("n'est pas le service MirabexHal"), std::string::npos) << result.error().message;
 }
+
+#ifndef _WIN32
+// One connection to `path` and at once closed: a server that waits for its one client stops
+// waiting, whether or not the client under test came.
+void knock(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    (void)::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+}
+
+// With no server named, the service's socket is trusted only when root listens on it: one that
+// another user listens on in its place (in a run root of theirs, a folder they may write) is
+// refused before it is sent the request, so that its reply is never taken for the service's,
+// and the client does not run its own script either, as it would with no service there.
+TEST(BacklightService, AServerOfAnotherUserIsRefusedWhereNoneIsNamed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the server runs as nobody";
+    testing::TempDir work;
+    testing::ScopedEnv env;
+    const auto record = work.fs_path() / "record.txt";
+    env.set("MIRABEX_FAKE_REPLY", kReply).set("MIRABEX_FAKE_RECORD", record.string()).set("MIRABEX_FAKE_EXIT", "0");
+    // nobody's server says its process and its socket once it listens, and gives what it received
+    // once its one connection is over.
+    int said[2];
+    ASSERT_EQ(::pipe2(said, O_CLOEXEC), 0);
+    std::optional<std::string> received;
+    std::thread nobody([&] {
+        received = testing::run_as(65534, [&] {
+            TestBacklightServer server(ServerBehaviour::Reply, kReply);
+            const std::string where = std::to_string(::getpid()) + " " + server.endpoint() + "\n";
+            (void)!::write(said[1], where.data(), where.size());
+            return server.request();
+        });
+        ::close(said[1]);
+    });
+    std::string line;
+    for (char c = 0; ::read(said[0], &c, 1) == 1 && c != '\n';) line += c;
+    ::close(said[0]);
+    const std::size_t space = line.find(' ');
+    const std::string pid = line.substr(0, space);
+    const std::string endpoint = space == std::string::npos ? "" : line.substr(space + 1);
+    std::optional<HalResult<KeyboardStatus>> result;
+    if (!endpoint.empty()) {
+        BacklightOptions options;
+        options.endpoint = endpoint;
+        options.script.folders = testing::test_programs_lookup();
+        result = read_keyboard_backlight(options);
+        knock(endpoint);
+    }
+    nobody.join();
+    ASSERT_TRUE(result.has_value()) << "nobody's server never listened";
+    ASSERT_FALSE(result->ok()) << "its reply was taken";
+    EXPECT_EQ(result->error(), HalError::denied("le serveur de " + endpoint + " n'est pas le service MirabexHal (processus " +
+                                                pid + ", uid 65534)"));
+    EXPECT_EQ(received, "") << "the request reached it";
+    EXPECT_FALSE(std::filesystem::exists(record)) << "the client ran its own script";
+}
+#endif
 
 // The service's replies about the request rather than the backlight: busy is answered as an
 // unreachable service is (the client's own script runs), a refusal is a clear error of its own

@@ -111,7 +111,12 @@ TEST(PipeRequest, RefusedRequestsTouchNothing) {
         {R"({"op":"\ud800"})", "requête illisible : invalid unicode code point at line 1 column 8"},
         {R"({"op":"\x"})", "requête illisible : invalid escape at line 1 column 9"},
         {R"({"op":01})", "requête illisible : invalid number at line 1 column 8"},
+        // A list left open, wherever it ends, is named as the library's reader names it.
         {R"([1,2)", "requête illisible : EOF while parsing a list at line 1 column 5"},
+        {"[", "requête illisible : EOF while parsing a list at line 1 column 2"},
+        {"[1,", "requête illisible : EOF while parsing a list at line 1 column 4"},
+        {R"({"a":[)", "requête illisible : EOF while parsing a list at line 1 column 7"},
+        {"[[", "requête illisible : EOF while parsing a list at line 1 column 3"},
         {R"({"op":"keyboard_write","level":1e400})", "requête illisible : number out of range at line 1 column 32"},
         {"\xff{}", "requête non UTF-8"},
         {"{\"op\":\"\xC3(\"}", "requête non UTF-8"},

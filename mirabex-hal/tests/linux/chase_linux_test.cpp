@@ -28,19 +28,22 @@ constexpr gid_t kTeam = 1100;
 
 // base/closed/secret (root's), base/nobody/ (nobody's own folder), base/shared/ (like /tmp),
 // base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write),
-// base/team/ (its group may write). Second names of root's private file, its public one, its
-// fifo and its device (as /dev/null) in nobody's folder and the shared one.
+// base/team/ (its group may write), base/nobody/pub/ (root's, like /tmp, in nobody's folder).
+// Second names of root's private file, its public one, its fifo and its device (as /dev/null) in
+// nobody's folder and the shared one, and of nobody's diary and own.json in nobody/pub. A link of
+// uid 1001's in nobody/pub back up to nobody's own.json.
 class Walks : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs entries of root, nobody and login users";
         const fs::path& b = base_.fs_path();
-        for (const char* folder : {"closed", "nobody", "nobody/dropbox", "shared", "open", "sticky-closed", "team",
-                                   "logins/1001", "logins/1002"})
+        for (const char* folder : {"closed", "nobody", "nobody/dropbox", "nobody/pub", "shared", "open", "sticky-closed",
+                                   "team", "logins/1001", "logins/1002"})
             fs::create_directories(b / folder);
         folder_mode("closed", 0755, 0);
         folder_mode("nobody", 0755, kNobody);
         folder_mode("nobody/dropbox", 0300, kNobody);
+        folder_mode("nobody/pub", 01777, 0);
         folder_mode("shared", 01777, 0);
         folder_mode("open", 0777, 0);
         folder_mode("sticky-closed", 01755, 0);
@@ -51,6 +54,7 @@ protected:
         file("closed/private", 0, 0600);
         file("closed/public", 0);
         file("nobody/own.json", kNobody);
+        file("nobody/diary", kNobody, 0600);
         file("open/plain", 0);
         file("team/ours", 0, 0640, kTeam);
         file("team/theirs", 0, 0640, kTeam + 1);
@@ -63,7 +67,8 @@ protected:
         for (const auto& [name, target] : std::map<std::string, std::string>{
                  {"shared/fifo", "closed/fifo"}, {"shared/device", "closed/device"}, {"shared/private", "closed/private"},
                  {"shared/public", "closed/public"}, {"nobody/fifo", "closed/fifo"}, {"nobody/private.toml", "closed/private"},
-                 {"nobody/public.toml", "closed/public"}, {"logins/1001/from-1002", "logins/1002/diary"}}) {
+                 {"nobody/public.toml", "closed/public"}, {"logins/1001/from-1002", "logins/1002/diary"},
+                 {"nobody/pub/diary", "nobody/diary"}, {"nobody/pub/own.json", "nobody/own.json"}}) {
             fs::create_hard_link(b / target, b / name);
         }
         const std::string secret = (b / "closed" / "secret").string();
@@ -78,12 +83,13 @@ protected:
         link("closed/here", ".", 0);
         link("logins/1002/to-notes", (b / "logins" / "1001" / "notes").string(), kOtherLogin);
         link("logins/1001/to-own", "notes", kLogin);
+        link("nobody/pub/from-1001", "../own.json", kLogin);
         // A chain of 41 links, each to the one before: c1 leads to the secret.
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
         for (const char* name : {"closed/secret", "closed/private", "closed/public", "closed/fifo", "closed/device",
-                                 "shared/own-fifo", "nobody/own.json", "open/plain", "team/ours", "logins/1001/notes",
-                                 "logins/1001/private-notes", "logins/1002/diary"})
+                                 "shared/own-fifo", "nobody/own.json", "nobody/diary", "open/plain", "team/ours",
+                                 "logins/1001/notes", "logins/1001/private-notes", "logins/1002/diary"})
             labels_[inode(b / name)] = name;
         labels_[inode(b / "closed")] = "closed";
         labels_[inode("/")] = "/";
@@ -126,9 +132,17 @@ protected:
     }
 
     // Where the walk of base/`path` ends, as a line: "closed/secret", "free <name> in closed",
-    // each leader after "led by", or the refusal.
-    std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt) const {
-        auto chased = chase(base_.path() + "/" + path, {flags, trusted});
+    // each leader after "led by", or the refusal. With `from`, `path` is walked from the open
+    // folder base/`from` instead.
+    std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt,
+                     const char* from = nullptr) const {
+        const ChaseOptions options{flags, trusted};
+        auto chased = [&] {
+            if (from == nullptr) return chase(base_.path() + "/" + path, options);
+            const std::string start = base_.path() + "/" + from;
+            const UniqueFd folder(::open(start.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            return chase_at(folder.get(), start, path, options);
+        }();
         if (!chased) {
             const ChaseError& e = chased.error();
             static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
@@ -162,6 +176,7 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         unsigned flags;
         std::optional<uid_t> trusted;
         const char* ends;
+        const char* from = nullptr;  // the open folder a relative walk starts from
     };
     const Case cases[] = {
         // No flag: where the kernel would go.
@@ -212,6 +227,10 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"open/plain", CHASE_SAFE, {}, "open/plain led by everyone"},
         {"sticky-closed/kept", CHASE_SAFE, {}, "closed/secret"},
         {"shared/planted", CHASE_SAFE, {}, "unsafe at shared/planted by 65534"},
+        // A walk from a folder it was handed (or from the working folder) has not passed its
+        // parents: whoever may write the one that ".." climbs into could have moved the start
+        // there, and so chose the way on.
+        {"../../closed/secret", CHASE_SAFE, {}, "unsafe at nobody/dropbox/../.. by 65534", "nobody/dropbox"},
         // A second name of root's in the shared folder is anyone's: written into, a fifo or a
         // device would hand the report to whoever reads it. Root's only name is root's.
         {"shared/fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/fifo by everyone"},
@@ -237,8 +256,19 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         // user's that the first linked there.
         {"logins/1001/private-notes", CHASE_SAFE | CHASE_READ, {}, "logins/1001/private-notes led by 1001"},
         {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe at logins/1001/from-1002 by 1001"},
+        // Led by two: nobody chose the way to nobody/pub, and anyone may have given a file of
+        // nobody's a second name there. Each of them counts, not only the first: nobody may read
+        // and replace the private diary, the others may not.
+        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
+        // So for each folder entered: nobody chose the way to nobody/pub, 1001 the way on from
+        // there, and nobody's own folder, which ".." climbs back into, is nobody's alone.
+        {"nobody/pub/from-1001", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/.. by 1001"},
     };
-    for (const Case& c : cases) EXPECT_EQ(walk(c.path, c.flags, c.trusted), c.ends) << c.path << " with " << c.flags;
+    for (const Case& c : cases) {
+        EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from), c.ends) << c.path << " with " << c.flags;
+    }
 }
 
 // The trusted user is the caller: a login user follows their own links, and another login

@@ -588,6 +588,29 @@ INSTANTIATE_TEST_SUITE_P(Descriptors, ServiceLinuxCaps,
                          ::testing::Values(DescriptorCase{1024, 32}, DescriptorCase{128, 12}),
                          [](const auto& info) { return "Nofile" + std::to_string(info.param.descriptors); });
 
+// A service whose descriptors leave room for one connection at a time: the 32 it keeps aside
+// for itself and its scripts, and one.
+class ServiceLinuxOnePlace : public ServiceLinux {
+protected:
+    rlim_t descriptor_limit() const override { return 33; }
+};
+
+// A newcomer who finds every place taken has the fullest user's newest silent connection let go
+// for it (here root's, the one place, for uid 1001's): closed then and there, before the newcomer
+// is served, so that its descriptor is free again, not held until its own bound has passed.
+TEST_F(ServiceLinuxOnePlace, TheSilentConnectionLetGoForANewcomerIsClosedBeforeItIsServed) {
+    const auto silent = connect_to(socket_path_);
+    ASSERT_TRUE(silent.has_value());
+    EXPECT_EQ(request_as(1001, socket_path_, "{\"op\":\"nope\"}\n"), kUnknown);
+    // Nothing to wait for: the service closed the silent connection before it sent the reply.
+    pollfd entry{*silent, POLLIN, 0};
+    EXPECT_EQ(::poll(&entry, 1, 0), 1) << "still open once the newcomer was served";
+    char byte = 0;
+    EXPECT_EQ(::recv(*silent, &byte, 1, MSG_DONTWAIT), 0);
+    ::close(*silent);
+    EXPECT_EQ(stop(), 0);
+}
+
 // A service that may hold few descriptors keeps enough of them for its own scripts, whatever
 // its clients hold.
 class ServiceLinuxFewDescriptors : public ServiceLinuxWithLed {
