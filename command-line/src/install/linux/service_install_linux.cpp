@@ -177,7 +177,10 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
         }
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
-    int error = os::write_all(fd.get(), *unit);
+    // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever
+    // wants to know what runs as root: the umask of whoever installed it does not decide.
+    int error = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
+    if (error == 0) error = os::write_all(fd.get(), *unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};

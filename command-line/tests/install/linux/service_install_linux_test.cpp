@@ -88,23 +88,32 @@ void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A root with etc/systemd/system and a program folder whose name has spaces; the fake
-// systemctl there appends its arguments to systemctl.log and fails with code 4 and a complaint
-// when a file fail-<subcommand> exists in the root.
+// The process's umask for the life of the object.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : before(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(before); }
+    mode_t before;
+};
+
+// A root with etc/systemd/system and a program folder whose name has spaces, each 0755
+// whatever the umask, so that a login user can reach them; the fake systemctl there appends its
+// arguments to systemctl.log and fails with code 4 and a complaint when a file
+// fail-<subcommand> exists in the root.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
         unit_dir_ = root_.fs_path() / "etc/systemd/system";
         bin_ = root_.fs_path() / "dossier avec espaces";
-        fs::create_directories(unit_dir_);
-        fs::create_directories(bin_);
+        for (const fs::path& folder : {root_.fs_path(), root_.fs_path() / "etc", root_.fs_path() / "etc/systemd", unit_dir_, bin_}) {
+            fs::create_directories(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+        }
         const std::string root = root_.path();
         write_text(bin_ / "systemctl",
                    "#!/bin/sh\n"
                    "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
                    "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
-        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
+        ASSERT_EQ(::chmod((bin_ / "systemctl").c_str(), 0755), 0);
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
@@ -118,6 +127,21 @@ protected:
     void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
 
+    // A copy of the real program in `folder`, 0755 whatever the umask, with the fake systemctl
+    // beside it, where an unprivileged run looks for it first.
+    fs::path place_program(const fs::path& folder) const {
+        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
+        EXPECT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+        fs::copy_file(MIRABEX_PROGRAM, folder / "mirabex");
+        EXPECT_EQ(::chmod((folder / "mirabex").c_str(), 0755), 0);
+        return folder / "mirabex";
+    }
+    // The unit folder and the calls' log are the login user 1000's, who may then install.
+    void hand_over_to_login_user() const {
+        write_text(root_.fs_path() / "systemctl.log", "");
+        for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    }
+
     LineWriter recorder() {
         return [this](std::string_view line) { out_ += line; };
     }
@@ -128,8 +152,13 @@ protected:
     std::string out_;
 };
 
+// The unit is the system's to read (0644) whatever the umask of whoever installed it, as a
+// package's units are.
 TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
-    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    {
+        const ScopedUmask closed(077);
+        ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    }
     EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
                     "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
@@ -248,7 +277,7 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
 // loaded, and the service would then run without it: the warnings count as failures too. Rated
 // for a program in a system folder, and for one in a home folder, whose home the unit keeps in view.
 TEST(SystemdUnitText, SandboxRatedByTheAnalyzer) {
-    for (const std::string& program : {std::string(MIRABEX_PROGRAM), std::string("/root/bin/mirabex")}) {
+    for (const std::string program : {"/usr/local/bin/mirabex", "/root/bin/mirabex"}) {
         SCOPED_TRACE(program);
         testing::TempDir folder;
         const fs::path unit = folder.fs_path() / kUnitName;
@@ -363,7 +392,7 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     write_text(fallback.fs_path() / "sh",
                "#!/bin/sh\necho '{\"available\":true,\"known\":true,\"level\":0,\"max_level\":1,"
                "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n");
-    ASSERT_EQ(::chmod((fallback.fs_path() / "sh").c_str(), 0755), 0);
+    for (const fs::path& path : {fallback.fs_path(), fallback.fs_path() / "sh"}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
 
     // Where the folder as the outside sees it stays reachable once the empty /run hides it.
     const fs::path outside = root.fs_path() / "outside";
@@ -441,13 +470,9 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     const fs::path folder = kept.fs_path() / "dossier avec espaces";
     fs::create_directory(folder);
     for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-    fs::copy_file(bin_ / "systemctl", folder / "systemctl");
-    ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
-    const fs::path copy = folder / "mirabex";
-    fs::copy_file(MIRABEX_PROGRAM, copy);
+    const fs::path copy = place_program(folder);
     fs::create_symlink(copy, root_.fs_path() / "lien");
-    write_text(root_.fs_path() / "systemctl.log", "");
-    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    hand_over_to_login_user();
     const std::string link = (root_.fs_path() / "lien").string();
 
     ProgramRun installed = run_as(1000, link, {"service", "install"}, root_.path());
@@ -479,18 +504,14 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
 // the fake systemctl beside the program, never the system's.
 TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
-    write_text(root_.fs_path() / "systemctl.log", "");
-    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    hand_over_to_login_user();
     for (const std::string place : {"/tmp", "/var/tmp"}) {
         SCOPED_TRACE(place);
         testing::TempDir hidden(place);
         const fs::path folder = hidden.fs_path() / "outils";
         fs::create_directory(folder);
         for (const fs::path& path : {hidden.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
-        ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
-        const fs::path copy = folder / "mirabex", link = root_.fs_path() / "mirabex";
-        fs::copy_file(MIRABEX_PROGRAM, copy);
+        const fs::path copy = place_program(folder), link = root_.fs_path() / "mirabex";
         fs::remove(link);
         fs::create_symlink(copy, link);
 
