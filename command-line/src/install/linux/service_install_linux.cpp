@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -27,18 +29,37 @@ namespace {
 std::string unit_file_name() { return std::string(kServiceName) + ".service"; }
 
 // ExecStart takes C-like quoting; systemd expands % specifiers and $ variables even there.
+// Quotes and backslashes never get this far (exec_start_fault).
 std::string quoted_for_exec_start(const std::string& path) {
     std::string out = "\"";
     for (const char c : path) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
             case '%': out += "%%"; break;
             case '$': out += "$$"; break;
             default: out += c;
         }
     }
     return out + "\"";
+}
+
+// systemd refuses an executable's name that holds a control character, a quote or a backslash,
+// quoted and escaped or not, and drops an ExecStart= line that is not UTF-8 or holds a
+// noncharacter: the unit would be enabled and never started. The reason, or nullopt.
+std::optional<std::string> exec_start_fault(const std::string& path) {
+    if (!text::is_valid_utf8(path)) return std::string("chemin de l'exécutable non UTF-8, refusé par systemd");
+    for (std::size_t pos = 0; pos < path.size();) {
+        const auto c = static_cast<std::uint32_t>(text::next_code_point(path, pos));
+        if (c < 0x20 || c == 0x7f) {
+            return fmt::format("chemin de l'exécutable avec le caractère de contrôle 0x{:02x}, refusé par systemd", c);
+        }
+        if (c == '"' || c == '\'' || c == '\\') {
+            return fmt::format("chemin de l'exécutable avec le caractère {}, refusé par systemd", static_cast<char>(c));
+        }
+        if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe) {
+            return fmt::format("chemin de l'exécutable avec le non-caractère U+{:04X}, refusé par systemd", c);
+        }
+    }
+    return std::nullopt;
 }
 
 // Runs systemctl with `args` (no shell, looked up in trusted folders only); the error is the
@@ -140,9 +161,7 @@ SystemdSetup system_systemd_setup() {
 }
 
 Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
-    if (executable.find_first_of("\n\r") != std::string::npos) {
-        return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
-    }
+    if (auto fault = exec_start_fault(executable)) return fail(*fault + " : installez mirabex ailleurs");
     // The unit gives the service a /tmp, a /var/tmp, a /run and a /dev of its own: a program
     // kept in one of those could never start. /run and /dev/shm are emptied at every boot too.
     for (const std::string_view place : {"/tmp", "/var/tmp", "/run", "/dev"}) {

@@ -222,17 +222,24 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
                                        ") : invite administrateur requise");
 }
 
-TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
-    struct Case {
-        std::string path, exec_start, home = "yes";
-    };
-    const std::vector<Case> cases = {
+struct TakenPath {
+    std::string path, exec_start, home = "yes";
+};
+
+// Paths the unit takes, with the ExecStart= it writes for each and what it does with home folders.
+std::vector<TakenPath> taken_paths() {
+    return {
         {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
         {"/opt/Mes programmes/mirabex", R"("/opt/Mes programmes/mirabex")"},
         // systemd expands % specifiers and $ variables even inside quotes.
         {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
-        {R"(/opt/a"b\c;d/mirabex)", R"("/opt/a\"b\\c;d/mirabex")"},
-        {"/opt/été\t/mirabex", "\"/opt/été\t/mirabex\""},
+        {"/opt/a;b~/mirabex", R"("/opt/a;b~/mirabex")"},
+        // Text beyond ASCII, up to the last characters before and after the noncharacters, and a
+        // control character of the C1 range, which systemd lets through.
+        {"/opt/été/mirabex", R"("/opt/été/mirabex")"},
+        {"/opt/\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd/mirabex", "\"/opt/\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd/mirabex\""},
+        {"/opt/\xf0\x9f\x94\xa7\xf4\x8f\xbf\xbd/mirabex", "\"/opt/\xf0\x9f\x94\xa7\xf4\x8f\xbf\xbd/mirabex\""},
+        {"/opt/a\xc2\x85/mirabex", "\"/opt/a\xc2\x85/mirabex\""},
         // A program in a home folder must stay visible to the service that runs it.
         {"/root/bin/mirabex", R"("/root/bin/mirabex")", "read-only"},
         {"/home/ana/bin/mirabex", R"("/home/ana/bin/mirabex")", "read-only"},
@@ -246,13 +253,13 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         {"/devel/mirabex", R"("/devel/mirabex")"},
         {"/opt/tmp/mirabex", R"("/opt/tmp/mirabex")"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
+    for (const TakenPath& c : taken_paths()) {
         auto unit = systemd_unit_text(c.path);
         ASSERT_TRUE(unit) << c.path << ": " << unit.error();
         EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
-    }
-    for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
-        EXPECT_FALSE(systemd_unit_text(path)) << path;
     }
     // The unit gives the service places of its own there: the program would be missing.
     const std::pair<std::string, std::string> hidden[] = {
@@ -269,6 +276,44 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         ASSERT_FALSE(unit) << path;
         EXPECT_EQ(unit.error(), "exécutable sous " + place + ", caché au service par son unité : installez mirabex ailleurs")
             << path;
+    }
+}
+
+// What systemd refuses in an executable's name, quoted or not, or drops the ExecStart= line for:
+// such a unit would be enabled and never started. A line break would end the line besides.
+TEST(SystemdUnitText, PathsSystemdRefusesAreRefusedWithTheReason) {
+    const std::string control = "chemin de l'exécutable avec le caractère de contrôle ";
+    const std::string character = "chemin de l'exécutable avec le caractère ";
+    const std::string noncharacter = "chemin de l'exécutable avec le non-caractère ";
+    const std::string not_utf8 = "chemin de l'exécutable non UTF-8";
+    const std::pair<std::string, std::string> refused[] = {
+        {"/opt/a\nExecStartPre=/bin/evil/mirabex", control + "0x0a"},
+        {"/opt/a\r/mirabex", control + "0x0d"},
+        {"/opt/\x01/mirabex", control + "0x01"},
+        {"/opt/été\t/mirabex", control + "0x09"},
+        {"/opt/a\x1f/mirabex", control + "0x1f"},
+        {"/opt/a\x7f/mirabex", control + "0x7f"},
+        {"/opt/l'outil/mirabex", character + "'"},
+        {R"(/opt/a"b/mirabex)", character + "\""},
+        {R"(/opt/a\b/mirabex)", character + "\\"},
+        {"/opt/a\x80/mirabex", not_utf8},
+        {"/opt/\xc3/mirabex", not_utf8},
+        {"/opt/\xc0\xaf/mirabex", not_utf8},
+        {"/opt/\xed\xa0\x80/mirabex", not_utf8},
+        {"/opt/\xf4\x90\x80\x80/mirabex", not_utf8},
+        {"/opt/\xff/mirabex", not_utf8},
+        {"/opt/mirabex\xe2\x82", not_utf8},
+        {"/opt/\xef\xb7\x90/mirabex", noncharacter + "U+FDD0"},
+        {"/opt/\xef\xb7\xaf/mirabex", noncharacter + "U+FDEF"},
+        {"/opt/\xef\xbf\xbe/mirabex", noncharacter + "U+FFFE"},
+        {"/opt/\xef\xbf\xbf/mirabex", noncharacter + "U+FFFF"},
+        {"/opt/\xf0\x9f\xbf\xbe/mirabex", noncharacter + "U+1FFFE"},
+        {"/opt/\xf4\x8f\xbf\xbf/mirabex", noncharacter + "U+10FFFF"},
+    };
+    for (const auto& [path, reason] : refused) {
+        auto unit = systemd_unit_text(path);
+        ASSERT_FALSE(unit) << path;
+        EXPECT_EQ(unit.error(), reason + ", refusé par systemd : installez mirabex ailleurs") << path;
     }
 }
 
