@@ -28,16 +28,14 @@ namespace {
 
 std::string unit_file_name() { return std::string(kServiceName) + ".service"; }
 
-// ExecStart takes C-like quoting; systemd expands % specifiers and $ variables even there.
-// Quotes and backslashes never get this far (exec_start_fault).
+// ExecStart takes C-like quoting; systemd expands % specifiers in the program's path even
+// there, but $ variables only in the words that follow it, and takes $$ in the path as two
+// dollars. Quotes and backslashes never get this far (exec_start_fault).
 std::string quoted_for_exec_start(const std::string& path) {
     std::string out = "\"";
     for (const char c : path) {
-        switch (c) {
-            case '%': out += "%%"; break;
-            case '$': out += "$$"; break;
-            default: out += c;
-        }
+        if (c == '%') out += '%';
+        out += c;
     }
     return out + "\"";
 }

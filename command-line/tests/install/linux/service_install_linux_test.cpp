@@ -231,8 +231,8 @@ std::vector<TakenPath> taken_paths() {
     return {
         {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
         {"/opt/Mes programmes/mirabex", R"("/opt/Mes programmes/mirabex")"},
-        // systemd expands % specifiers and $ variables even inside quotes.
-        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
+        // systemd expands % specifiers in the program's path even inside quotes, but no $ variable.
+        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$HOME/${USER}/mirabex")"},
         {"/opt/a;b~/mirabex", R"("/opt/a;b~/mirabex")"},
         // Text beyond ASCII, up to the last characters before and after the noncharacters, and a
         // control character of the C1 range, which systemd lets through.
@@ -314,6 +314,26 @@ TEST(SystemdUnitText, PathsSystemdRefusesAreRefusedWithTheReason) {
         auto unit = systemd_unit_text(path);
         ASSERT_FALSE(unit) << path;
         EXPECT_EQ(unit.error(), reason + ", refusé par systemd : installez mirabex ailleurs") << path;
+    }
+}
+
+// Every path the unit takes, systemd loads as it was meant: its analyzer, reading the unit as
+// the manager would, finds nothing to say but that the program is not there, which it names
+// with its quoting and escapes undone.
+TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
+    hal::ProgramOptions options;
+    options.folders = {"/usr/bin", "/bin"};
+    options.environment = {{"LC_ALL", "C"}};
+    for (const TakenPath& c : taken_paths()) {
+        SCOPED_TRACE(c.path);
+        testing::TempDir folder;
+        const fs::path unit = folder.fs_path() / kUnitName;
+        auto text = systemd_unit_text(c.path);
+        ASSERT_TRUE(text);
+        write_text(unit, *text);
+        auto run = hal::run_program_captured("systemd-analyze", {"verify", "--recursive-errors=no", unit.string()}, options);
+        ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
+        EXPECT_EQ(run->standard_error, kUnitName + ": Command " + c.path + " is not executable: No such file or directory\n");
     }
 }
 
