@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,20 @@ std::optional<std::string> exec_start_fault(const std::string& path) {
         if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe) {
             return fmt::format("chemin de l'exécutable avec le non-caractère U+{:04X}, refusé par systemd", c);
         }
+    }
+    return std::nullopt;
+}
+
+// A file system mounted nosuid is one whose programs must gain no rights from where they lie,
+// which a unit started as root at every boot would give them: removable media are mounted so,
+// and whoever mounted one can put another medium at the same path. The reason, or nullopt.
+std::optional<std::string> mount_fault(const std::string& executable) {
+    struct statvfs info{};
+    if (::statvfs(executable.c_str(), &info) != 0) {
+        return "système de fichiers de l'exécutable introuvable : " + hal::last_os_error_text();
+    }
+    if ((info.f_flag & ST_NOSUID) != 0) {
+        return std::string("exécutable sur un système de fichiers monté nosuid, comme un support amovible : installez mirabex ailleurs");
     }
     return std::nullopt;
 }
@@ -249,6 +264,11 @@ Status<std::string> install_service(const LineWriter& out) {
     if (auto fault = hal::program_place_fault(executable, hal::ProgramPlace::File)) {
         return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
     }
+    // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
+    if (auto unit = linux_service::systemd_unit_text(executable); !unit) {
+        return fail("création du service refusée (" + unit.error() + ")");
+    }
+    if (auto fault = linux_service::mount_fault(executable)) return fail("création du service refusée (" + *fault + ")");
     return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
 }
 

@@ -590,6 +590,49 @@ TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
     }
 }
 
+// A program on a file system mounted nosuid, as removable media are, which whoever mounted it
+// can replace by another at the same path, or at a path systemd refuses in a unit, is not
+// registered: neither the unit nor systemctl is touched. Where the path is refused too, that is
+// the reason given, as it says what to change (/tmp is often mounted nosuid). Run as the login
+// user of the tests above, from a mount namespace of its own where the program's folder is
+// mounted nosuid.
+TEST_F(SystemdInstall, ProgramOnRemovableMediaOrAtAPathSystemdRefusesIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root; mounts";
+    hand_over_to_login_user();
+    struct Case {
+        std::string base, folder;
+        bool nosuid;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/var/lib", "support", true, "exécutable sur un système de fichiers monté nosuid, comme un support amovible"},
+        {"/var/lib", "l'outil", false, "chemin de l'exécutable avec le caractère ', refusé par systemd"},
+        {"/var/lib", "outil\x7f", false, "chemin de l'exécutable avec le caractère de contrôle 0x7f, refusé par systemd"},
+        {"/var/lib", "l'outil", true, "chemin de l'exécutable avec le caractère ', refusé par systemd"},
+        {"/tmp", "support", true, "exécutable sous /tmp, caché au service par son unité"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + "/" + c.folder + (c.nosuid ? " (nosuid)" : ""));
+        testing::TempDir kept(c.base);
+        const fs::path folder = kept.fs_path() / c.folder;
+        fs::create_directory(folder);
+        for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        const fs::path copy = place_program(folder);
+
+        const std::string mount = c.nosuid ? "mount --bind \"$1\" \"$1\" && mount -o remount,bind,nosuid \"$1\" && " : "";
+        ProgramRun run = run_as(std::nullopt, "/usr/bin/unshare",
+                                {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                                 mount + "exec setpriv --reuid=1000 --regid=1000 --clear-groups -- \"$2\" service install", "sh",
+                                 folder.string(), copy.string()},
+                                root_.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : création du service refusée (" + c.reason + " : installez mirabex ailleurs)\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+    }
+}
+
 // A program that someone besides root could change is not registered to run as root: neither
 // the unit nor systemctl is touched.
 TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
