@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -75,24 +76,46 @@ std::optional<std::string> mount_fault(const std::string& executable) {
     return std::nullopt;
 }
 
-// Runs systemctl with `args` (no shell, looked up in trusted folders only); the error is the
-// cause, with systemctl's own first line of complaint when it gave one.
-Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+// Runs `program` (systemctl, systemd-analyze) with `args`, no shell, looked up in trusted
+// folders only: what it wrote on its standard output, or the cause, with the program's own
+// first line of complaint when it gave one.
+Result<std::string, std::string> run_manager(const SystemdSetup& setup, const std::string& program,
+                                             const std::vector<std::string>& args) {
     hal::ProgramOptions options;
     options.folders = setup.program_folders;
-    const std::string what = "systemctl " + args.front();
-    auto run = hal::run_program_captured("systemctl", args, options);
+    const std::string what = program + " " + args.front();
+    auto run = hal::run_program_captured(program, args, options);
     if (!run) {
         if (run.error().kind == hal::ProgramError::Kind::TimedOut) return fail(what + " : délai dépassé");
         return fail(what + " : " + run.error().text);
     }
-    if (run->exit_code == 0) return Unit{};
+    if (run->exit_code == 0) return std::move(run->standard_output);
     std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
     const std::string complaint = text::decode_utf8_lossy(run->standard_error);
     std::string_view first_line = text::trim(complaint);
     first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
     if (!first_line.empty()) cause += " : " + std::string(first_line);
     return fail(std::move(cause));
+}
+
+Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+    if (auto run = run_manager(setup, "systemctl", args); !run) return fail(std::move(run).error());
+    return Unit{};
+}
+
+// systemd loads a unit it refuses all the same, and enables it: installed in name only, it
+// never starts. Its analyzer reads the unit as the manager would. The unit's own warnings count,
+// since a directive dropped is a sandbox the service runs without; those of the units it
+// depends on do not, as they are not this install's to mend. Where the analyzer is not
+// installed, nothing is checked before the manager loads the unit.
+Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& path) {
+    constexpr std::string_view analyzer = "systemd-analyze";
+    const bool present = setup.program_folders.empty() ? hal::find_program(analyzer).has_value()
+                                                       : hal::find_program(analyzer, setup.program_folders).has_value();
+    if (!present) return Unit{};
+    auto verified = run_manager(setup, std::string(analyzer), {"verify", "--recursive-errors=no", path});
+    if (!verified) return fail(std::move(verified).error());
+    return Unit{};
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -218,8 +241,8 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     Status<std::string> enabled = Unit{};
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));
-    } else if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
-        enabled = run_systemctl(setup, {"enable", unit_file_name()});
+    } else if (enabled = verify_unit(setup, path); enabled) {
+        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) enabled = run_systemctl(setup, {"enable", unit_file_name()});
     }
     if (!enabled) {
         // A half-made registration would make the next install claim it is already there.

@@ -25,6 +25,8 @@ std::string running_executable_path();
 // not UTF-8) or when it lies where the unit hides it from the service.
 Result<std::string, std::string> systemd_unit_text(const std::string& executable);
 
+// The unit is checked by systemd's analyzer, where it is installed, before systemd loads it,
+// and taken back when refused.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out);

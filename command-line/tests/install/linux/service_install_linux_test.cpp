@@ -1,5 +1,5 @@
 // `service install` and `service uninstall` on Linux against a unit folder in a temporary root
-// and a fake systemctl that records its arguments and fails on demand.
+// and a fake systemctl and systemd-analyze that record their arguments and fail on demand.
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -96,9 +96,9 @@ struct ScopedUmask {
 };
 
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
-// whatever the umask, so that a login user can reach them; the fake systemctl there appends its
-// arguments to systemctl.log and fails with code 4 and a complaint when a file
-// fail-<subcommand> exists in the root.
+// whatever the umask, so that a login user can reach them. The fake systemctl and
+// systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
+// a complaint when a file fail-<subcommand> exists in the root.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -109,37 +109,41 @@ protected:
             ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
         }
         const std::string root = root_.path();
-        write_text(bin_ / "systemctl",
-                   "#!/bin/sh\n"
-                   "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
-                   "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
-        ASSERT_EQ(::chmod((bin_ / "systemctl").c_str(), 0755), 0);
+        const std::string recorder = "printf '%s\\n' \"${0##*/} $*\" >> '" + root + "/calls.log'\n"
+                                     "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
+        for (const char* fake : {"systemctl", "systemd-analyze"}) {
+            write_text(bin_ / fake, "#!/bin/sh\n" + recorder);
+            ASSERT_EQ(::chmod((bin_ / fake).c_str(), 0755), 0);
+        }
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
 
-    std::vector<std::string> systemctl_calls() const {
+    std::vector<std::string> manager_calls() const {
         std::vector<std::string> calls;
-        std::ifstream in(root_.fs_path() / "systemctl.log");
+        std::ifstream in(root_.fs_path() / "calls.log");
         for (std::string line; std::getline(in, line);) calls.push_back(line);
         return calls;
     }
     void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
+    std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
 
-    // A copy of the real program in `folder`, 0755 whatever the umask, with the fake systemctl
-    // beside it, where an unprivileged run looks for it first.
+    // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
+    // where an unprivileged run looks for them first.
     fs::path place_program(const fs::path& folder) const {
-        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
-        EXPECT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
+        for (const char* fake : {"systemctl", "systemd-analyze"}) {
+            fs::copy_file(bin_ / fake, folder / fake);
+            EXPECT_EQ(::chmod((folder / fake).c_str(), 0755), 0);
+        }
         fs::copy_file(MIRABEX_PROGRAM, folder / "mirabex");
         EXPECT_EQ(::chmod((folder / "mirabex").c_str(), 0755), 0);
         return folder / "mirabex";
     }
     // The unit folder and the calls' log are the login user 1000's, who may then install.
     void hand_over_to_login_user() const {
-        write_text(root_.fs_path() / "systemctl.log", "");
-        for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+        write_text(root_.fs_path() / "calls.log", "");
+        for (const fs::path& mine : {unit_dir_, root_.fs_path() / "calls.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
     }
 
     LineWriter recorder() {
@@ -152,8 +156,8 @@ protected:
     std::string out_;
 };
 
-// The unit is the system's to read (0644) whatever the umask of whoever installed it, as a
-// package's units are.
+// The unit is checked before systemd loads it, and is the system's to read (0644) whatever the
+// umask of whoever installed it, as a package's units are.
 TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     {
         const ScopedUmask closed(077);
@@ -164,37 +168,54 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+    const std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
+    EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
     ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
-    EXPECT_EQ(systemctl_calls().size(), 2u);
+    EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName,
-                                                           "disable --now " + kUnitName, "daemon-reload"}));
+    std::vector<std::string> uninstalled = installed;
+    for (const std::string& call : {"disable --now " + kUnitName, std::string("daemon-reload")}) {
+        uninstalled.push_back("systemctl " + call);
+    }
+    EXPECT_EQ(manager_calls(), uninstalled);
 
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "le service MirabexHal n'est pas installé\n");
-    EXPECT_EQ(systemctl_calls().size(), 4u);
+    EXPECT_EQ(manager_calls(), uninstalled);
 }
 
 TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     // Install: the unit is taken back, so that the next attempt does not claim it is installed.
-    for (const std::string subcommand : {"daemon-reload", "enable"}) {
-        fail_on(subcommand);
+    // One the analyzer refuses never reaches systemd.
+    struct Case {
+        std::string program, subcommand;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"systemd-analyze", "verify", {verify_call()}},
+        {"systemctl", "daemon-reload", {verify_call(), "systemctl daemon-reload"}},
+        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subcommand);
+        fs::remove(root_.fs_path() / "calls.log");
+        fail_on(c.subcommand);
         auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
         ASSERT_FALSE(installed);
-        EXPECT_EQ(installed.error(), "création du service refusée (systemctl " + subcommand + " : code de sortie 4 : Failed to " +
-                                         subcommand + " unit: Access denied)");
-        EXPECT_FALSE(fs::exists(unit_path())) << subcommand;
-        fs::remove(root_.fs_path() / ("fail-" + subcommand));
+        EXPECT_EQ(installed.error(), "création du service refusée (" + c.program + " " + c.subcommand +
+                                         " : code de sortie 4 : Failed to " + c.subcommand + " unit: Access denied)");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), c.calls);
+        fs::remove(root_.fs_path() / ("fail-" + c.subcommand));
     }
     EXPECT_EQ(out_, "");
 
@@ -206,7 +227,7 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     EXPECT_EQ(removed.error(), "suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: Access denied)");
     EXPECT_TRUE(fs::exists(unit_path()));
 
-    // No systemctl in the searched folders.
+    // No systemctl in the searched folders, nor systemd-analyze, which is then not asked.
     fs::remove(unit_path());
     setup_.program_folders = {root_.path() + "/nowhere"};
     auto missing = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
@@ -220,6 +241,26 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.error(), "gestionnaire de services inaccessible (" + hal::os_error_text(ENOENT) +
                                        ") : invite administrateur requise");
+}
+
+// The real analyzer, with the fake systemctl: the unit of a program that is not there is one
+// systemd would never start; the unit of one that is loads without a word.
+TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
+    fs::remove(bin_ / "systemd-analyze");
+    setup_.program_folders = {bin_.string(), "/usr/bin", "/bin"};
+    ASSERT_TRUE(hal::find_program("systemd-analyze", setup_.program_folders)) << "systemd-analyze (package systemd)";
+
+    auto missing = install_systemd_unit(setup_, "/opt/absent/mirabex", recorder());
+    ASSERT_FALSE(missing);
+    const std::string cause = "création du service refusée (systemd-analyze verify : code de sortie 1 : " + kUnitName +
+                              ": Command /opt/absent/mirabex is not executable: ";
+    EXPECT_EQ(missing.error().substr(0, cause.size()), cause) << missing.error();
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), std::vector<std::string>{});
+
+    ASSERT_TRUE(install_systemd_unit(setup_, "/bin/sh", recorder()));
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/bin/sh\""));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", "systemctl enable " + kUnitName}));
 }
 
 struct TakenPath {
@@ -545,7 +586,7 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
                                          "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}));
 
     fail_on("disable");
     ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
@@ -586,7 +627,7 @@ TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
         EXPECT_EQ(run.standard_error, "erreur : création du service refusée (exécutable sous " + place +
                                           ", caché au service par son unité : installez mirabex ailleurs)\n");
         EXPECT_FALSE(fs::exists(unit_path()));
-        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
     }
 }
 
@@ -629,7 +670,7 @@ TEST_F(SystemdInstall, ProgramOnRemovableMediaOrAtAPathSystemdRefusesIsRefused) 
         EXPECT_EQ(run.standard_output, "");
         EXPECT_EQ(run.standard_error, "erreur : création du service refusée (" + c.reason + " : installez mirabex ailleurs)\n");
         EXPECT_FALSE(fs::exists(unit_path()));
-        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
     }
 }
 
@@ -667,7 +708,7 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
                                           " ; installez mirabex dans un dossier que seul root peut modifier\n")
             << c.name;
         EXPECT_FALSE(fs::exists(unit_path())) << c.name;
-        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{}) << c.name;
     }
 }
 
