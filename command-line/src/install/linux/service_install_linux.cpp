@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -116,6 +117,28 @@ Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& pa
     auto verified = run_manager(setup, std::string(analyzer), {"verify", "--recursive-errors=no", path});
     if (!verified) return fail(std::move(verified).error());
     return Unit{};
+}
+
+// What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
+// could not say (no manager running, or none that answers).
+struct UnitState {
+    std::string load, active;
+};
+
+UnitState unit_state(const SystemdSetup& setup) {
+    UnitState state;
+    auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=ActiveState", unit_file_name()});
+    if (!shown) return state;
+    std::string_view rest = *shown;
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        for (auto [key, value] : {std::pair{std::string_view("LoadState="), &state.load},
+                                  std::pair{std::string_view("ActiveState="), &state.active}}) {
+            if (line.starts_with(key)) *value = std::string(line.substr(key.size()));
+        }
+    }
+    return state;
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -266,12 +289,23 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     }
     if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
     // --now stops the running service too: removed but running, it would go on serving as root.
-    if (auto disabled = run_systemctl(setup, {"disable", "--now", unit_file_name()}); !disabled) {
+    // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
+    // disables and forgets it like any other; where the manager could not say, the stop is asked.
+    const UnitState state = unit_state(setup);
+    const bool loaded = state.load.empty() || state.load == "loaded";
+    const bool stop = loaded || state.active != "inactive";
+    std::vector<std::string> disable = {"disable", "--now", unit_file_name()};
+    if (!stop) disable.erase(disable.begin() + 1);
+    if (auto disabled = run_systemctl(setup, disable); !disabled) {
         return fail("suppression du service refusée (" + disabled.error() + ")");
     }
     if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
+    if (!loaded) {
+        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
+                        stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
+    }
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};
 }

@@ -29,6 +29,8 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 // and taken back when refused.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
+// Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it
+// and it does not run; what was done is said where systemd had not loaded it.
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out);
 
 }  // namespace mirabex::cli::linux_service

@@ -98,7 +98,10 @@ struct ScopedUmask {
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
 // whatever the umask, so that a login user can reach them. The fake systemctl and
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
-// a complaint when a file fail-<subcommand> exists in the root.
+// a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
+// state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
+// --now fails with code 5 when the stop is asked of a unit that systemd could not load and that
+// does not run.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -111,10 +114,20 @@ protected:
         const std::string root = root_.path();
         const std::string recorder = "printf '%s\\n' \"${0##*/} $*\" >> '" + root + "/calls.log'\n"
                                      "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
-        for (const char* fake : {"systemctl", "systemd-analyze"}) {
-            write_text(bin_ / fake, "#!/bin/sh\n" + recorder);
-            ASSERT_EQ(::chmod((bin_ / fake).c_str(), 0755), 0);
-        }
+        write_text(bin_ / "systemctl",
+                   "#!/bin/sh\n" + recorder +
+                   "case $1 in\n"
+                   "show) cat '" + root + "/state' ;;\n"
+                   "disable)\n"
+                   "  if [ \"$2\" = --now ] && ! grep -qx LoadState=loaded '" + root + "/state' &&\n"
+                   "      grep -qx ActiveState=inactive '" + root + "/state'; then\n"
+                   "    echo \"Failed to stop $3: Unit $3 not loaded.\" >&2; exit 5\n"
+                   "  fi ;;\n"
+                   "esac\n"
+                   "exit 0\n");
+        write_text(bin_ / "systemd-analyze", "#!/bin/sh\n" + recorder);
+        for (const char* fake : {"systemctl", "systemd-analyze"}) ASSERT_EQ(::chmod((bin_ / fake).c_str(), 0755), 0);
+        set_state("LoadState=loaded\nActiveState=active\n");
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
@@ -126,6 +139,11 @@ protected:
         return calls;
     }
     void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    // What systemctl show tells of the unit.
+    void set_state(const std::string& properties) const {
+        write_text(root_.fs_path() / "state", properties);
+        ASSERT_EQ(::chmod((root_.fs_path() / "state").c_str(), 0644), 0);
+    }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
 
@@ -182,7 +200,8 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
     std::vector<std::string> uninstalled = installed;
-    for (const std::string& call : {"disable --now " + kUnitName, std::string("daemon-reload")}) {
+    for (const std::string& call : {"show --property=LoadState --property=ActiveState " + kUnitName,
+                                   "disable --now " + kUnitName, std::string("daemon-reload")}) {
         uninstalled.push_back("systemctl " + call);
     }
     EXPECT_EQ(manager_calls(), uninstalled);
@@ -241,6 +260,46 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     ASSERT_FALSE(unreachable);
     EXPECT_EQ(unreachable.error(), "gestionnaire de services inaccessible (" + hal::os_error_text(ENOENT) +
                                        ") : invite administrateur requise");
+}
+
+// A unit that systemd refuses to load, or loaded and then could not read again, is removed
+// all the same: disabled, stopped only where systemd will stop it (loaded, or running from
+// before its file went bad), its file removed and systemd reloaded, and what was done is said.
+// The unit is the one an install from /opt/l'outil used to write.
+TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
+    const std::string show = "systemctl show --property=LoadState --property=ActiveState " + kUnitName;
+    struct Case {
+        std::string state;  // what systemctl show prints
+        bool show_fails;
+        std::string disable, said;
+    };
+    const std::string not_loaded = "le service MirabexHal n'est pas chargé par systemd ";
+    const Case cases[] = {
+        {"LoadState=loaded\nActiveState=active\n", false, "disable --now", ""},
+        {"LoadState=loaded\nActiveState=inactive\n", false, "disable --now", ""},
+        {"LoadState=bad-setting\nActiveState=inactive\n", false, "disable", not_loaded + "(bad-setting) : désactivé et supprimé sans arrêt\n"},
+        {"ActiveState=inactive\nLoadState=error\n", false, "disable", not_loaded + "(error) : désactivé et supprimé sans arrêt\n"},
+        {"LoadState=not-found\nActiveState=inactive\n", false, "disable", not_loaded + "(not-found) : désactivé et supprimé sans arrêt\n"},
+        {"LoadState=bad-setting\nActiveState=active\n", false, "disable --now", not_loaded + "(bad-setting) : arrêté, désactivé et supprimé\n"},
+        // Where systemd cannot say, the stop is asked, as it always was.
+        {"", false, "disable --now", ""},
+        {"LoadState=loaded\nActiveState=active\n", true, "disable --now", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state + (c.show_fails ? "(show fails)" : ""));
+        write_text(unit_path(), unit_for("\"/opt/l'outil/mirabex\""));
+        fs::remove(root_.fs_path() / "calls.log");
+        fs::remove(root_.fs_path() / "fail-show");
+        if (c.show_fails) fail_on("show");
+        set_state(c.state);
+        out_.clear();
+        auto removed = uninstall_systemd_unit(setup_, recorder());
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(out_, c.said + "service MirabexHal désinstallé\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), (std::vector<std::string>{show, "systemctl " + c.disable + " " + kUnitName,
+                                                             "systemctl daemon-reload"}));
+    }
 }
 
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
