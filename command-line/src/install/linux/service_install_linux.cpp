@@ -149,6 +149,10 @@ UnitState unit_state(const SystemdSetup& setup) {
 // The LED class entries are links into /sys/devices, where the write lands; no static path
 // narrows that to the LEDs of one machine.
 // Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
+// No connect() at all: the service and its script only accept on their own socket (the check
+// at start for a live service on it meets a folder systemd makes afresh), and daemons that trust
+// uid 0 keep sockets outside /run too, under /var/lib for one, where a read-only mount does not
+// stop a connect either.
 // /run is an empty read-only folder of its own, where systemd mounts the socket folder back,
 // writable: a read-only mount does not stop connect(), and the system bus and systemd's own
 // sockets serve uid 0 whatever its capabilities, so a service taken over could ask them for a
@@ -193,6 +197,7 @@ std::string sandbox_directives(const std::string& executable) {
         "SystemCallArchitectures=native\n"
         "SystemCallFilter=@system-service\n"
         "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallFilter=~connect\n"
         "SystemCallErrorNumber=EPERM\n",
         home);
 }

@@ -78,6 +78,7 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "SystemCallArchitectures=native\n"
            "SystemCallFilter=@system-service\n"
            "SystemCallFilter=~@privileged @resources\n"
+           "SystemCallFilter=~connect\n"
            "SystemCallErrorNumber=EPERM\n"
            "\n"
            "[Install]\n"
