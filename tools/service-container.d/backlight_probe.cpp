@@ -3,7 +3,10 @@
 //   backlight-probe read | write N           the library's client (the service, else its script)
 //   backlight-probe service read | write N   the service's socket alone: its reply line as it came
 //   backlight-probe connect PATH...          whether a connect() to the socket at each PATH is accepted
+//   backlight-probe listen PATH              a stream socket of root's alone (0600) at PATH, which
+//                                            appears once it listens and accepts until the end
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -22,7 +25,7 @@ namespace {
 using namespace mirabex;
 
 int usage() {
-    std::fputs("usage: backlight-probe [service] read | write N | connect PATH...\n", stderr);
+    std::fputs("usage: backlight-probe [service] read | write N | connect PATH... | listen PATH\n", stderr);
     return 2;
 }
 
@@ -87,6 +90,28 @@ int try_connects(char** paths, int count) {
     return 0;
 }
 
+// Bound beside PATH and renamed into place once listening, so that whoever waits for PATH to be
+// a socket finds one that accepts. Every connection is closed at once.
+int listen_at(const std::string& path) {
+    const std::string partial = path + ".new";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (partial.size() >= sizeof address.sun_path) return 1;
+    std::memcpy(address.sun_path, partial.data(), partial.size());
+    ::umask(0177);
+    ::unlink(partial.c_str());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 16) != 0 ||
+        ::rename(partial.c_str(), path.c_str()) != 0) {
+        std::printf("listen %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    for (;;) {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client >= 0) ::close(client);
+    }
+}
+
 int ask_client(std::string_view mode, std::uint8_t level) {
     const auto outcome = mode == "write" ? hal::write_keyboard_backlight(level) : hal::read_keyboard_backlight();
     if (!outcome) {
@@ -107,6 +132,7 @@ int main(int argc, char** argv) {
     if (service) ++first;
     if (argc <= first) return usage();
     if (!service && std::string_view(argv[first]) == "connect") return try_connects(argv + first + 1, argc - first - 1);
+    if (!service && std::string_view(argv[first]) == "listen") return argc == first + 2 ? listen_at(argv[first + 1]) : usage();
     const std::string_view mode = argv[first];
     std::uint8_t level = 0;
     if (mode == "write") {

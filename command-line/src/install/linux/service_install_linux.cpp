@@ -4,10 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -26,39 +31,114 @@ namespace {
 
 std::string unit_file_name() { return std::string(kServiceName) + ".service"; }
 
-// ExecStart takes C-like quoting; systemd expands % specifiers and $ variables even there.
+// ExecStart takes C-like quoting; systemd expands % specifiers in the program's path even
+// there, but $ variables only in the words that follow it, and takes $$ in the path as two
+// dollars. Quotes and backslashes never get this far (exec_start_fault).
 std::string quoted_for_exec_start(const std::string& path) {
     std::string out = "\"";
     for (const char c : path) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '%': out += "%%"; break;
-            case '$': out += "$$"; break;
-            default: out += c;
-        }
+        if (c == '%') out += '%';
+        out += c;
     }
     return out + "\"";
 }
 
-// Runs systemctl with `args` (no shell, looked up in trusted folders only); the error is the
-// cause, with systemctl's own first line of complaint when it gave one.
-Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+// systemd refuses an executable's name that holds a control character, a quote or a backslash,
+// quoted and escaped or not, and drops an ExecStart= line that is not UTF-8 or holds a
+// noncharacter: the unit would be enabled and never started. The reason, or nullopt.
+std::optional<std::string> exec_start_fault(const std::string& path) {
+    if (!text::is_valid_utf8(path)) return std::string("chemin de l'exécutable non UTF-8, refusé par systemd");
+    for (std::size_t pos = 0; pos < path.size();) {
+        const auto c = static_cast<std::uint32_t>(text::next_code_point(path, pos));
+        if (c < 0x20 || c == 0x7f) {
+            return fmt::format("chemin de l'exécutable avec le caractère de contrôle 0x{:02x}, refusé par systemd", c);
+        }
+        if (c == '"' || c == '\'' || c == '\\') {
+            return fmt::format("chemin de l'exécutable avec le caractère {}, refusé par systemd", static_cast<char>(c));
+        }
+        if ((c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe) {
+            return fmt::format("chemin de l'exécutable avec le non-caractère U+{:04X}, refusé par systemd", c);
+        }
+    }
+    return std::nullopt;
+}
+
+// A file system mounted nosuid is one whose programs must gain no rights from where they lie,
+// which a unit started as root at every boot would give them: removable media are mounted so,
+// and whoever mounted one can put another medium at the same path. The reason, or nullopt.
+std::optional<std::string> mount_fault(const std::string& executable) {
+    struct statvfs info{};
+    if (::statvfs(executable.c_str(), &info) != 0) {
+        return "système de fichiers de l'exécutable introuvable : " + hal::last_os_error_text();
+    }
+    if ((info.f_flag & ST_NOSUID) != 0) {
+        return std::string("exécutable sur un système de fichiers monté nosuid, comme un support amovible : installez mirabex ailleurs");
+    }
+    return std::nullopt;
+}
+
+// Runs `program` (systemctl, systemd-analyze) with `args`, no shell, looked up in trusted
+// folders only: what it wrote on its standard output, or the cause, with the program's own
+// first line of complaint when it gave one.
+Result<std::string, std::string> run_manager(const SystemdSetup& setup, const std::string& program,
+                                             const std::vector<std::string>& args) {
     hal::ProgramOptions options;
     options.folders = setup.program_folders;
-    const std::string what = "systemctl " + args.front();
-    auto run = hal::run_program_captured("systemctl", args, options);
+    const std::string what = program + " " + args.front();
+    auto run = hal::run_program_captured(program, args, options);
     if (!run) {
         if (run.error().kind == hal::ProgramError::Kind::TimedOut) return fail(what + " : délai dépassé");
         return fail(what + " : " + run.error().text);
     }
-    if (run->exit_code == 0) return Unit{};
+    if (run->exit_code == 0) return std::move(run->standard_output);
     std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
     const std::string complaint = text::decode_utf8_lossy(run->standard_error);
     std::string_view first_line = text::trim(complaint);
     first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
     if (!first_line.empty()) cause += " : " + std::string(first_line);
     return fail(std::move(cause));
+}
+
+Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<std::string>& args) {
+    if (auto run = run_manager(setup, "systemctl", args); !run) return fail(std::move(run).error());
+    return Unit{};
+}
+
+// systemd loads a unit it refuses all the same, and enables it: installed in name only, it
+// never starts. Its analyzer reads the unit as the manager would. The unit's own warnings count,
+// since a directive dropped is a sandbox the service runs without; those of the units it
+// depends on do not, as they are not this install's to mend. Where the analyzer is not
+// installed, nothing is checked before the manager loads the unit.
+Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& path) {
+    constexpr std::string_view analyzer = "systemd-analyze";
+    const bool present = setup.program_folders.empty() ? hal::find_program(analyzer).has_value()
+                                                       : hal::find_program(analyzer, setup.program_folders).has_value();
+    if (!present) return Unit{};
+    auto verified = run_manager(setup, std::string(analyzer), {"verify", "--recursive-errors=no", path});
+    if (!verified) return fail(std::move(verified).error());
+    return Unit{};
+}
+
+// What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
+// could not say (no manager running, or none that answers).
+struct UnitState {
+    std::string load, active;
+};
+
+UnitState unit_state(const SystemdSetup& setup) {
+    UnitState state;
+    auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=ActiveState", unit_file_name()});
+    if (!shown) return state;
+    std::string_view rest = *shown;
+    while (!rest.empty()) {
+        const std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        for (auto [key, value] : {std::pair{std::string_view("LoadState="), &state.load},
+                                  std::pair{std::string_view("ActiveState="), &state.active}}) {
+            if (line.starts_with(key)) *value = std::string(line.substr(key.size()));
+        }
+    }
+    return state;
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -69,6 +149,10 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
 // The LED class entries are links into /sys/devices, where the write lands; no static path
 // narrows that to the LEDs of one machine.
 // Blocked system calls fail with EPERM instead of killing the service in the middle of a reply.
+// No connect() at all: the service and its script only accept on their own socket (the check
+// at start for a live service on it meets a folder systemd makes afresh), and daemons that trust
+// uid 0 keep sockets outside /run too, under /var/lib for one, where a read-only mount does not
+// stop a connect either.
 // /run is an empty read-only folder of its own, where systemd mounts the socket folder back,
 // writable: a read-only mount does not stop connect(), and the system bus and systemd's own
 // sockets serve uid 0 whatever its capabilities, so a service taken over could ask them for a
@@ -113,6 +197,7 @@ std::string sandbox_directives(const std::string& executable) {
         "SystemCallArchitectures=native\n"
         "SystemCallFilter=@system-service\n"
         "SystemCallFilter=~@privileged @resources\n"
+        "SystemCallFilter=~connect\n"
         "SystemCallErrorNumber=EPERM\n",
         home);
 }
@@ -140,9 +225,7 @@ SystemdSetup system_systemd_setup() {
 }
 
 Result<std::string, std::string> systemd_unit_text(const std::string& executable) {
-    if (executable.find_first_of("\n\r") != std::string::npos) {
-        return fail(std::string("chemin de l'exécutable inutilisable dans une unité systemd"));
-    }
+    if (auto fault = exec_start_fault(executable)) return fail(*fault + " : installez mirabex ailleurs");
     // The unit gives the service a /tmp, a /var/tmp, a /run and a /dev of its own: a program
     // kept in one of those could never start. /run and /dev/shm are emptied at every boot too.
     for (const std::string_view place : {"/tmp", "/var/tmp", "/run", "/dev"}) {
@@ -177,14 +260,17 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
         }
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
-    int error = os::write_all(fd.get(), *unit);
+    // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever
+    // wants to know what runs as root: the umask of whoever installed it does not decide.
+    int error = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
+    if (error == 0) error = os::write_all(fd.get(), *unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));
-    } else if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
-        enabled = run_systemctl(setup, {"enable", unit_file_name()});
+    } else if (enabled = verify_unit(setup, path); enabled) {
+        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) enabled = run_systemctl(setup, {"enable", unit_file_name()});
     }
     if (!enabled) {
         // A half-made registration would make the next install claim it is already there.
@@ -208,12 +294,23 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     }
     if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
     // --now stops the running service too: removed but running, it would go on serving as root.
-    if (auto disabled = run_systemctl(setup, {"disable", "--now", unit_file_name()}); !disabled) {
+    // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
+    // disables and forgets it like any other; where the manager could not say, the stop is asked.
+    const UnitState state = unit_state(setup);
+    const bool loaded = state.load.empty() || state.load == "loaded";
+    const bool stop = loaded || state.active != "inactive";
+    std::vector<std::string> disable = {"disable", "--now", unit_file_name()};
+    if (!stop) disable.erase(disable.begin() + 1);
+    if (auto disabled = run_systemctl(setup, disable); !disabled) {
         return fail("suppression du service refusée (" + disabled.error() + ")");
     }
     if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
+    if (!loaded) {
+        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
+                        stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
+    }
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};
 }
@@ -229,6 +326,11 @@ Status<std::string> install_service(const LineWriter& out) {
     if (auto fault = hal::program_place_fault(executable, hal::ProgramPlace::File)) {
         return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
     }
+    // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
+    if (auto unit = linux_service::systemd_unit_text(executable); !unit) {
+        return fail("création du service refusée (" + unit.error() + ")");
+    }
+    if (auto fault = linux_service::mount_fault(executable)) return fail("création du service refusée (" + *fault + ")");
     return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
 }
 

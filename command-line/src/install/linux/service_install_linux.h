@@ -20,13 +20,17 @@ SystemdSetup system_systemd_setup();
 // The resolved absolute path of the running program; empty (errno set) when it cannot be read.
 std::string running_executable_path();
 
-// The unit file's text for the program at `executable` (a resolved path); an error when the
-// path cannot be written into a unit (a line break in it) or lies where the unit hides it from
-// the service.
+// The unit file's text for the program at `executable` (a resolved path); an error when systemd
+// would refuse the path (a control character, a quote or a backslash in it, or bytes that are
+// not UTF-8) or when it lies where the unit hides it from the service.
 Result<std::string, std::string> systemd_unit_text(const std::string& executable);
 
+// The unit is checked by systemd's analyzer, where it is installed, before systemd loads it,
+// and taken back when refused.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
+// Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it
+// and it does not run; what was done is said where systemd had not loaded it.
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out);
 
 }  // namespace mirabex::cli::linux_service

@@ -1,5 +1,5 @@
 // `service install` and `service uninstall` on Linux against a unit folder in a temporary root
-// and a fake systemctl that records its arguments and fails on demand.
+// and a fake systemctl and systemd-analyze that record their arguments and fail on demand.
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -78,6 +78,7 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "SystemCallArchitectures=native\n"
            "SystemCallFilter=@system-service\n"
            "SystemCallFilter=~@privileged @resources\n"
+           "SystemCallFilter=~connect\n"
            "SystemCallErrorNumber=EPERM\n"
            "\n"
            "[Install]\n"
@@ -88,35 +89,81 @@ void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A root with etc/systemd/system and a program folder whose name has spaces; the fake
-// systemctl there appends its arguments to systemctl.log and fails with code 4 and a complaint
-// when a file fail-<subcommand> exists in the root.
+// The process's umask for the life of the object.
+struct ScopedUmask {
+    explicit ScopedUmask(mode_t mask) : before(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(before); }
+    mode_t before;
+};
+
+// A root with etc/systemd/system and a program folder whose name has spaces, each 0755
+// whatever the umask, so that a login user can reach them. The fake systemctl and
+// systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
+// a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
+// state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
+// --now fails with code 5 when the stop is asked of a unit that systemd could not load and that
+// does not run.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
         unit_dir_ = root_.fs_path() / "etc/systemd/system";
         bin_ = root_.fs_path() / "dossier avec espaces";
-        fs::create_directories(unit_dir_);
-        fs::create_directories(bin_);
+        for (const fs::path& folder : {root_.fs_path(), root_.fs_path() / "etc", root_.fs_path() / "etc/systemd", unit_dir_, bin_}) {
+            fs::create_directories(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0) << folder;
+        }
         const std::string root = root_.path();
+        const std::string recorder = "printf '%s\\n' \"${0##*/} $*\" >> '" + root + "/calls.log'\n"
+                                     "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
         write_text(bin_ / "systemctl",
-                   "#!/bin/sh\n"
-                   "printf '%s\\n' \"$*\" >> '" + root + "/systemctl.log'\n"
-                   "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n");
-        fs::permissions(bin_ / "systemctl", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                fs::perms::others_read | fs::perms::others_exec);
+                   "#!/bin/sh\n" + recorder +
+                   "case $1 in\n"
+                   "show) cat '" + root + "/state' ;;\n"
+                   "disable)\n"
+                   "  if [ \"$2\" = --now ] && ! grep -qx LoadState=loaded '" + root + "/state' &&\n"
+                   "      grep -qx ActiveState=inactive '" + root + "/state'; then\n"
+                   "    echo \"Failed to stop $3: Unit $3 not loaded.\" >&2; exit 5\n"
+                   "  fi ;;\n"
+                   "esac\n"
+                   "exit 0\n");
+        write_text(bin_ / "systemd-analyze", "#!/bin/sh\n" + recorder);
+        for (const char* fake : {"systemctl", "systemd-analyze"}) ASSERT_EQ(::chmod((bin_ / fake).c_str(), 0755), 0);
+        set_state("LoadState=loaded\nActiveState=active\n");
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
 
-    std::vector<std::string> systemctl_calls() const {
+    std::vector<std::string> manager_calls() const {
         std::vector<std::string> calls;
-        std::ifstream in(root_.fs_path() / "systemctl.log");
+        std::ifstream in(root_.fs_path() / "calls.log");
         for (std::string line; std::getline(in, line);) calls.push_back(line);
         return calls;
     }
     void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    // What systemctl show tells of the unit.
+    void set_state(const std::string& properties) const {
+        write_text(root_.fs_path() / "state", properties);
+        ASSERT_EQ(::chmod((root_.fs_path() / "state").c_str(), 0644), 0);
+    }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
+    std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
+
+    // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
+    // where an unprivileged run looks for them first.
+    fs::path place_program(const fs::path& folder) const {
+        for (const char* fake : {"systemctl", "systemd-analyze"}) {
+            fs::copy_file(bin_ / fake, folder / fake);
+            EXPECT_EQ(::chmod((folder / fake).c_str(), 0755), 0);
+        }
+        fs::copy_file(MIRABEX_PROGRAM, folder / "mirabex");
+        EXPECT_EQ(::chmod((folder / "mirabex").c_str(), 0755), 0);
+        return folder / "mirabex";
+    }
+    // The unit folder and the calls' log are the login user 1000's, who may then install.
+    void hand_over_to_login_user() const {
+        write_text(root_.fs_path() / "calls.log", "");
+        for (const fs::path& mine : {unit_dir_, root_.fs_path() / "calls.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    }
 
     LineWriter recorder() {
         return [this](std::string_view line) { out_ += line; };
@@ -128,44 +175,67 @@ protected:
     std::string out_;
 };
 
+// The unit is checked before systemd loads it, and is the system's to read (0644) whatever the
+// umask of whoever installed it, as a package's units are.
 TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
-    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    {
+        const ScopedUmask closed(077);
+        ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    }
     EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
                     "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+    const std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
+    EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
     ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
-    EXPECT_EQ(systemctl_calls().size(), 2u);
+    EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "service MirabexHal désinstallé\n");
     EXPECT_FALSE(fs::exists(unit_path()));
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName,
-                                                           "disable --now " + kUnitName, "daemon-reload"}));
+    std::vector<std::string> uninstalled = installed;
+    for (const std::string& call : {"show --property=LoadState --property=ActiveState " + kUnitName,
+                                   "disable --now " + kUnitName, std::string("daemon-reload")}) {
+        uninstalled.push_back("systemctl " + call);
+    }
+    EXPECT_EQ(manager_calls(), uninstalled);
 
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "le service MirabexHal n'est pas installé\n");
-    EXPECT_EQ(systemctl_calls().size(), 4u);
+    EXPECT_EQ(manager_calls(), uninstalled);
 }
 
 TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     // Install: the unit is taken back, so that the next attempt does not claim it is installed.
-    for (const std::string subcommand : {"daemon-reload", "enable"}) {
-        fail_on(subcommand);
+    // One the analyzer refuses never reaches systemd.
+    struct Case {
+        std::string program, subcommand;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"systemd-analyze", "verify", {verify_call()}},
+        {"systemctl", "daemon-reload", {verify_call(), "systemctl daemon-reload"}},
+        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subcommand);
+        fs::remove(root_.fs_path() / "calls.log");
+        fail_on(c.subcommand);
         auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
         ASSERT_FALSE(installed);
-        EXPECT_EQ(installed.error(), "création du service refusée (systemctl " + subcommand + " : code de sortie 4 : Failed to " +
-                                         subcommand + " unit: Access denied)");
-        EXPECT_FALSE(fs::exists(unit_path())) << subcommand;
-        fs::remove(root_.fs_path() / ("fail-" + subcommand));
+        EXPECT_EQ(installed.error(), "création du service refusée (" + c.program + " " + c.subcommand +
+                                         " : code de sortie 4 : Failed to " + c.subcommand + " unit: Access denied)");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), c.calls);
+        fs::remove(root_.fs_path() / ("fail-" + c.subcommand));
     }
     EXPECT_EQ(out_, "");
 
@@ -177,7 +247,7 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     EXPECT_EQ(removed.error(), "suppression du service refusée (systemctl disable : code de sortie 4 : Failed to disable unit: Access denied)");
     EXPECT_TRUE(fs::exists(unit_path()));
 
-    // No systemctl in the searched folders.
+    // No systemctl in the searched folders, nor systemd-analyze, which is then not asked.
     fs::remove(unit_path());
     setup_.program_folders = {root_.path() + "/nowhere"};
     auto missing = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
@@ -193,17 +263,84 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
                                        ") : invite administrateur requise");
 }
 
-TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
+// A unit that systemd refuses to load, or loaded and then could not read again, is removed
+// all the same: disabled, stopped only where systemd will stop it (loaded, or running from
+// before its file went bad), its file removed and systemd reloaded, and what was done is said.
+// The unit is the one an install from /opt/l'outil used to write.
+TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
+    const std::string show = "systemctl show --property=LoadState --property=ActiveState " + kUnitName;
     struct Case {
-        std::string path, exec_start, home = "yes";
+        std::string state;  // what systemctl show prints
+        bool show_fails;
+        std::string disable, said;
     };
-    const std::vector<Case> cases = {
+    const std::string not_loaded = "le service MirabexHal n'est pas chargé par systemd ";
+    const Case cases[] = {
+        {"LoadState=loaded\nActiveState=active\n", false, "disable --now", ""},
+        {"LoadState=loaded\nActiveState=inactive\n", false, "disable --now", ""},
+        {"LoadState=bad-setting\nActiveState=inactive\n", false, "disable", not_loaded + "(bad-setting) : désactivé et supprimé sans arrêt\n"},
+        {"ActiveState=inactive\nLoadState=error\n", false, "disable", not_loaded + "(error) : désactivé et supprimé sans arrêt\n"},
+        {"LoadState=not-found\nActiveState=inactive\n", false, "disable", not_loaded + "(not-found) : désactivé et supprimé sans arrêt\n"},
+        {"LoadState=bad-setting\nActiveState=active\n", false, "disable --now", not_loaded + "(bad-setting) : arrêté, désactivé et supprimé\n"},
+        // Where systemd cannot say, the stop is asked, as it always was.
+        {"", false, "disable --now", ""},
+        {"LoadState=loaded\nActiveState=active\n", true, "disable --now", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state + (c.show_fails ? "(show fails)" : ""));
+        write_text(unit_path(), unit_for("\"/opt/l'outil/mirabex\""));
+        fs::remove(root_.fs_path() / "calls.log");
+        fs::remove(root_.fs_path() / "fail-show");
+        if (c.show_fails) fail_on("show");
+        set_state(c.state);
+        out_.clear();
+        auto removed = uninstall_systemd_unit(setup_, recorder());
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(out_, c.said + "service MirabexHal désinstallé\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), (std::vector<std::string>{show, "systemctl " + c.disable + " " + kUnitName,
+                                                             "systemctl daemon-reload"}));
+    }
+}
+
+// The real analyzer, with the fake systemctl: the unit of a program that is not there is one
+// systemd would never start; the unit of one that is loads without a word.
+TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
+    fs::remove(bin_ / "systemd-analyze");
+    setup_.program_folders = {bin_.string(), "/usr/bin", "/bin"};
+    ASSERT_TRUE(hal::find_program("systemd-analyze", setup_.program_folders)) << "systemd-analyze (package systemd)";
+
+    auto missing = install_systemd_unit(setup_, "/opt/absent/mirabex", recorder());
+    ASSERT_FALSE(missing);
+    const std::string cause = "création du service refusée (systemd-analyze verify : code de sortie 1 : " + kUnitName +
+                              ": Command /opt/absent/mirabex is not executable: ";
+    EXPECT_EQ(missing.error().substr(0, cause.size()), cause) << missing.error();
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), std::vector<std::string>{});
+
+    ASSERT_TRUE(install_systemd_unit(setup_, "/bin/sh", recorder()));
+    EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/bin/sh\""));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", "systemctl enable " + kUnitName}));
+}
+
+struct TakenPath {
+    std::string path, exec_start, home = "yes";
+};
+
+// Paths the unit takes, with the ExecStart= it writes for each and what it does with home folders.
+std::vector<TakenPath> taken_paths() {
+    return {
         {"/usr/bin/mirabex", R"("/usr/bin/mirabex")"},
         {"/opt/Mes programmes/mirabex", R"("/opt/Mes programmes/mirabex")"},
-        // systemd expands % specifiers and $ variables even inside quotes.
-        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$$HOME/$${USER}/mirabex")"},
-        {R"(/opt/a"b\c;d/mirabex)", R"("/opt/a\"b\\c;d/mirabex")"},
-        {"/opt/été\t/mirabex", "\"/opt/été\t/mirabex\""},
+        // systemd expands % specifiers in the program's path even inside quotes, but no $ variable.
+        {"/opt/100%h/$HOME/${USER}/mirabex", R"("/opt/100%%h/$HOME/${USER}/mirabex")"},
+        {"/opt/a;b~/mirabex", R"("/opt/a;b~/mirabex")"},
+        // Text beyond ASCII, up to the last characters before and after the noncharacters, and a
+        // control character of the C1 range, which systemd lets through.
+        {"/opt/été/mirabex", R"("/opt/été/mirabex")"},
+        {"/opt/\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd/mirabex", "\"/opt/\xef\xb7\x8f\xef\xb7\xb0\xef\xbf\xbd/mirabex\""},
+        {"/opt/\xf0\x9f\x94\xa7\xf4\x8f\xbf\xbd/mirabex", "\"/opt/\xf0\x9f\x94\xa7\xf4\x8f\xbf\xbd/mirabex\""},
+        {"/opt/a\xc2\x85/mirabex", "\"/opt/a\xc2\x85/mirabex\""},
         // A program in a home folder must stay visible to the service that runs it.
         {"/root/bin/mirabex", R"("/root/bin/mirabex")", "read-only"},
         {"/home/ana/bin/mirabex", R"("/home/ana/bin/mirabex")", "read-only"},
@@ -217,13 +354,13 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
         {"/devel/mirabex", R"("/devel/mirabex")"},
         {"/opt/tmp/mirabex", R"("/opt/tmp/mirabex")"},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
+    for (const TakenPath& c : taken_paths()) {
         auto unit = systemd_unit_text(c.path);
         ASSERT_TRUE(unit) << c.path << ": " << unit.error();
         EXPECT_EQ(*unit, unit_for(c.exec_start, c.home)) << c.path;
-    }
-    for (const std::string path : {"/opt/a\nExecStartPre=/bin/evil/mirabex", "/opt/a\r/mirabex"}) {
-        EXPECT_FALSE(systemd_unit_text(path)) << path;
     }
     // The unit gives the service places of its own there: the program would be missing.
     const std::pair<std::string, std::string> hidden[] = {
@@ -243,12 +380,70 @@ TEST(SystemdUnitText, ExecStartKeepsThePathWhole) {
     }
 }
 
+// What systemd refuses in an executable's name, quoted or not, or drops the ExecStart= line for:
+// such a unit would be enabled and never started. A line break would end the line besides.
+TEST(SystemdUnitText, PathsSystemdRefusesAreRefusedWithTheReason) {
+    const std::string control = "chemin de l'exécutable avec le caractère de contrôle ";
+    const std::string character = "chemin de l'exécutable avec le caractère ";
+    const std::string noncharacter = "chemin de l'exécutable avec le non-caractère ";
+    const std::string not_utf8 = "chemin de l'exécutable non UTF-8";
+    const std::pair<std::string, std::string> refused[] = {
+        {"/opt/a\nExecStartPre=/bin/evil/mirabex", control + "0x0a"},
+        {"/opt/a\r/mirabex", control + "0x0d"},
+        {"/opt/\x01/mirabex", control + "0x01"},
+        {"/opt/été\t/mirabex", control + "0x09"},
+        {"/opt/a\x1f/mirabex", control + "0x1f"},
+        {"/opt/a\x7f/mirabex", control + "0x7f"},
+        {"/opt/l'outil/mirabex", character + "'"},
+        {R"(/opt/a"b/mirabex)", character + "\""},
+        {R"(/opt/a\b/mirabex)", character + "\\"},
+        {"/opt/a\x80/mirabex", not_utf8},
+        {"/opt/\xc3/mirabex", not_utf8},
+        {"/opt/\xc0\xaf/mirabex", not_utf8},
+        {"/opt/\xed\xa0\x80/mirabex", not_utf8},
+        {"/opt/\xf4\x90\x80\x80/mirabex", not_utf8},
+        {"/opt/\xff/mirabex", not_utf8},
+        {"/opt/mirabex\xe2\x82", not_utf8},
+        {"/opt/\xef\xb7\x90/mirabex", noncharacter + "U+FDD0"},
+        {"/opt/\xef\xb7\xaf/mirabex", noncharacter + "U+FDEF"},
+        {"/opt/\xef\xbf\xbe/mirabex", noncharacter + "U+FFFE"},
+        {"/opt/\xef\xbf\xbf/mirabex", noncharacter + "U+FFFF"},
+        {"/opt/\xf0\x9f\xbf\xbe/mirabex", noncharacter + "U+1FFFE"},
+        {"/opt/\xf4\x8f\xbf\xbf/mirabex", noncharacter + "U+10FFFF"},
+    };
+    for (const auto& [path, reason] : refused) {
+        auto unit = systemd_unit_text(path);
+        ASSERT_FALSE(unit) << path;
+        EXPECT_EQ(unit.error(), reason + ", refusé par systemd : installez mirabex ailleurs") << path;
+    }
+}
+
+// Every path the unit takes, systemd loads as it was meant: its analyzer, reading the unit as
+// the manager would, finds nothing to say but that the program is not there, which it names
+// with its quoting and escapes undone.
+TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
+    hal::ProgramOptions options;
+    options.folders = {"/usr/bin", "/bin"};
+    options.environment = {{"LC_ALL", "C"}};
+    for (const TakenPath& c : taken_paths()) {
+        SCOPED_TRACE(c.path);
+        testing::TempDir folder;
+        const fs::path unit = folder.fs_path() / kUnitName;
+        auto text = systemd_unit_text(c.path);
+        ASSERT_TRUE(text);
+        write_text(unit, *text);
+        auto run = hal::run_program_captured("systemd-analyze", {"verify", "--recursive-errors=no", unit.string()}, options);
+        ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
+        EXPECT_EQ(run->standard_error, kUnitName + ": Command " + c.path + " is not executable: No such file or directory\n");
+    }
+}
+
 // systemd's own rating of the sandbox, from the unit file alone: no running systemd is needed.
 // A key systemd does not know, or a value it refuses, is dropped with a warning when the unit is
 // loaded, and the service would then run without it: the warnings count as failures too. Rated
 // for a program in a system folder, and for one in a home folder, whose home the unit keeps in view.
 TEST(SystemdUnitText, SandboxRatedByTheAnalyzer) {
-    for (const std::string& program : {std::string(MIRABEX_PROGRAM), std::string("/root/bin/mirabex")}) {
+    for (const std::string program : {"/usr/local/bin/mirabex", "/root/bin/mirabex"}) {
         SCOPED_TRACE(program);
         testing::TempDir folder;
         const fs::path unit = folder.fs_path() / kUnitName;
@@ -363,7 +558,7 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     write_text(fallback.fs_path() / "sh",
                "#!/bin/sh\necho '{\"available\":true,\"known\":true,\"level\":0,\"max_level\":1,"
                "\"source\":\"framework\",\"applied\":true,\"reason\":\"\"}'\n");
-    ASSERT_EQ(::chmod((fallback.fs_path() / "sh").c_str(), 0755), 0);
+    for (const fs::path& path : {fallback.fs_path(), fallback.fs_path() / "sh"}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
 
     // Where the folder as the outside sees it stays reachable once the empty /run hides it.
     const fs::path outside = root.fs_path() / "outside";
@@ -441,13 +636,9 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     const fs::path folder = kept.fs_path() / "dossier avec espaces";
     fs::create_directory(folder);
     for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-    fs::copy_file(bin_ / "systemctl", folder / "systemctl");
-    ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
-    const fs::path copy = folder / "mirabex";
-    fs::copy_file(MIRABEX_PROGRAM, copy);
+    const fs::path copy = place_program(folder);
     fs::create_symlink(copy, root_.fs_path() / "lien");
-    write_text(root_.fs_path() / "systemctl.log", "");
-    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    hand_over_to_login_user();
     const std::string link = (root_.fs_path() / "lien").string();
 
     ProgramRun installed = run_as(1000, link, {"service", "install"}, root_.path());
@@ -455,7 +646,7 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
                                          "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
-    EXPECT_EQ(systemctl_calls(), (std::vector<std::string>{"daemon-reload", "enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}));
 
     fail_on("disable");
     ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
@@ -479,18 +670,14 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
 // the fake systemctl beside the program, never the system's.
 TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root";
-    write_text(root_.fs_path() / "systemctl.log", "");
-    for (const fs::path& mine : {unit_dir_, root_.fs_path() / "systemctl.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    hand_over_to_login_user();
     for (const std::string place : {"/tmp", "/var/tmp"}) {
         SCOPED_TRACE(place);
         testing::TempDir hidden(place);
         const fs::path folder = hidden.fs_path() / "outils";
         fs::create_directory(folder);
         for (const fs::path& path : {hidden.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-        fs::copy_file(bin_ / "systemctl", folder / "systemctl");
-        ASSERT_EQ(::chmod((folder / "systemctl").c_str(), 0755), 0);
-        const fs::path copy = folder / "mirabex", link = root_.fs_path() / "mirabex";
-        fs::copy_file(MIRABEX_PROGRAM, copy);
+        const fs::path copy = place_program(folder), link = root_.fs_path() / "mirabex";
         fs::remove(link);
         fs::create_symlink(copy, link);
 
@@ -500,7 +687,50 @@ TEST_F(SystemdInstall, ProgramTheUnitWouldHideIsRefused) {
         EXPECT_EQ(run.standard_error, "erreur : création du service refusée (exécutable sous " + place +
                                           ", caché au service par son unité : installez mirabex ailleurs)\n");
         EXPECT_FALSE(fs::exists(unit_path()));
-        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{});
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
+    }
+}
+
+// A program on a file system mounted nosuid, as removable media are, which whoever mounted it
+// can replace by another at the same path, or at a path systemd refuses in a unit, is not
+// registered: neither the unit nor systemctl is touched. Where the path is refused too, that is
+// the reason given, as it says what to change (/tmp is often mounted nosuid). Run as the login
+// user of the tests above, from a mount namespace of its own where the program's folder is
+// mounted nosuid.
+TEST_F(SystemdInstall, ProgramOnRemovableMediaOrAtAPathSystemdRefusesIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the registered program must belong to root; mounts";
+    hand_over_to_login_user();
+    struct Case {
+        std::string base, folder;
+        bool nosuid;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"/var/lib", "support", true, "exécutable sur un système de fichiers monté nosuid, comme un support amovible"},
+        {"/var/lib", "l'outil", false, "chemin de l'exécutable avec le caractère ', refusé par systemd"},
+        {"/var/lib", "outil\x7f", false, "chemin de l'exécutable avec le caractère de contrôle 0x7f, refusé par systemd"},
+        {"/var/lib", "l'outil", true, "chemin de l'exécutable avec le caractère ', refusé par systemd"},
+        {"/tmp", "support", true, "exécutable sous /tmp, caché au service par son unité"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base + "/" + c.folder + (c.nosuid ? " (nosuid)" : ""));
+        testing::TempDir kept(c.base);
+        const fs::path folder = kept.fs_path() / c.folder;
+        fs::create_directory(folder);
+        for (const fs::path& path : {kept.fs_path(), folder}) ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+        const fs::path copy = place_program(folder);
+
+        const std::string mount = c.nosuid ? "mount --bind \"$1\" \"$1\" && mount -o remount,bind,nosuid \"$1\" && " : "";
+        ProgramRun run = run_as(std::nullopt, "/usr/bin/unshare",
+                                {"--mount", "--propagation", "private", "--", "/bin/sh", "-c",
+                                 mount + "exec setpriv --reuid=1000 --regid=1000 --clear-groups -- \"$2\" service install", "sh",
+                                 folder.string(), copy.string()},
+                                root_.path());
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : création du service refusée (" + c.reason + " : installez mirabex ailleurs)\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
     }
 }
 
@@ -538,7 +768,7 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
                                           " ; installez mirabex dans un dossier que seul root peut modifier\n")
             << c.name;
         EXPECT_FALSE(fs::exists(unit_path())) << c.name;
-        EXPECT_EQ(systemctl_calls(), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{}) << c.name;
     }
 }
 
