@@ -38,6 +38,14 @@ using mirabex::testing::TempDir;
 constexpr uid_t kWriter = 1001;
 constexpr int kWrites = 20;
 
+const std::string kRead = "{\"op\":\"keyboard_read\"}\n";
+
+std::vector<uid_t> uids(uid_t first, uid_t count) {
+    std::vector<uid_t> all;
+    for (uid_t uid = first; uid < first + count; ++uid) all.push_back(uid);
+    return all;
+}
+
 struct Scenario {
     const char* name;
     const char* what;
@@ -48,7 +56,7 @@ const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
         {"alone", "nothing else", [](ServiceLoad&, const std::string&) {}},
         {"reads", "uid 1002 reading back to back from 4 threads",
-         [](ServiceLoad& load, const std::string& path) { load.back_to_back(path, 1002, 4, "{\"op\":\"keyboard_read\"}\n"); }},
+         [](ServiceLoad& load, const std::string& path) { load.back_to_back(path, 1002, 4, kRead); }},
         {"refused", "8 refused uids (100000-100007), 32 silent connections each",
          [](ServiceLoad& load, const std::string& path) {
              load.silent(path, {100000, 100001, 100002, 100003, 100004, 100005, 100006, 100007}, 32);
@@ -59,9 +67,15 @@ const std::vector<Scenario>& scenarios() {
          }},
         {"churn", "uid 1002 connecting and closing in a loop, 4 processes",
          [](ServiceLoad& load, const std::string& path) { load.churn(path, 1002, 4); }},
+        {"relay99", "99 login uids (3001-3099) taking turns at one read every 0.15 s in all",
+         [](ServiceLoad& load, const std::string& path) { load.relay(path, uids(3001, 99), 150ms, kRead); }},
+        {"relay30", "30 login uids (3001-3030) taking turns at one read every 0.15 s in all",
+         [](ServiceLoad& load, const std::string& path) { load.relay(path, uids(3001, 30), 150ms, kRead); }},
+        {"relay15", "15 login uids (3001-3015) taking turns at one read every 0.3 s in all",
+         [](ServiceLoad& load, const std::string& path) { load.relay(path, uids(3001, 15), 300ms, kRead); }},
         {"readers", "50 login uids (3001-3050) reading back to back, 2 threads each",
          [](ServiceLoad& load, const std::string& path) {
-             for (uid_t uid = 3001; uid <= 3050; ++uid) load.back_to_back(path, uid, 2, "{\"op\":\"keyboard_read\"}\n");
+             for (uid_t uid = 3001; uid <= 3050; ++uid) load.back_to_back(path, uid, 2, kRead);
          }},
         {"writers", "50 login uids (3001-3050) writing back to back",
          [](ServiceLoad& load, const std::string& path) {

@@ -99,23 +99,16 @@ void ClientTable::remove(ConnectionId id) {
 std::optional<BacklightOperation> ClientTable::start_next(Clock::time_point now) {
     if (running_ || waiting_.empty()) return std::nullopt;
     const auto on_time = [&](const Entry& entry) { return now < entry.came + kStartBound; };
-    const Entry* chosen = nullptr;
-    std::pair<std::uint64_t, std::uint64_t> chosen_rank;
+    const Entry* oldest = nullptr;
     for (const auto& [user, id] : waiting_) {
         const Entry& entry = entries_.at(id);
-        if (!on_time(entry)) continue;
-        const std::pair<std::uint64_t, std::uint64_t> rank{last_served(user), entry.asked};
-        if (!chosen || rank < chosen_rank) {
-            chosen = &entry;
-            chosen_rank = rank;
-        }
+        if (on_time(entry) && (!oldest || entry.asked < oldest->asked)) oldest = &entry;
     }
-    if (!chosen) return std::nullopt;
+    if (!oldest) return std::nullopt;
 
-    const bool write = chosen->operation.write;
-    BacklightOperation operation = chosen->operation;
+    const bool write = oldest->operation.write;
+    BacklightOperation operation = oldest->operation;
     std::uint64_t asked_last = 0;
-    ++runs_;
     running_.emplace();
     for (auto it = waiting_.begin(); it != waiting_.end();) {
         Entry& entry = entries_.at(it->second);
@@ -129,7 +122,6 @@ std::optional<BacklightOperation> ClientTable::start_next(Clock::time_point now)
         }
         entry.stage = Stage::Running;
         running_->push_back(it->second);
-        served_[it->first] = runs_;
         it = waiting_.erase(it);
     }
     return operation;
@@ -164,11 +156,6 @@ std::optional<ClientTable::Clock::time_point> ClientTable::next_late() const {
         if (!next || late < *next) next = late;
     }
     return next;
-}
-
-std::uint64_t ClientTable::last_served(const UserKey& user) const {
-    const auto it = served_.find(user);
-    return it == served_.end() ? 0 : it->second;
 }
 
 std::size_t ClientTable::open_for(const UserKey& user) const {

@@ -73,11 +73,12 @@ public:
     // The connection is gone: closed once answered, let go, or left by its client.
     void remove(ConnectionId id);
 
-    // When nothing runs: the operation to carry out next, the waiting one of the user served
-    // least recently (between users served as long ago, the one who asked first). One run
-    // answers every operation of its kind that waits within its bound: a read every waiting
-    // read, a write every waiting write, at the level asked last (each writer's reply then holds
-    // the level that run left), so that nobody waits behind more than one run of each kind.
+    // When nothing runs: the operation to carry out next. The oldest operation waiting within
+    // its bound decides the kind, and the run answers every operation of that kind that waits
+    // within its bound: a read every waiting read, a write every waiting write, at the level
+    // asked last (each writer's reply then holds the level that run left). With one operation
+    // waiting per user, users are served in the order they asked: an operation waits for the run
+    // under way and at most one run of the other kind, however many users ask after it.
     // nullopt when an operation runs or none waits within its bound.
     std::optional<BacklightOperation> start_next(Clock::time_point now);
     bool running() const { return running_.has_value(); }
@@ -103,7 +104,6 @@ private:
     };
 
     std::optional<ConnectionId> newest_silent_of_the_fullest() const;
-    std::uint64_t last_served(const UserKey& user) const;
 
     ConnectionLimits limits_;
     ConnectionId next_id_ = 1;
@@ -111,10 +111,6 @@ private:
     std::map<UserKey, std::size_t> per_user_;
     std::map<UserKey, ConnectionId> waiting_;  // one a user
     std::uint64_t asked_ = 0;
-    // The run that last answered each user (runs counted from 1). Kept once its connections are
-    // gone: a user who comes straight back after its reply is no newcomer to the turns.
-    std::uint64_t runs_ = 0;
-    std::map<UserKey, std::uint64_t> served_;
     std::optional<std::vector<ConnectionId>> running_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,16 +193,16 @@ TEST(ClientTable, OneOperationWaitsPerUser) {
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{ids[0]});
 }
 
-// The user served least recently goes first, whoever asked first or comes first in the keys'
-// order: one who keeps asking waits behind each of the others once, and a newcomer goes before
-// everyone already served.
-TEST(ClientTable, TheUserServedLeastRecentlyGoesFirst) {
+// The oldest waiting operation decides the next run, whoever comes first in the keys' order or
+// whose connection came first: one who keeps asking waits behind each who asked before it, and
+// a user who closes all its connections and comes straight back is no newcomer to go first.
+TEST(ClientTable, TheOldestWaitingOperationDecidesTheNextRun) {
     ClientTable table({20, 5});
     const auto a = admit_all(table, {kAlice});
     const auto b = admit_all(table, {kBob, kBob});
     const auto c = admit_all(table, {kCarol, kCarol});
 
-    // Neither was served yet: Carol asked first.
+    // Carol's connections came last, and her key is last: she asked first.
     ASSERT_TRUE(table.queue(c[0], kRead));
     ASSERT_TRUE(table.queue(b[0], write(1)));
     ASSERT_EQ(table.start_next(kStart), kRead);
@@ -213,26 +214,30 @@ TEST(ClientTable, TheUserServedLeastRecentlyGoesFirst) {
     ASSERT_TRUE(table.queue(a[0], write(2)));
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{b[0]});
 
-    EXPECT_EQ(table.start_next(kStart), write(2)) << "Alice, never served, though she asked last";
-    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[0]});
-    EXPECT_EQ(table.start_next(kStart), kRead);
+    EXPECT_EQ(table.start_next(kStart), kRead) << "Carol's second, asked before Alice's write";
     std::vector<ConnectionId> served = table.finish();
     std::sort(served.begin(), served.end());
     EXPECT_EQ(served, (std::vector<ConnectionId>{b[1], c[1]})) << "one run for both waiting reads";
+    EXPECT_EQ(table.start_next(kStart), write(2)) << "Alice, never served, still after those who asked before her";
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{a[0]});
     EXPECT_FALSE(table.start_next(kStart).has_value());
 
-    // Carol closes all her connections and comes straight back: she is no newcomer, and goes
-    // after Alice, served before her, though she asks first.
+    // Alice asks, served just now; Carol closes all her connections and comes straight back: she
+    // goes after Alice, who asked first.
+    const ConnectionId alice = *table.admit(kAlice, kStart).id;
+    ASSERT_TRUE(table.queue(alice, write(0)));
     for (const ConnectionId id : c) table.remove(id);
     const ConnectionId carol = *table.admit(kCarol, kStart).id;
-    const ConnectionId alice = *table.admit(kAlice, kStart).id;
     ASSERT_TRUE(table.queue(carol, kRead));
-    ASSERT_TRUE(table.queue(alice, write(0)));
     EXPECT_EQ(table.start_next(kStart), write(0));
+    EXPECT_EQ(table.finish(), std::vector<ConnectionId>{alice});
+    EXPECT_EQ(table.start_next(kStart), kRead);
 }
 
-// Every user a run answers counts as served by it, the one whose read it took along too.
-TEST(ClientTable, AUserWhoseReadWasTakenAlongWasServedByThatRun) {
+// A run takes along every read that waits, the one asked after a waiting write too; the write
+// then goes before a read asked during that run, and the user whose read was taken along asks
+// again as anyone else.
+TEST(ClientTable, ReadsWaitingTogetherShareOneRunWhateverWasAskedBetween) {
     ClientTable table({20, 5});
     const auto a = admit_all(table, {kAlice});
     const auto b = admit_all(table, {kBob, kBob});
@@ -241,14 +246,15 @@ TEST(ClientTable, AUserWhoseReadWasTakenAlongWasServedByThatRun) {
     ASSERT_TRUE(table.queue(d[0], kRead));
     ASSERT_EQ(table.start_next(kStart), kRead);
     ASSERT_TRUE(table.queue(a[0], kRead));
-    ASSERT_TRUE(table.queue(b[0], kRead));
     ASSERT_TRUE(table.queue(d[1], write(2)));
+    ASSERT_TRUE(table.queue(b[0], kRead));
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[0]});
 
-    ASSERT_EQ(table.start_next(kStart), kRead) << "Alice's, never served, Bob's along";
-    ASSERT_TRUE(table.queue(b[1], kRead));
-    EXPECT_EQ(table.finish().size(), 2u);
-    // Bob was served after Dave.
+    ASSERT_EQ(table.start_next(kStart), kRead) << "Alice's, Bob's along";
+    ASSERT_TRUE(table.queue(b[1], kRead)) << "Bob's first was answered, so his next may wait";
+    std::vector<ConnectionId> served = table.finish();
+    std::sort(served.begin(), served.end());
+    EXPECT_EQ(served, (std::vector<ConnectionId>{a[0], b[0]}));
     EXPECT_EQ(table.start_next(kStart), write(2));
     EXPECT_EQ(table.finish(), std::vector<ConnectionId>{d[1]});
     EXPECT_EQ(table.start_next(kStart), kRead);
@@ -342,6 +348,76 @@ TEST(ClientTable, EveryOperationStartsWithinTwoRunsWhateverTheNumberOfUsers) {
         EXPECT_EQ(late, 0) << name << ": operations told busy";
         EXPECT_LE(worst_write, 2) << name << ": runs until a write started";
         EXPECT_LE(worst_read, 2) << name << ": runs until a read started";
+    }
+}
+
+// A relay of P users, each served before the victim, one of them asking during each run for the
+// kind of operation the victim's is not (each asks again when the relay comes back to it): the
+// victim's operation, asked during a run after one of theirs, starts within two runs, however
+// long the relay.
+TEST(ClientTable, ARelayOfUsersHoldsNoOperationOfTheOtherKindBack) {
+    constexpr auto kRun = 300ms;
+    const struct {
+        bool relay_writes;
+        std::size_t pool;
+    } cases[] = {{false, 2}, {false, 10}, {false, 50}, {false, 100}, {true, 2}, {true, 10}, {true, 50}, {true, 100}};
+    for (const auto& c : cases) {
+        const std::string name = std::to_string(c.pool) + (c.relay_writes ? " writing" : " reading");
+        ClientTable table({256, 32});
+        const UserKey victim = "1001";
+        const BacklightOperation relayed = c.relay_writes ? write(1) : kRead;
+        const BacklightOperation victims = c.relay_writes ? kRead : write(2);
+        std::vector<UserKey> pool;
+        for (std::size_t i = 0; i < c.pool; ++i) pool.push_back(std::to_string(3001 + i));
+        auto now = kStart;
+        int runs = 0;
+        // A new connection of `user` asking for `operation`; 0 when it could not wait.
+        const auto ask = [&](const UserKey& user, const BacklightOperation& operation) -> ConnectionId {
+            const auto id = table.admit(user, now).id;
+            return id && table.queue(*id, operation) ? *id : 0;
+        };
+        const auto run_once = [&] {
+            const bool started = table.start_next(now).has_value();
+            runs += started ? 1 : 0;
+            now += kRun;
+            for (const ConnectionId id : table.finish()) table.remove(id);
+            return started;
+        };
+        // The pool served, then the victim.
+        for (const UserKey& user : pool) ASSERT_NE(ask(user, relayed), 0u) << name;
+        ASSERT_TRUE(run_once()) << name;
+        ASSERT_NE(ask(victim, victims), 0u) << name;
+        ASSERT_TRUE(run_once()) << name;
+
+        // One of the pool asks and its run starts; the next asks during it, then the victim.
+        std::size_t relay = 0;
+        ASSERT_NE(ask(pool[relay++], relayed), 0u) << name;
+        ASSERT_TRUE(table.start_next(now).has_value()) << name;
+        ++runs;
+        ASSERT_NE(ask(pool[relay++ % c.pool], relayed), 0u) << name;
+        const int asked_at = runs;
+        const ConnectionId victims_id = ask(victim, victims);
+        ASSERT_NE(victims_id, 0u) << name;
+
+        bool relayed_all = true;
+        std::size_t late = 0;
+        std::optional<int> started_at;
+        while (!started_at && runs < asked_at + static_cast<int>(c.pool) + 2) {
+            now += kRun;
+            for (const ConnectionId id : table.finish()) {
+                if (id == victims_id) started_at = runs;
+                table.remove(id);
+            }
+            late += table.take_late(now).size();
+            if (!table.start_next(now)) break;
+            ++runs;
+            relayed_all = ask(pool[relay++ % c.pool], relayed) != 0 && relayed_all;
+        }
+        EXPECT_TRUE(relayed_all) << name << ": a user of the relay could not ask again";
+        EXPECT_EQ(late, 0u) << name << ": operations told busy";
+        EXPECT_TRUE(started_at.has_value()) << name << ": the victim's operation never started";
+        // 1: the first run to start once it asked.
+        EXPECT_LE(started_at.value_or(runs + 1) - asked_at, 2) << name << ": runs until the victim's operation started";
     }
 }
 

@@ -1,5 +1,6 @@
 // Raw clients of the Linux service, and the loads other users put on it (silent connections,
-// reads back to back, connections opened and closed at once), for its tests and its measures.
+// reads back to back or taking turns, connections opened and closed at once), for its tests and
+// its measures.
 #pragma once
 
 #include <fcntl.h>
@@ -154,6 +155,26 @@ public:
             }
             for (auto& client : clients) client.join();
         });
+    }
+
+    // `uids` taking turns at one `request` every `period` in all, each in its own process: the
+    // k-th of n asks at k, n + k, 2n + k... periods from now, and a turn its previous request
+    // overran is left out. Under way once each has had a reply.
+    void relay(const std::string& path, const std::vector<uid_t>& uids, std::chrono::milliseconds period,
+               const std::string& request) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto round = period * static_cast<long>(uids.size());
+        for (std::size_t k = 0; k < uids.size(); ++k) {
+            const auto first = start + period * static_cast<long>(k);
+            spawn(uids[k], [path, request, first, round](const UnderWay& under_way) {
+                for (auto turn = first;; turn += round) {
+                    const auto now = std::chrono::steady_clock::now();
+                    if (turn < now) continue;
+                    std::this_thread::sleep_until(turn);
+                    if (!request_once(path, request).value_or("").empty()) under_way();
+                }
+            });
+        }
     }
 
     // Connections opened and closed at once, in a loop, from `processes` processes as `uid`.

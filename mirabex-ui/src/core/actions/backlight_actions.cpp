@@ -43,6 +43,18 @@ void show_pending(MainWindowPort& window, const UiTexts& texts) {
 
 std::string level_detail(unsigned level) { return "niveau " + std::to_string(level); }
 
+// What a write's reply says of the level asked. The service carries out the writes that wait
+// together as one, at the level asked last, and every writer gets that run's reply: a reply at
+// another level means the light was left there, not at the level asked. Both are taken as the
+// panel shows them, so a level above the light's maximum that comes back at the maximum is the
+// write carried out.
+JournalOutcome write_outcome(std::uint8_t asked, const hal::KeyboardStatus& reply) {
+    const int max_level = reply.max_level == 0 ? 1 : reply.max_level;
+    const int left = std::min<int>(reply.level, max_level);
+    if (left == std::min<int>(asked, max_level)) return JournalOutcome::ok();
+    return JournalOutcome::not_applied(level_detail(static_cast<unsigned>(left)) + " à la place");
+}
+
 }  // namespace
 
 std::uint8_t next_backlight_level(int level, int max_level) noexcept {
@@ -123,7 +135,7 @@ void apply_backlight_level(const UiContext& context, std::uint8_t level) {
     const auto written = context.machine.provider->write_keyboard_backlight(level);
     if (written) {
         publish_backlight_status(*window, *context.texts, written, context.write_error);
-        context.record(journal_action::kBacklight, level_detail(level), JournalOutcome::ok());
+        context.record(journal_action::kBacklight, level_detail(level), write_outcome(level, *written));
         return;
     }
     publish_backlight_write_result(*window, *context.texts, written.error());

@@ -165,6 +165,48 @@ TEST_F(BacklightActions, LevelTwoOfTwoStepsBackToOff) {
     EXPECT_EQ(window->text("backlight_level_text"), "Éteint");
 }
 
+// The service carries out the writes that wait together as one, at the level asked last, and
+// each writer's reply holds the level that run left: the journal keeps the level asked and says
+// when the light was left at another one; the panel shows the reply either way.
+TEST_F(BacklightActions, AWriteWhoseReplyHoldsAnotherLevelIsJournaledAsNotApplied) {
+    const struct {
+        const char* name;
+        int level, max_level;  // the panel before the press
+        hal::KeyboardStatus reply;
+        const char* journaled;
+        const char* word;
+    } cases[] = {
+        {"another writer's level, asked after ours", 1, 2, status(true, 0, 2), "niveau 2\tnon appliqué : niveau 0 à la place",
+         "Éteint"},
+        {"another writer's level, sent without confirmation", 0, 2, status(false, 2, 2),
+         "niveau 1\tnon appliqué : niveau 2 à la place", "Niveau appliqué (non confirmé)"},
+        {"a reading that confirms another level", 0, 1, status(true, 0, 1), "niveau 1\tnon appliqué : niveau 0 à la place",
+         "Éteint"},
+        {"the level asked, confirmed", 1, 2, status(true, 2, 2), "niveau 2\tok", "Fort"},
+        {"the level asked, sent without confirmation", 0, 2, status(false, 1, 2), "niveau 1\tok",
+         "Niveau appliqué (non confirmé)"},
+        // Above the light's maximum: the write takes it as far as it goes.
+        {"a level above the reply's maximum, left at it", 2, 3, status(true, 2, 2), "niveau 3\tok", "Fort"},
+        {"two levels asked of a one-level light", 1, 2, status(true, 1, 1), "niveau 2\tok", "Allumé"},
+        {"a reply above its own maximum", 0, 2, status(true, 2, 0), "niveau 1\tok", "Allumé"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show_state(true, c.level, c.max_level);
+        const std::size_t before = journal().size();
+        provider->keyboard.push_back(c.reply);
+        UiController::on_backlight_level(*context);
+        scheduler.run_pending();
+        const auto lines = journal();
+        ASSERT_EQ(lines.size(), before + 1);
+        EXPECT_EQ(lines.back(), std::string("utilisateur\trétroéclairage\t") + c.journaled);
+        EXPECT_EQ(window->text("backlight_level_text"), c.word);
+        EXPECT_EQ(window->text("backlight_status"),
+                  fr[c.reply.known ? ui_text::backlight_state_confirmed : ui_text::backlight_command_sent]);
+    }
+    EXPECT_TRUE(error_lines.empty());
+}
+
 TEST_F(BacklightActions, AFailedWriteGoesBackToTheWordsOfTheLastState) {
     show_state(true, 1, 2);
     provider->keyboard.push_back(hal::unavailable("écriture non appliquée"));

@@ -51,7 +51,7 @@ struct FakeMachine {
 
     MachineAccess access() {
         // A machine whose report runs, unless the test scripted the start-up one.
-        if (provider->reports.empty()) provider->reports.push_back(hal::SystemReport{});
+        if (provider->reports.empty()) provider->reports.emplace_back(hal::SystemReport{});
         MachineAccess machine;
         machine.provider = provider;
         machine.sampling_provider = sampling;
