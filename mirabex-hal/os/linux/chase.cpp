@@ -216,8 +216,11 @@ private:
         if ((options_.flags & CHASE_SAFE) == 0) return std::nullopt;
         const bool reading = (options_.flags & CHASE_READ) != 0;
         for (const Other& leader : led_by_) {
-            if (reading ? !may_read(leader, node) : !may_change(leader, folder_info_, node))
-                return refusal(ChaseError::Kind::Unsafe, at, leader, node);
+            if (reading ? !may_read(leader, node) : !may_change(leader, folder_info_, node)) {
+                ChaseError error = refusal(ChaseError::Kind::Unsafe, at, leader, node);
+                error.read = reading;
+                return error;
+            }
         }
         return std::nullopt;
     }

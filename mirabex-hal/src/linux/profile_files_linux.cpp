@@ -29,7 +29,7 @@ Result<os::Chased, HalError> walk(const std::string& path) {
     if (chased) return std::move(*chased);
     const os::ChaseError& error = chased.error();
     if (error.kind == os::ChaseError::Kind::Unsafe) {
-        return fail(HalError::denied(linux_backend::unsafe_way_text(error.at, error.other)));
+        return fail(HalError::denied(linux_backend::unsafe_way_text(error)));
     }
     return fail(system_error(error.code));
 }

@@ -146,7 +146,8 @@ protected:
         if (!chased) {
             const ChaseError& e = chased.error();
             static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
-            std::string out = std::string(kinds[static_cast<int>(e.kind)]) + " at " + relative(e.at);
+            std::string out = std::string(kinds[static_cast<int>(e.kind)]) + (e.read ? " to read" : "") + " at " +
+                              relative(e.at);
             if (e.kind == ChaseError::Kind::System) out += ": " + std::to_string(e.code);
             if (e.kind != ChaseError::Kind::System && e.kind != ChaseError::Kind::Link) out += " by " + who(e.other);
             return out;
@@ -240,26 +241,26 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/fifo", CHASE_SAFE, {}, "unsafe at nobody/fifo by 65534"},
         // Read, where someone else led the walk, only what they could read: not root's private
         // file through a second name of theirs, which a write (replacing the name) may take.
-        {"nobody/private.toml", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/private.toml by 65534"},
+        {"nobody/private.toml", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/private.toml by 65534"},
         {"nobody/private.toml", CHASE_SAFE, {}, "closed/private led by 65534"},
         {"nobody/public.toml", CHASE_SAFE | CHASE_READ, {}, "closed/public led by 65534"},
         {"nobody/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
         {"nobody/mine", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
-        {"nobody/dropbox", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
-        {"nobody/dropbox/.", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
-        {"shared/private", CHASE_SAFE | CHASE_READ, {}, "unsafe at shared/private by everyone"},
+        {"nobody/dropbox", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/dropbox by 65534"},
+        {"nobody/dropbox/.", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/dropbox by 65534"},
+        {"shared/private", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at shared/private by everyone"},
         {"shared/public", CHASE_SAFE | CHASE_READ, {}, "closed/public led by everyone"},
         {"team/ours", CHASE_SAFE | CHASE_READ, {}, "team/ours led by group 1100"},
-        {"team/theirs", CHASE_SAFE | CHASE_READ, {}, "unsafe at team/theirs by group 1100"},
+        {"team/theirs", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at team/theirs by group 1100"},
         {"closed/private", CHASE_SAFE | CHASE_READ, {}, "closed/private"},
         // Root reads a login user's own private file in that user's folder for them, not another
         // user's that the first linked there.
         {"logins/1001/private-notes", CHASE_SAFE | CHASE_READ, {}, "logins/1001/private-notes led by 1001"},
-        {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe at logins/1001/from-1002 by 1001"},
+        {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at logins/1001/from-1002 by 1001"},
         // Led by two: nobody chose the way to nobody/pub, and anyone may have given a file of
         // nobody's a second name there. Each of them counts, not only the first: nobody may read
         // and replace the private diary, the others may not.
-        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/pub/diary by everyone"},
         {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
         {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
         // So for each folder entered: nobody chose the way to nobody/pub, 1001 the way on from

@@ -116,6 +116,7 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
     // Made by root, as nobody could where fs.protected_hardlinks is off: the same entry.
     const auto second_name = [&](const fs::path& name, const fs::path& file) { fs::create_hard_link(file, folder / name); };
     const std::string refused = " mène où l'utilisateur 65534 ne peut écrire : non suivi";
+    const std::string unreadable = " mène où l'utilisateur 65534 ne peut lire : non suivi";
     struct Case {
         const char* name;
         std::function<void()> lay_out;
@@ -133,7 +134,7 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
         {"nobody's link to root's folder", [&] { lay("profiles", roots.string()); }, "/profiles",
          (folder / "profiles").string() + refused},
         {"nobody's second name of root's file", [&] { second_name("a.toml", secret); }, "",
-         (folder / "a.toml").string() + refused},
+         (folder / "a.toml").string() + unreadable},
         {"nobody's second name of root's profile all may read", [&] { second_name("a.toml", public_profile); }, "", "own"},
     };
     for (const Case& c : cases) {
@@ -148,7 +149,7 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
             return loaded->size() == 1 ? loaded->front().id : "(" + std::to_string(loaded->size()) + " profiles)";
         };
         EXPECT_EQ(outcome(), c.outcome) << c.name;
-        if (c.outcome.find(refused) != std::string::npos) {
+        if (c.outcome.find(refused) != std::string::npos || c.outcome.find(unreadable) != std::string::npos) {
             EXPECT_EQ(testing::run_as(kNobody, outcome), os_error_text(EACCES)) << c.name << " as nobody";
         }
     }

@@ -99,7 +99,7 @@ TEST(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
         {{"profiles", "--profiles", empty.path(), "--out", device},
          "écriture de " + device + " : " + device + refused_to_all},
         {{"profiles", "--profiles", folder},
-         "profils (" + folder + ") : " + folder + "/x.toml mène où l'utilisateur 65534 ne peut écrire : non suivi"},
+         "profils (" + folder + ") : " + folder + "/x.toml mène où l'utilisateur 65534 ne peut lire : non suivi"},
     };
     for (const Case& c : cases) {
         const testing::ProgramRun run = testing::run_program_as(std::nullopt, MIRABEX_PROGRAM, c.arguments);

@@ -87,7 +87,9 @@ struct ChaseError {
     int code = 0;
     std::string at;
     Other other{};
-    mode_t type = 0;  // the S_IFMT bits of what `at` is, when it was reached
+    mode_t type = 0;    // the S_IFMT bits of what `at` is, when it was reached
+    bool read = false;  // Unsafe: `at` is what the walk ended on under CHASE_READ, which `other`
+                        // may not read (else a place on the way, or the end, they may not write)
 };
 
 // Walks `path` (absolute, or relative to the working folder) as the kernel would, links
