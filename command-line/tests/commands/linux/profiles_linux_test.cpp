@@ -112,5 +112,74 @@ TEST(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
     ::close(reader);
 }
 
+// A second name outlives the first. nobody names root's private file in a shared folder, then
+// root replaces the file by renaming a new one over its own name, as the password tools do on
+// every change; nobody names root's private fifo there, then root removes its own name. What
+// nobody kept is then a file, and a fifo, of one name and root's own: root reads no profile from
+// the first, whose old first line would show in the reading error, and writes no report into
+// the second, whose reader nobody may be.
+TEST(ProfilesSysctlLinux, RootTakesNoNameNobodyKeptOfAFileRootReplacedOrUnlinked) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and nobody's second names of them";
+    const testing::HostSettingOverride unprotected("fs/protected_hardlinks", "0");
+    ASSERT_TRUE(unprotected.active());
+    testing::TempDir base, empty;
+    const fs::path& b = base.fs_path();
+    ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
+    for (const char* folder : {"root", "shared"}) fs::create_directory(b / folder);
+    ASSERT_EQ(::chmod((b / "root").c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((b / "shared").c_str(), 01777), 0);
+    const std::string secret = "ROOT-ONLY secret=42";
+    testing::write_whole_file(b / "root" / "shadow", secret + "\n");
+    ASSERT_EQ(::chmod((b / "root" / "shadow").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((b / "root" / "fifo").c_str(), 0600), 0);
+    // Whatever reaches the fifo shows here, once root's name is gone too.
+    const int reader = ::open((b / "root" / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const auto linked = testing::run_as(65534, [&] {
+        std::string out;
+        for (const auto& [file, name] : {std::pair{"shadow", "shared/x.toml"}, {"fifo", "shared/report.json"}}) {
+            if (::link((b / "root" / file).c_str(), (b / name).c_str()) != 0) out += std::string(name) + " ";
+        }
+        return out;
+    });
+    ASSERT_EQ(linked, "") << "nobody could not make these second names";
+    testing::write_whole_file(b / "root" / "shadow.new", "ROOT-ONLY secret=43\n");
+    ASSERT_EQ(::chmod((b / "root" / "shadow.new").c_str(), 0600), 0);
+    fs::rename(b / "root" / "shadow.new", b / "root" / "shadow");
+    fs::remove(b / "root" / "fifo");
+    for (const char* name : {"shared/x.toml", "shared/report.json"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((b / name).c_str(), &info), 0) << name;
+        ASSERT_EQ(info.st_nlink, 1u) << name;
+        ASSERT_EQ(info.st_uid, 0u) << name;
+    }
+
+    const fs::path program = fs::absolute(MIRABEX_PROGRAM);
+    const std::string shared = (b / "shared").string(), report = (b / "shared" / "report.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"profiles", "--profiles", shared},
+         "profils (" + shared + ") : " + shared + "/x.toml mène où tous ne peuvent lire : non suivi"},
+        {{"profiles", "--profiles", empty.path(), "--out", report},
+         "écriture de " + report + " : " + report + " mène où tous ne peuvent écrire : non suivi"},
+    };
+    for (const Case& c : cases) {
+        auto run = hal::run_program_captured(program.filename().string(), c.arguments,
+                                             {.timeout = 30s, .folders = {program.parent_path().string()}});
+        ASSERT_TRUE(run.ok()) << c.arguments.back() << ": " << static_cast<int>(run.error().kind);
+        EXPECT_EQ(run->exit_code, 1u) << c.arguments.back();
+        EXPECT_EQ(run->standard_output, "") << c.arguments.back();
+        EXPECT_EQ(run->standard_error, "erreur : " + c.error + "\n") << c.arguments.back();
+        EXPECT_EQ((run->standard_output + run->standard_error).find("secret="), std::string::npos)
+            << c.arguments.back();
+    }
+    char got[4096];
+    EXPECT_LE(::read(reader, got, sizeof got), 0) << "the report reached the fifo's reader";
+    ::close(reader);
+}
+
 }  // namespace
 }  // namespace mirabex::cli
