@@ -119,6 +119,9 @@ TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
         {"sticky, root's link of two names", sticky, linked(S_IFLNK | 0777, 0, 2), kEveryone},
         {"sticky its group may write, root's fifo of two names", node(S_IFDIR | 01775, 0), linked(S_IFIFO | 0600, 0, 2),
          group(kGroup)},
+        // The folder's group made the name, whatever the file's own group.
+        {"sticky its group may write, root's fifo of another group of two names", node(S_IFDIR | 01770, 0),
+         linked(S_IFIFO | 0660, 0, 2, kGroup + 1), group(kGroup)},
         {"sticky, a third user's file of two names", sticky, linked(S_IFREG | 0600, kThird, 2), kEveryone},
         {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt},
         {"sticky, root's folder with subfolders", sticky, linked(S_IFDIR | 0755, 0, 5), std::nullopt},
