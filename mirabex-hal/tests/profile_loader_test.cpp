@@ -72,14 +72,22 @@ TEST(LoadMachineProfiles, StopsAtTheFirstBadFileAndNamesIt) {
               profile_files::join_path(dir.path(), "b.toml") + " : profil « t14 » : MTM mal formé : « 20X »");
 }
 
+// With the reader's message and the line, unless the file was read for a privileged run, whose
+// faults show nothing of the file.
 TEST(LoadMachineProfiles, ReadingFaultsNameTheFileAndThePosition) {
     testing::TempDir dir;
-    testing::write_whole_file(dir.fs_path() / "x.toml", model_profile("x", "20X0") + "notes = \"\"\n");
+    const std::string path = profile_files::join_path(dir.path(), "x.toml");
+    testing::write_whole_file(path, model_profile("x", "20X0") + "notes = \"\"\n");
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
     const std::string& message = loaded.error().message;
-    EXPECT_EQ(message.rfind(profile_files::join_path(dir.path(), "x.toml") + " : TOML invalide : ligne 6, colonne 1 : ", 0), 0u)
-        << message;
+    const auto read = profile_files::read_file(path);
+    ASSERT_TRUE(read);
+    if (read->detail == FaultDetail::Withheld) {
+        EXPECT_EQ(message, path + " : TOML invalide : ligne 6, colonne 1");
+        return;
+    }
+    EXPECT_EQ(message.rfind(path + " : TOML invalide : ligne 6, colonne 1 : ", 0), 0u) << message;
     EXPECT_NE(message.find("unknown field `notes`"), std::string::npos) << message;
     EXPECT_NE(message.find("6 | notes = \"\""), std::string::npos) << message;
 }

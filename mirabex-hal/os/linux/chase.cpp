@@ -72,9 +72,29 @@ bool may_change(const Other& who, const struct stat& folder, const struct stat& 
     return who.kind == Other::Kind::User && (entry.st_uid == who.id || folder.st_uid == who.id);
 }
 
+// fs.protected_hardlinks as it is now. Read once by each privileged walk, at its start: it may
+// change at any time, as a setting of the whole host, and one read of /proc costs little beside
+// the walk's own opens. A setting that cannot be read lets anyone link anything.
+HardLinks kernel_hard_links() {
+    const UniqueFd setting(::open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!setting) return HardLinks::Unprotected;
+    char value[8];
+    const ssize_t n = ::read(setting.get(), value, sizeof value);
+    const std::string_view text(value, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text == "1\n" || text == "1" ? HardLinks::Protected : HardLinks::Unprotected;
+}
+
+HardLinks hard_links_of(const ChaseOptions& options) {
+    if (options.hard_links) return *options.hard_links;
+    // A walk for no one but its caller takes nothing it could not reach itself.
+    if ((options.flags & CHASE_SAFE) == 0) return HardLinks::Protected;
+    return kernel_hard_links();
+}
+
 class Walk {
 public:
-    Walk(const ChaseOptions& options) : options_(options), trusted_(options.trusted.value_or(::geteuid())) {}
+    Walk(const ChaseOptions& options)
+        : options_(options), trusted_(options.trusted.value_or(::geteuid())), hard_links_(hard_links_of(options)) {}
 
     Result<Chased, ChaseError> run(int start, std::string_view start_shown, std::string_view path) {
         if (path.empty()) return fail(system_error(ENOENT, std::string(start_shown)));
@@ -102,13 +122,13 @@ public:
                 if (errno != ENOENT || !last || (options_.flags & CHASE_NONEXISTENT) == 0)
                     return fail(system_error(errno, entry_shown));
                 // A free name: whoever may write the folder could take it.
-                if (auto error = lead(placed_by_other(folder_info_, nullptr, trusted_), folder_info_, shown_))
-                    return fail(std::move(*error));
+                const auto taker = placed_by_other(folder_info_, nullptr, trusted_, hard_links_);
+                if (auto error = lead(taker, folder_info_, shown_)) return fail(std::move(*error));
                 return finish(name, UniqueFd(), {}, entry_shown);
             }
             struct stat info {};
             if (::fstat(entry.get(), &info) != 0) return fail(system_error(errno, entry_shown));
-            const auto placer = placed_by_other(folder_info_, &info, trusted_);
+            const auto placer = placed_by_other(folder_info_, &info, trusted_, hard_links_);
 
             if (S_ISLNK(info.st_mode) && !(last && (options_.flags & CHASE_NOFOLLOW) != 0)) {
                 if ((options_.flags & CHASE_NO_LINKS) != 0) return fail(refusal(ChaseError::Kind::Link, entry_shown, {}, info));
@@ -216,8 +236,11 @@ private:
         if ((options_.flags & CHASE_SAFE) == 0) return std::nullopt;
         const bool reading = (options_.flags & CHASE_READ) != 0;
         for (const Other& leader : led_by_) {
-            if (reading ? !may_read(leader, node) : !may_change(leader, folder_info_, node))
-                return refusal(ChaseError::Kind::Unsafe, at, leader, node);
+            if (reading ? !may_read(leader, node) : !may_change(leader, folder_info_, node)) {
+                ChaseError error = refusal(ChaseError::Kind::Unsafe, at, leader, node);
+                error.read = reading;
+                return error;
+            }
         }
         return std::nullopt;
     }
@@ -238,7 +261,7 @@ private:
         const std::string at = joined(shown_, "..");
         if (!parent || ::fstat(parent.get(), &info) != 0) return system_error(errno, at);
         if (auto error = trusted(info, at)) return error;
-        if (auto error = lead(placed_by_other(info, &folder_info_, trusted_), info, at)) return error;
+        if (auto error = lead(placed_by_other(info, &folder_info_, trusted_, hard_links_), info, at)) return error;
         folder_ = std::move(parent);
         folder_info_ = info;
         shown_ = at;
@@ -271,6 +294,7 @@ private:
 
     const ChaseOptions& options_;
     uid_t trusted_;
+    HardLinks hard_links_;
     UniqueFd folder_;
     struct stat folder_info_ {};
     std::string shown_;

@@ -23,13 +23,14 @@ HalError system_error(int code) {
 // Where the path leads, as the kernel would go; a privileged run goes nowhere that someone else,
 // who could have chosen the way (a folder of theirs, a link of theirs, a hard link in a shared
 // folder), could not write, and reads nothing they could not read: their link to a file of
-// root's alone would have its first line shown in the reading error.
-Result<os::Chased, HalError> walk(const std::string& path) {
-    auto chased = os::chase(path, {running_privileged() ? os::CHASE_SAFE | os::CHASE_READ : 0u, std::nullopt});
+// root's alone would have its first line shown in the reading error. Nor does the error of a
+// file it read show anything of it.
+Result<os::Chased, HalError> walk(const std::string& path, bool privileged) {
+    auto chased = os::chase(path, {privileged ? os::CHASE_SAFE | os::CHASE_READ : 0u, std::nullopt});
     if (chased) return std::move(*chased);
     const os::ChaseError& error = chased.error();
     if (error.kind == os::ChaseError::Kind::Unsafe) {
-        return fail(HalError::denied(linux_backend::unsafe_way_text(error.at, error.other)));
+        return fail(HalError::denied(linux_backend::unsafe_way_text(error)));
     }
     return fail(system_error(error.code));
 }
@@ -37,7 +38,7 @@ Result<os::Chased, HalError> walk(const std::string& path) {
 }  // namespace
 
 HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
-    auto place = walk(folder);
+    auto place = walk(folder, running_privileged());
     if (!place) return fail(std::move(place).error());
     if (!S_ISDIR(place->info.st_mode)) return fail(system_error(ENOTDIR));
     auto names = os::folder_names(place->entry.get());
@@ -45,13 +46,14 @@ HalResult<std::vector<std::string>> list_folder(const std::string& folder) {
     return std::move(*names);
 }
 
-HalResult<std::string> read_file(const std::string& path) {
-    auto place = walk(path);
+HalResult<FileBytes> read_file(const std::string& path) {
+    const bool privileged = running_privileged();
+    auto place = walk(path, privileged);
     if (!place) return fail(std::move(place).error());
     // The type is looked at before the file is opened: some devices act on being opened (a tape
     // rewinds, a serial line drops), and a fifo could block.
     auto bytes = os::read_regular(place->entry.get(), kProfileFileLimit);
-    if (bytes) return std::move(*bytes);
+    if (bytes) return FileBytes{std::move(*bytes), privileged ? FaultDetail::Withheld : FaultDetail::Shown};
     switch (bytes.error()) {
         case EINVAL:
             return invalid(not_a_plain_file(path));

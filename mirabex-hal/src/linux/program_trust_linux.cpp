@@ -41,16 +41,19 @@ std::string place_fault_text(const std::string& part, const os::Other& other) {
     return part + " est modifiable par tous";
 }
 
-std::string unsafe_way_text(const std::string& at, const os::Other& other) {
+std::string unsafe_way_text(const os::ChaseError& refusal) {
+    const std::string& at = refusal.at;
+    const os::Other& other = refusal.other;
+    const char* const verb = refusal.read ? "lire" : "écrire";
     switch (other.kind) {
         case os::Other::Kind::User:
-            return at + " mène où l'utilisateur " + text::format_unsigned(other.id) + " ne peut écrire : non suivi";
+            return at + " mène où l'utilisateur " + text::format_unsigned(other.id) + " ne peut " + verb + " : non suivi";
         case os::Other::Kind::Group:
-            return at + " mène où le groupe " + text::format_unsigned(other.id) + " ne peut écrire : non suivi";
+            return at + " mène où le groupe " + text::format_unsigned(other.id) + " ne peut " + verb + " : non suivi";
         case os::Other::Kind::Everyone:
             break;
     }
-    return at + " mène où tous ne peuvent écrire : non suivi";
+    return at + " mène où tous ne peuvent " + verb + " : non suivi";
 }
 
 Result<os::Chased, std::string> trusted_place(const std::string& path, ProgramPlace place, PlaceTrust trust) {

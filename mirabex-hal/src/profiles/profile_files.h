@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mirabex/hal/error.h"
+#include "mirabex/hal/profile.h"
 
 namespace mirabex::hal::profile_files {
 
@@ -16,10 +17,17 @@ HalResult<std::vector<std::string>> list_folder(const std::string& folder);
 // Far above any real profile (a few kilobytes), low enough that a hostile file costs little.
 inline constexpr std::size_t kProfileFileLimit = std::size_t{1} << 20;
 
-// The whole file, as bytes. Only a plain file of at most kProfileFileLimit bytes is read, and
-// opening never waits (a fifo would block for ever): anything else is an invalid-data error
-// that names the file.
-HalResult<std::string> read_file(const std::string& path);
+// A file's bytes, and what its faults may show of them: nothing, where the backend read it under
+// a privileged run's policy.
+struct FileBytes {
+    std::string bytes;
+    FaultDetail detail = FaultDetail::Shown;
+};
+
+// The whole file. Only a plain file of at most kProfileFileLimit bytes is read, and opening
+// never waits (a fifo would block for ever): anything else is an invalid-data error that names
+// the file.
+HalResult<FileBytes> read_file(const std::string& path);
 
 std::string not_a_plain_file(const std::string& path);
 std::string too_large(const std::string& path);

@@ -42,10 +42,10 @@ HalResult<std::vector<MachineProfile>> load_machine_profiles(const std::string& 
     profiles.reserve(names.size());
     for (const std::string& name : names) {
         const std::string path = profile_files::join_path(folder, name);
-        auto bytes = profile_files::read_file(path);
-        if (!bytes) return fail(std::move(bytes).error());
-        if (!text::is_valid_utf8(*bytes)) return invalid("le contenu n'est pas du texte UTF-8 valide");
-        auto profile = parse_machine_profile(*bytes);
+        auto file = profile_files::read_file(path);
+        if (!file) return fail(std::move(file).error());
+        if (!text::is_valid_utf8(file->bytes)) return invalid("le contenu n'est pas du texte UTF-8 valide");
+        auto profile = parse_machine_profile(file->bytes, file->detail);
         if (!profile) return invalid(path + " : " + profile.error().text());
         profiles.push_back(std::move(*profile));
     }

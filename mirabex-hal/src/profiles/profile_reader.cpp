@@ -219,8 +219,8 @@ Read<MachineProfile> read_profile_table(const toml::table& root) {
 
 }  // namespace
 
-Result<MachineProfile, std::string> read_machine_profile(std::string_view text) {
-    return toml_record::read_document<MachineProfile>(text, read_profile_table);
+Result<MachineProfile, std::string> read_machine_profile(std::string_view text, FaultDetail detail) {
+    return toml_record::read_document<MachineProfile>(text, read_profile_table, detail == FaultDetail::Withheld);
 }
 
 std::string_view access_method_name(const Access& access) noexcept { return method_names[access.method.index()]; }

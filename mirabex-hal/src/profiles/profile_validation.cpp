@@ -78,8 +78,8 @@ Status<ProfileError> validate_machine_profile(const MachineProfile& profile) {
     return Unit{};
 }
 
-Result<MachineProfile, ProfileError> parse_machine_profile(std::string_view text) {
-    auto profile = read_machine_profile(text);
+Result<MachineProfile, ProfileError> parse_machine_profile(std::string_view text, FaultDetail detail) {
+    auto profile = read_machine_profile(text, detail);
     if (!profile) return fail(ProfileError{ProfileError::Toml{std::move(profile).error()}});
     if (auto valid = validate_machine_profile(*profile); !valid) return fail(std::move(valid).error());
     return std::move(*profile);

@@ -403,8 +403,10 @@ Read<toml::table> parse_document(std::string_view text) {
     return std::move(parsed).table();
 }
 
-std::string render_fault(std::string_view text, std::string_view message, const toml::source_position& at) {
+std::string render_fault(std::string_view text, std::string_view message, const toml::source_position& at,
+                         bool place_only) {
     if (at.line == 0) return std::string(message);
+    if (place_only) return fmt::format("ligne {}, colonne {}", at.line, at.column);
     // Find the line the fault is on; the excerpt shows it as written.
     std::size_t start = 0;
     for (std::uint32_t line = 1; line < at.line && start < text.size(); ++line) {

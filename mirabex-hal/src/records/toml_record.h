@@ -122,11 +122,12 @@ Done read_record(const toml::node& node, std::string_view record, std::span<cons
 }
 
 // Parses `text` and reads its top-level table with `read_root`; any fault becomes one message
-// with its line, column and the line itself.
+// with its line, column and the line itself, or with its line and column alone (`place_only`).
 template <class T, class ReadRoot>
-Result<T, std::string> read_document(std::string_view text, ReadRoot&& read_root);
+Result<T, std::string> read_document(std::string_view text, ReadRoot&& read_root, bool place_only = false);
 
-std::string render_fault(std::string_view text, std::string_view message, const toml::source_position& at);
+std::string render_fault(std::string_view text, std::string_view message, const toml::source_position& at,
+                         bool place_only = false);
 
 Read<toml::table> parse_document(std::string_view text);
 
@@ -135,11 +136,11 @@ std::string shield(std::string_view text);
 std::string restore(std::string_view text);
 
 template <class T, class ReadRoot>
-Result<T, std::string> read_document(std::string_view text, ReadRoot&& read_root) {
+Result<T, std::string> read_document(std::string_view text, ReadRoot&& read_root, bool place_only) {
     Read<toml::table> parsed = parse_document(text);
-    if (!parsed) return fail(render_fault(text, parsed.error().message, parsed.error().at));
+    if (!parsed) return fail(render_fault(text, parsed.error().message, parsed.error().at, place_only));
     Read<T> record = read_root(*parsed);
-    if (!record) return fail(render_fault(text, record.error().message, record.error().at));
+    if (!record) return fail(render_fault(text, record.error().message, record.error().at, place_only));
     return std::move(*record);
 }
 

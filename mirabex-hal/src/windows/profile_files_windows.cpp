@@ -75,7 +75,7 @@ HalResult<std::wstring> literal_path(const std::string& path) {
 
 }  // namespace
 
-HalResult<std::string> read_file(const std::string& path) {
+HalResult<FileBytes> read_file(const std::string& path) {
     auto literal = literal_path(path);
     if (!literal) return fail(std::move(literal).error());
     // The entry itself, not what it may point at: a folder holds nothing but files, folders
@@ -94,7 +94,7 @@ HalResult<std::string> read_file(const std::string& path) {
     }
     // A device or a pipe behind a link is no profile.
     auto bytes = os::read_regular(file.get(), kProfileFileLimit);
-    if (bytes) return std::move(*bytes);
+    if (bytes) return FileBytes{std::move(*bytes)};
     if (bytes.error() == ERROR_INVALID_FUNCTION) return invalid(not_a_plain_file(path));
     if (bytes.error() == ERROR_FILE_TOO_LARGE) return invalid(too_large(path));
     return fail(system_error(static_cast<DWORD>(bytes.error())));

@@ -29,6 +29,7 @@ constexpr gid_t kTeam = 1100;
 // base/closed/secret (root's), base/nobody/ (nobody's own folder), base/shared/ (like /tmp),
 // base/open/ (all may write, not sticky), base/sticky-closed/ (sticky, only root may write),
 // base/team/ (its group may write), base/nobody/pub/ (root's, like /tmp, in nobody's folder).
+// Root's own private and public files and fifo in the shared folder, of one name each.
 // Second names of root's private file, its public one, its fifo and its device (as /dev/null) in
 // nobody's folder and the shared one, and of nobody's diary and own.json in nobody/pub. A link of
 // uid 1001's in nobody/pub back up to nobody's own.json.
@@ -53,6 +54,8 @@ protected:
         file("closed/secret", 0);
         file("closed/private", 0, 0600);
         file("closed/public", 0);
+        file("shared/own-private", 0, 0600);
+        file("shared/own-public", 0);
         file("nobody/own.json", kNobody);
         file("nobody/diary", kNobody, 0600);
         file("open/plain", 0);
@@ -88,8 +91,9 @@ protected:
         link("closed/c1", "secret", 0);
         for (int i = 2; i <= 41; ++i) link("closed/c" + std::to_string(i), "c" + std::to_string(i - 1), 0);
         for (const char* name : {"closed/secret", "closed/private", "closed/public", "closed/fifo", "closed/device",
-                                 "shared/own-fifo", "nobody/own.json", "nobody/diary", "open/plain", "team/ours",
-                                 "logins/1001/notes", "logins/1001/private-notes", "logins/1002/diary"})
+                                 "shared/own-fifo", "shared/own-private", "shared/own-public", "nobody/own.json",
+                                 "nobody/diary", "open/plain", "team/ours", "logins/1001/notes",
+                                 "logins/1001/private-notes", "logins/1002/diary"})
             labels_[inode(b / name)] = name;
         labels_[inode(b / "closed")] = "closed";
         labels_[inode("/")] = "/";
@@ -133,10 +137,11 @@ protected:
 
     // Where the walk of base/`path` ends, as a line: "closed/secret", "free <name> in closed",
     // each leader after "led by", or the refusal. With `from`, `path` is walked from the open
-    // folder base/`from` instead.
+    // folder base/`from` instead. What the kernel lets others link is given, not the host's.
     std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt,
-                     const char* from = nullptr) const {
-        const ChaseOptions options{flags, trusted};
+                     const char* from = nullptr, HardLinks hard_links = HardLinks::Protected) const {
+        ChaseOptions options{flags, trusted};
+        options.hard_links = hard_links;
         auto chased = [&] {
             if (from == nullptr) return chase(base_.path() + "/" + path, options);
             const std::string start = base_.path() + "/" + from;
@@ -146,7 +151,8 @@ protected:
         if (!chased) {
             const ChaseError& e = chased.error();
             static const char* const kinds[] = {"system", "link", "untrusted", "protected", "unsafe"};
-            std::string out = std::string(kinds[static_cast<int>(e.kind)]) + " at " + relative(e.at);
+            std::string out = std::string(kinds[static_cast<int>(e.kind)]) + (e.read ? " to read" : "") + " at " +
+                              relative(e.at);
             if (e.kind == ChaseError::Kind::System) out += ": " + std::to_string(e.code);
             if (e.kind != ChaseError::Kind::System && e.kind != ChaseError::Kind::Link) out += " by " + who(e.other);
             return out;
@@ -177,6 +183,7 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         std::optional<uid_t> trusted;
         const char* ends;
         const char* from = nullptr;  // the open folder a relative walk starts from
+        HardLinks hard_links = HardLinks::Protected;
     };
     const Case cases[] = {
         // No flag: where the kernel would go.
@@ -238,28 +245,40 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"shared/private", CHASE_SAFE, {}, "unsafe at shared/private by everyone"},
         {"shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "shared/own-fifo"},
         {"nobody/fifo", CHASE_SAFE, {}, "unsafe at nobody/fifo by 65534"},
+        // Where anyone may link any file, root's only name there may be the one left of two
+        // (root renamed another file over the first, or removed it): anyone's, as a second is.
+        {"shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/own-fifo by everyone", nullptr,
+         HardLinks::Unprotected},
+        {"shared/own-private", CHASE_SAFE | CHASE_READ, {}, "shared/own-private"},
+        {"shared/own-private", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at shared/own-private by everyone", nullptr,
+         HardLinks::Unprotected},
+        {"shared/own-public", CHASE_SAFE | CHASE_READ, {}, "shared/own-public led by everyone", nullptr,
+         HardLinks::Unprotected},
+        {"shared/roots", CHASE_SAFE, {}, "closed/secret"},
+        {"shared/roots", CHASE_SAFE, {}, "unsafe at shared/roots by everyone", nullptr, HardLinks::Unprotected},
+        {"closed/private", CHASE_SAFE | CHASE_READ, {}, "closed/private", nullptr, HardLinks::Unprotected},
         // Read, where someone else led the walk, only what they could read: not root's private
         // file through a second name of theirs, which a write (replacing the name) may take.
-        {"nobody/private.toml", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/private.toml by 65534"},
+        {"nobody/private.toml", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/private.toml by 65534"},
         {"nobody/private.toml", CHASE_SAFE, {}, "closed/private led by 65534"},
         {"nobody/public.toml", CHASE_SAFE | CHASE_READ, {}, "closed/public led by 65534"},
         {"nobody/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
         {"nobody/mine", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534"},
-        {"nobody/dropbox", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
-        {"nobody/dropbox/.", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/dropbox by 65534"},
-        {"shared/private", CHASE_SAFE | CHASE_READ, {}, "unsafe at shared/private by everyone"},
+        {"nobody/dropbox", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/dropbox by 65534"},
+        {"nobody/dropbox/.", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/dropbox by 65534"},
+        {"shared/private", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at shared/private by everyone"},
         {"shared/public", CHASE_SAFE | CHASE_READ, {}, "closed/public led by everyone"},
         {"team/ours", CHASE_SAFE | CHASE_READ, {}, "team/ours led by group 1100"},
-        {"team/theirs", CHASE_SAFE | CHASE_READ, {}, "unsafe at team/theirs by group 1100"},
+        {"team/theirs", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at team/theirs by group 1100"},
         {"closed/private", CHASE_SAFE | CHASE_READ, {}, "closed/private"},
         // Root reads a login user's own private file in that user's folder for them, not another
         // user's that the first linked there.
         {"logins/1001/private-notes", CHASE_SAFE | CHASE_READ, {}, "logins/1001/private-notes led by 1001"},
-        {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe at logins/1001/from-1002 by 1001"},
+        {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at logins/1001/from-1002 by 1001"},
         // Led by two: nobody chose the way to nobody/pub, and anyone may have given a file of
         // nobody's a second name there. Each of them counts, not only the first: nobody may read
         // and replace the private diary, the others may not.
-        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/pub/diary by everyone"},
         {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
         {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
         // So for each folder entered: nobody chose the way to nobody/pub, 1001 the way on from
@@ -267,7 +286,8 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"nobody/pub/from-1001", CHASE_SAFE | CHASE_READ, {}, "unsafe at nobody/pub/.. by 1001"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from), c.ends) << c.path << " with " << c.flags;
+        EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from, c.hard_links), c.ends)
+            << c.path << " with " << c.flags << (c.hard_links == HardLinks::Unprotected ? ", anyone linking" : "");
     }
 }
 

@@ -88,19 +88,21 @@ TEST(OwnershipRule, WhoElseCouldHavePutAnEntryIntoAFolder) {
         {"a folder its group may write", node(S_IFDIR | 0775, 0), std::nullopt, group(kGroup)},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(placed_by_other(c.folder, c.entry ? &*c.entry : nullptr, kCaller), c.other) << c.name;
+        EXPECT_EQ(placed_by_other(c.folder, c.entry ? &*c.entry : nullptr, kCaller, HardLinks::Protected), c.other)
+            << c.name;
     }
 }
 
 // A hard link names anyone's file: in a folder others may write, whoever may write it could
 // have made one, the owner of the file whatever. A folder has one name, its links counting its
 // subfolders.
+struct stat linked(mode_t type_and_mode, uid_t owner, nlink_t links, gid_t group = kGroup) {
+    struct stat info = node(type_and_mode, owner, group);
+    info.st_nlink = links;
+    return info;
+}
+
 TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
-    const auto linked = [](mode_t type_and_mode, uid_t owner, nlink_t links) {
-        struct stat info = node(type_and_mode, owner);
-        info.st_nlink = links;
-        return info;
-    };
     const struct stat sticky = node(S_IFDIR | 01777, 0);
     const struct stat third_users = node(S_IFDIR | 0755, kThird);
     struct Case {
@@ -117,6 +119,9 @@ TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
         {"sticky, root's link of two names", sticky, linked(S_IFLNK | 0777, 0, 2), kEveryone},
         {"sticky its group may write, root's fifo of two names", node(S_IFDIR | 01775, 0), linked(S_IFIFO | 0600, 0, 2),
          group(kGroup)},
+        // The folder's group made the name, whatever the file's own group.
+        {"sticky its group may write, root's fifo of another group of two names", node(S_IFDIR | 01770, 0),
+         linked(S_IFIFO | 0660, 0, 2, kGroup + 1), group(kGroup)},
         {"sticky, a third user's file of two names", sticky, linked(S_IFREG | 0600, kThird, 2), kEveryone},
         {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt},
         {"sticky, root's folder with subfolders", sticky, linked(S_IFDIR | 0755, 0, 5), std::nullopt},
@@ -128,7 +133,51 @@ TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
         {"root's closed folder, root's file of two names", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 2),
          std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(placed_by_other(c.folder, &c.entry, kCaller), c.other) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(placed_by_other(c.folder, &c.entry, kCaller, HardLinks::Protected), c.other) << c.name;
+    }
+}
+
+// Where the kernel lets anyone link any file they can reach, a name may be the one left of two:
+// the file's owner renamed another file over the first, or removed it. In a sticky folder that
+// others may write, every entry but a folder is then theirs, however many names it has and
+// whoever owns it; the kernel's protection counts only names there are.
+TEST(OwnershipRule, WhereAnyoneMayLinkAnyFileEveryNameInASharedFolderIsTheirs) {
+    const struct stat sticky = node(S_IFDIR | 01777, 0);
+    const struct stat team_sticky = node(S_IFDIR | 01770, 0);
+    struct Case {
+        const char* name;
+        struct stat folder;
+        std::optional<struct stat> entry;  // nullopt: the name is free
+        std::optional<Other> protected_links;
+        std::optional<Other> unprotected_links;
+    };
+    const Case cases[] = {
+        {"sticky, root's file of one name", sticky, linked(S_IFREG | 0600, 0, 1), std::nullopt, kEveryone},
+        {"sticky, root's file of two names", sticky, linked(S_IFREG | 0600, 0, 2), kEveryone, kEveryone},
+        {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt, kEveryone},
+        {"sticky, the caller's link of one name", sticky, linked(S_IFLNK | 0777, kCaller, 1), std::nullopt, kEveryone},
+        {"sticky, a third user's file of one name", sticky, linked(S_IFREG | 0600, kThird, 1), user(kThird), kEveryone},
+        {"sticky, root's folder", sticky, linked(S_IFDIR | 0755, 0, 2), std::nullopt, std::nullopt},
+        {"sticky, a free name", sticky, std::nullopt, std::nullopt, std::nullopt},
+        {"sticky its group may write, root's file of another group of one name", team_sticky,
+         linked(S_IFREG | 0600, 0, 1, kGroup + 1), std::nullopt, group(kGroup)},
+        {"sticky only root may write, root's file of one name", node(S_IFDIR | 01755, 0), linked(S_IFREG | 0600, 0, 1),
+         std::nullopt, std::nullopt},
+        {"root's closed folder, root's file of one name", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 1),
+         std::nullopt, std::nullopt},
+        {"root's closed folder, root's file of two names", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 2),
+         std::nullopt, std::nullopt},
+        {"a folder all may write without the sticky bit, root's file of one name", node(S_IFDIR | 0777, 0),
+         linked(S_IFREG | 0600, 0, 1), kEveryone, kEveryone},
+        {"a third user's folder, root's file of one name", node(S_IFDIR | 0755, kThird), linked(S_IFREG | 0600, 0, 1),
+         user(kThird), user(kThird)},
+    };
+    for (const Case& c : cases) {
+        const struct stat* entry = c.entry ? &*c.entry : nullptr;
+        EXPECT_EQ(placed_by_other(c.folder, entry, kCaller, HardLinks::Protected), c.protected_links) << c.name;
+        EXPECT_EQ(placed_by_other(c.folder, entry, kCaller, HardLinks::Unprotected), c.unprotected_links) << c.name;
+    }
 }
 
 // Whoever could have chosen the way reads a node by the bits that apply to them; where it is not

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "mirabex/hal/os_error.h"
+#include "mirabex/hal/profile.h"
 #include "mirabex/hal/profile_loader.h"
 #include "support/file_text.h"
 #include "support/linux/unprivileged.h"
@@ -116,6 +117,7 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
     // Made by root, as nobody could where fs.protected_hardlinks is off: the same entry.
     const auto second_name = [&](const fs::path& name, const fs::path& file) { fs::create_hard_link(file, folder / name); };
     const std::string refused = " mène où l'utilisateur 65534 ne peut écrire : non suivi";
+    const std::string unreadable = " mène où l'utilisateur 65534 ne peut lire : non suivi";
     struct Case {
         const char* name;
         std::function<void()> lay_out;
@@ -133,7 +135,7 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
         {"nobody's link to root's folder", [&] { lay("profiles", roots.string()); }, "/profiles",
          (folder / "profiles").string() + refused},
         {"nobody's second name of root's file", [&] { second_name("a.toml", secret); }, "",
-         (folder / "a.toml").string() + refused},
+         (folder / "a.toml").string() + unreadable},
         {"nobody's second name of root's profile all may read", [&] { second_name("a.toml", public_profile); }, "", "own"},
     };
     for (const Case& c : cases) {
@@ -148,9 +150,40 @@ TEST(LoadMachineProfiles, RootFollowsNoOneElsesWayToWhatTheyCouldNotWrite) {
             return loaded->size() == 1 ? loaded->front().id : "(" + std::to_string(loaded->size()) + " profiles)";
         };
         EXPECT_EQ(outcome(), c.outcome) << c.name;
-        if (c.outcome.find(refused) != std::string::npos) {
+        if (c.outcome.find(refused) != std::string::npos || c.outcome.find(unreadable) != std::string::npos) {
             EXPECT_EQ(testing::run_as(kNobody, outcome), os_error_text(EACCES)) << c.name << " as nobody";
         }
+    }
+}
+
+// A privileged run's reading fault says where it is and nothing of the file: the line, and the
+// reader's message (a value, the character met), would show some of a file that whoever chose
+// it may not be allowed to read. nobody's run of the same file shows both, as ever.
+TEST(LoadMachineProfiles, APrivilegedRunsFaultShowsOnlyItsLineAndColumn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs a privileged run and an unprivileged one";
+    testing::TempDir base;
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0);
+    const std::string file = base.path() + "/a.toml";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string place;
+    };
+    const Case cases[] = {
+        {"a line that is no TOML", "schema_version = 1\nROOT-ONLY secret=42\n", "ligne 2, colonne 11"},
+        {"a value of the wrong kind", "schema_version = \"secret=42\"\n", "ligne 1, colonne 18"},
+    };
+    const auto fault = [&] {
+        auto loaded = load_machine_profiles(base.path());
+        return loaded ? std::string("(read)") : loaded.error().message;
+    };
+    for (const Case& c : cases) {
+        testing::write_whole_file(file, c.text);
+        ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+        EXPECT_EQ(fault(), file + " : TOML invalide : " + c.place) << c.name;
+        const std::string unprivileged = file + " : " + parse_machine_profile(c.text).error().text();
+        EXPECT_NE(unprivileged.find("secret=42"), std::string::npos) << c.name << ": " << unprivileged;
+        EXPECT_EQ(testing::run_as(65534, fault), unprivileged) << c.name;
     }
 }
 

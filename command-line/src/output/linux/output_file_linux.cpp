@@ -45,7 +45,7 @@ Result<os::Chased, std::string> find_place(const std::string& requested) {
                         (fifo ? "non ouverte" : "non suivi"));
         }
         if (error.kind == os::ChaseError::Kind::Unsafe) {
-            return fail(hal::linux_backend::unsafe_way_text(error.at, error.other));
+            return fail(hal::linux_backend::unsafe_way_text(error));
         }
         return fail(hal::os_error_text(error.code));
     }

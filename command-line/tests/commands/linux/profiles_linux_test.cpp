@@ -11,6 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "mirabex/hal/process.h"
 #include "support/file_text.h"
@@ -55,33 +59,49 @@ TEST(ProfilesLinux, HostileProfileFilesEndTheCommandWithAMessage) {
 }
 
 // Where the kernel lets anyone give a second name to a file they cannot open (fs.protected_hardlinks
-// off), nobody names root's private fifo and device in a shared folder, as the report, and root's
+// off, for the test): base/root/, which nobody may pass through, not list, nor open anything
+// in, and base/shared/, like /tmp.
+class ProfilesSysctlLinux : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and nobody's second names of them";
+        unprotected_.emplace("fs/protected_hardlinks", "0");
+        ASSERT_TRUE(unprotected_->active());
+        ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
+        for (const char* folder : {"root", "shared"}) fs::create_directory(b / folder);
+        ASSERT_EQ(::chmod((b / "root").c_str(), 0711), 0);
+        ASSERT_EQ(::chmod((b / "shared").c_str(), 01777), 0);
+    }
+
+    // nobody's second names (below base) of files in root's folder, each as {file, name}: the
+    // names nobody could not make.
+    std::optional<std::string> link_as_nobody(const std::vector<std::pair<std::string, std::string>>& names) const {
+        return testing::run_as(65534, [&] {
+            std::string out;
+            for (const auto& [file, name] : names) {
+                if (::link((b / "root" / file).c_str(), (b / name).c_str()) != 0) out += name + " ";
+            }
+            return out;
+        });
+    }
+
+    std::optional<testing::HostSettingOverride> unprotected_;
+    testing::TempDir base_, empty;
+    const fs::path b = base_.fs_path();
+};
+
+// nobody names root's private fifo and device in the shared folder, as the report, and root's
 // private file in a folder of its own, as a profile. Root writes no report into the first two
 // and shows nothing of the third: each is refused as a way nobody could have chosen.
-TEST(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and nobody's second names of them";
-    const testing::HostSettingOverride unprotected("fs/protected_hardlinks", "0");
-    ASSERT_TRUE(unprotected.active());
-    testing::TempDir base, empty;
-    const fs::path& b = base.fs_path();
-    ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
-    for (const char* folder : {"root", "shared", "nobody"}) fs::create_directory(b / folder);
-    // nobody may pass through root's folder, not list it, nor open anything in it.
-    ASSERT_EQ(::chmod((b / "root").c_str(), 0711), 0);
-    ASSERT_EQ(::chmod((b / "shared").c_str(), 01777), 0);
+TEST_F(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
+    fs::create_directory(b / "nobody");
     ASSERT_EQ(::chown((b / "nobody").c_str(), 65534, 65534), 0);
     ASSERT_EQ(::mkfifo((b / "root" / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(::mknod((b / "root" / "device").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
     testing::write_whole_file(b / "root" / "secret", "ROOT-ONLY secret=42\n");
     ASSERT_EQ(::chmod((b / "root" / "secret").c_str(), 0600), 0);
-    const auto linked = testing::run_as(65534, [&] {
-        std::string out;
-        for (const auto& [file, name] : {std::pair{"fifo", "shared/fifo.json"}, {"device", "shared/device.json"},
-                                         {"secret", "nobody/x.toml"}}) {
-            if (::link((b / "root" / file).c_str(), (b / name).c_str()) != 0) out += std::string(name) + " ";
-        }
-        return out;
-    });
+    const auto linked =
+        link_as_nobody({{"fifo", "shared/fifo.json"}, {"device", "shared/device.json"}, {"secret", "nobody/x.toml"}});
     ASSERT_EQ(linked, "") << "nobody could not make these second names";
     // Whatever reaches the fifo shows here.
     const int reader = ::open((b / "root" / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -99,13 +119,67 @@ TEST(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
         {{"profiles", "--profiles", empty.path(), "--out", device},
          "écriture de " + device + " : " + device + refused_to_all},
         {{"profiles", "--profiles", folder},
-         "profils (" + folder + ") : " + folder + "/x.toml mène où l'utilisateur 65534 ne peut écrire : non suivi"},
+         "profils (" + folder + ") : " + folder + "/x.toml mène où l'utilisateur 65534 ne peut lire : non suivi"},
     };
     for (const Case& c : cases) {
         const testing::ProgramRun run = testing::run_program_as(std::nullopt, MIRABEX_PROGRAM, c.arguments);
         EXPECT_EQ(run.exit_code, 1) << c.arguments.back();
         EXPECT_EQ(run.standard_output, "") << c.arguments.back();
         EXPECT_EQ(run.standard_error, "erreur : " + c.error + "\n") << c.arguments.back();
+    }
+    char got[4096];
+    EXPECT_LE(::read(reader, got, sizeof got), 0) << "the report reached the fifo's reader";
+    ::close(reader);
+}
+
+// A second name outlives the first. nobody names root's private file in a shared folder, then
+// root replaces the file by renaming a new one over its own name, as the password tools do on
+// every change; nobody names root's private fifo there, then root removes its own name. What
+// nobody kept is then a file, and a fifo, of one name and root's own: root reads no profile from
+// the first, whose old first line would show in the reading error, and writes no report into
+// the second, whose reader nobody may be.
+TEST_F(ProfilesSysctlLinux, RootTakesNoNameNobodyKeptOfAFileRootReplacedOrUnlinked) {
+    const std::string secret = "ROOT-ONLY secret=42";
+    testing::write_whole_file(b / "root" / "shadow", secret + "\n");
+    ASSERT_EQ(::chmod((b / "root" / "shadow").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((b / "root" / "fifo").c_str(), 0600), 0);
+    // Whatever reaches the fifo shows here, once root's name is gone too.
+    const int reader = ::open((b / "root" / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(link_as_nobody({{"shadow", "shared/x.toml"}, {"fifo", "shared/report.json"}}), "")
+        << "nobody could not make these second names";
+    testing::write_whole_file(b / "root" / "shadow.new", "ROOT-ONLY secret=43\n");
+    ASSERT_EQ(::chmod((b / "root" / "shadow.new").c_str(), 0600), 0);
+    fs::rename(b / "root" / "shadow.new", b / "root" / "shadow");
+    fs::remove(b / "root" / "fifo");
+    for (const char* name : {"shared/x.toml", "shared/report.json"}) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((b / name).c_str(), &info), 0) << name;
+        ASSERT_EQ(info.st_nlink, 1u) << name;
+        ASSERT_EQ(info.st_uid, 0u) << name;
+    }
+
+    const fs::path program = fs::absolute(MIRABEX_PROGRAM);
+    const std::string shared = (b / "shared").string(), report = (b / "shared" / "report.json").string();
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"profiles", "--profiles", shared},
+         "profils (" + shared + ") : " + shared + "/x.toml mène où tous ne peuvent lire : non suivi"},
+        {{"profiles", "--profiles", empty.path(), "--out", report},
+         "écriture de " + report + " : " + report + " mène où tous ne peuvent écrire : non suivi"},
+    };
+    for (const Case& c : cases) {
+        auto run = hal::run_program_captured(program.filename().string(), c.arguments,
+                                             {.timeout = 30s, .folders = {program.parent_path().string()}});
+        ASSERT_TRUE(run.ok()) << c.arguments.back() << ": " << static_cast<int>(run.error().kind);
+        EXPECT_EQ(run->exit_code, 1u) << c.arguments.back();
+        EXPECT_EQ(run->standard_output, "") << c.arguments.back();
+        EXPECT_EQ(run->standard_error, "erreur : " + c.error + "\n") << c.arguments.back();
+        EXPECT_EQ((run->standard_output + run->standard_error).find("secret="), std::string::npos)
+            << c.arguments.back();
     }
     char got[4096];
     EXPECT_LE(::read(reader, got, sizeof got), 0) << "the report reached the fifo's reader";

@@ -197,11 +197,14 @@ struct SharedAndOwnFolders {
 // Root follows a link only where the kernel would let it (fs.protected_symlinks): in a sticky
 // folder writable by all, only a link of its own or of the folder's owner; and the folder's
 // owner's link only to where that owner could write. Otherwise nothing is written and the
-// link's target keeps what it held.
+// link's target keeps what it held. Root's own link there is root's only where no one may link
+// anyone's files (fs.protected_hardlinks), held so for the test.
 TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
     const testing::HostSettingOverride protection("fs/protected_symlinks", "1");
     ASSERT_TRUE(protection.active());
+    const testing::HostSettingOverride linking("fs/protected_hardlinks", "1");
+    ASSERT_TRUE(linking.active());
     const SharedAndOwnFolders folders;
     const fs::path &shared = folders.shared, &own = folders.own;
     const fs::path secret = folders.dir.fs_path() / "secret";
@@ -311,9 +314,12 @@ TEST(OutputFileLinux, PathsAreWalkedAsTheKernelWalksThem) {
 // sticky folder that all may write, only a fifo of the caller's own or of the folder's owner is
 // opened, as anyone could plant one there to read root's report; and root opens none but its
 // own, wherever it lies. A fifo no one reads is an error at once: waiting for a reader would
-// hang the program until someone came to take it.
-TEST(OutputFileLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
+// hang the program until someone came to take it. Root's own fifo in the shared folder is root's
+// only where no one may link anyone's files (fs.protected_hardlinks), held so for the test.
+TEST(OutputFileSysctlLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs fifos of other users";
+    const testing::HostSettingOverride linking("fs/protected_hardlinks", "1");
+    ASSERT_TRUE(linking.active());
     const SharedAndOwnFolders folders;
     const fs::path &shared = folders.shared, &own = folders.own;
     testing::TempDir profiles;

@@ -108,14 +108,20 @@ struct ProfileError {
     std::string text() const;
 };
 
+// What a reading fault shows: its line and column, the reader's message and the line itself
+// (Shown), or its line and column alone (Withheld), as a privileged run's faults do: whoever
+// chose the file may not be allowed to read it, and both the line and the message (a value, a
+// key, the character met) would show them some of it.
+enum class FaultDetail : std::uint8_t { Shown, Withheld };
+
 // Structural reading only: the right keys with values of the right kinds always give a profile,
 // whatever the values say. The error is the reader's message.
-Result<MachineProfile, std::string> read_machine_profile(std::string_view text);
+Result<MachineProfile, std::string> read_machine_profile(std::string_view text, FaultDetail detail = FaultDetail::Shown);
 
 // The rules a profile must satisfy once read; only the first one broken is reported.
 Status<ProfileError> validate_machine_profile(const MachineProfile& profile);
 
 // Reading then validation.
-Result<MachineProfile, ProfileError> parse_machine_profile(std::string_view text);
+Result<MachineProfile, ProfileError> parse_machine_profile(std::string_view text, FaultDetail detail = FaultDetail::Shown);
 
 }  // namespace mirabex::hal

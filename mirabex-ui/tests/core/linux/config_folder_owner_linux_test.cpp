@@ -298,7 +298,8 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromTheUsersUserDirs) {
 // Nor from another user's file in a folder of root's: one of the shared temporary kind, where
 // anyone may leave a file (an XDG_CONFIG_HOME set to it), or root's own, where the file was
 // handed over; nor from a second name of a file of root's alone, which anyone may give it in the
-// shared folder. Root writes into its own Downloads, not where that file says.
+// shared folder. Root writes into its own Downloads, not where that file says. A second name of
+// root's file that all may read shows no one what they could not read: root takes it.
 TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFolder) {
     const fs::path roots_home = base_.fs_path() / "roots-home";
     const fs::path roots_own = base_.fs_path() / "roots-downloads";
@@ -312,17 +313,23 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFol
     PlatformContext context;
     context.environment = &roots_environment;
     const fs::path roots_private = base_.fs_path() / "roots-user-dirs";
-    std::ofstream(roots_private) << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
-    ::chmod(roots_private.c_str(), 0600);
+    const fs::path roots_public = base_.fs_path() / "roots-public-user-dirs";
+    for (const auto& [file, mode] : {std::pair{roots_private, 0600}, {roots_public, 0644}}) {
+        std::ofstream(file) << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
+        ASSERT_EQ(::chmod(file.c_str(), static_cast<mode_t>(mode)), 0);
+    }
+    const fs::path roots_downloads = roots_home / "Downloads";
     struct Case {
         const char* name;
         fs::path config;
-        bool second_name;
+        fs::path second_name_of;  // empty: another user's file
+        fs::path report_folder;
     };
     const Case cases[] = {
-        {"another user's file in the shared folder", shared, false},
-        {"another user's file in root's folder", roots_config, false},
-        {"a second name of root's private file in the shared folder", shared, true},
+        {"another user's file in the shared folder", shared, {}, roots_downloads},
+        {"another user's file in root's folder", roots_config, {}, roots_downloads},
+        {"a second name of root's private file in the shared folder", shared, roots_private, roots_downloads},
+        {"a second name of root's file all may read in the shared folder", shared, roots_public, roots_own},
     };
     for (const Case& c : cases) {
         if (c.config == shared) {
@@ -330,17 +337,17 @@ TEST_F(ConfigFolderOwner, RootTakesNoDownloadsFolderFromAnotherUsersFileInItsFol
         } else {
             roots_environment.variables.erase("XDG_CONFIG_HOME");
         }
-        if (c.second_name) {
-            fs::create_hard_link(roots_private, c.config / "user-dirs.dirs");
+        if (!c.second_name_of.empty()) {
+            fs::create_hard_link(c.second_name_of, c.config / "user-dirs.dirs");
         } else {
             std::ofstream(c.config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << roots_own.string() << "\"\n";
             own(c.config / "user-dirs.dirs", kUser);
         }
+        const fs::path report = c.report_folder / "sante-1740837909.html";
         auto written = write_health_report_file("<html></html>", context);
-        EXPECT_EQ(written.ok() ? written->string() : written.error().text,
-                  (roots_home / "Downloads" / "sante-1740837909.html").string())
-            << c.name;
-        EXPECT_TRUE(fs::is_empty(roots_own)) << c.name;
+        EXPECT_EQ(written.ok() ? written->string() : written.error().text, report.string()) << c.name;
+        EXPECT_EQ(fs::is_empty(roots_own), c.report_folder != roots_own) << c.name;
+        fs::remove(report);
         fs::remove(c.config / "user-dirs.dirs");
     }
 }

@@ -30,10 +30,10 @@ enum ChaseFlags : unsigned {
     // it is (Untrusted); folders are passed through whoever owns them.
     CHASE_TRUSTED_LINKS = 1u << 3,
     // Once someone else could have chosen the way (they may write a folder on it, or own an
-    // entry of a sticky folder on it, or could have given a file there a second name), every
-    // folder it then enters, an absolute link's "/" included, and what it ends on must be
-    // theirs to write (Unsafe): a privileged caller is never led where they could not go
-    // themselves.
+    // entry of a sticky folder on it, or could have given a file there a second name, which
+    // outlives the first where the kernel lets anyone link any file), every folder it then
+    // enters, an absolute link's "/" included, and what it ends on must be theirs to write
+    // (Unsafe): a privileged caller is never led where they could not go themselves.
     CHASE_SAFE = 1u << 4,
     // The kernel's rules for sticky folders that all may write (fs.protected_symlinks and
     // fs.protected_fifos), whatever their settings: a link there is followed, and a fifo as the
@@ -58,6 +58,10 @@ struct ChaseOptions {
     std::optional<uid_t> trusted;
     // How many links a walk follows, as the kernel does.
     int max_links = 40;
+    // Under CHASE_SAFE, what the kernel lets others link (fs.protected_hardlinks); read from
+    // /proc at the start of the walk when not given. Other walks count a second name only while
+    // the file still has two.
+    std::optional<HardLinks> hard_links;
 };
 
 // Where a walk ended.
@@ -87,7 +91,9 @@ struct ChaseError {
     int code = 0;
     std::string at;
     Other other{};
-    mode_t type = 0;  // the S_IFMT bits of what `at` is, when it was reached
+    mode_t type = 0;    // the S_IFMT bits of what `at` is, when it was reached
+    bool read = false;  // Unsafe: `at` is what the walk ended on under CHASE_READ, which `other`
+                        // may not read (else a place on the way, or the end, they may not write)
 };
 
 // Walks `path` (absolute, or relative to the working folder) as the kernel would, links

@@ -28,11 +28,20 @@ enum class Sticky : std::uint8_t {
 // its owner counts.
 std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky sticky = Sticky::Shared);
 
+// Of whose files the kernel lets someone make a hard link (fs.protected_hardlinks): only of
+// those they could read and write themselves (Protected: the setting 1), or of any file they
+// can reach (Unprotected: any other setting, or one that could not be read).
+enum class HardLinks : std::uint8_t { Protected, Unprotected };
+
 // Who besides root and `trusted` could have put `entry` into `folder`, or could take its name
 // while it is free (`entry` null): whoever could change the folder, and in a sticky folder that
 // others may write, the entry's own owner, or those others when the entry is not a folder and
-// has more than one name (a hard link is made by whoever may write the folder, of anyone's file).
-std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted);
+// has more than one name (a hard link is made by whoever may write the folder, of anyone's
+// file), or is not a folder at all where `hard_links` is Unprotected: a second name outlives
+// the first, and once the file's owner renames another file over the first name or removes it,
+// the one left has a single link and the owner's name on it.
+std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted,
+                                     HardLinks hard_links);
 
 // Whether `who` could read `node` themselves, by its permission bits: a user by the owner's
 // bits when it is theirs, else by both the group's and everyone's (which of the two applies
