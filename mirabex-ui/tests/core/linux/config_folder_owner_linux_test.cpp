@@ -178,7 +178,9 @@ TEST_F(ConfigFolderOwner, RootFollowsNoLinkInTheMiddleOfThePath) {
         EXPECT_FALSE(notice_accepted(environment_));
         fs::remove(roots_own / "notice-accepted");
         EXPECT_EQ(fs::exists(roots_own / "Mirabex"), made_before);
-        if (made_before) EXPECT_TRUE(fs::is_empty(roots_own / "Mirabex"));
+        if (made_before) {
+            EXPECT_TRUE(fs::is_empty(roots_own / "Mirabex"));
+        }
     }
 
     // The user's own run takes the user's own link to the user's own folder.
