@@ -45,7 +45,7 @@ using testing::ProgramRun;
 
 ProgramRun run_unprivileged(const std::vector<std::string>& arguments) {
     const std::optional<uid_t> nobody = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
-    return testing::run_program_as(nobody, MIRABEX_PROGRAM, arguments);
+    return testing::run_build_program_as(nobody, MIRABEX_PROGRAM, arguments);
 }
 
 ProgramRun run_program(const std::vector<std::string>& arguments) {

@@ -264,7 +264,7 @@ TEST_F(ServiceLinux, ServesRootAndLoginUsersAndRefusesTheRestClearly) {
 // listens on anything.
 TEST(ServiceLinuxStart, AnUnprivilegedStartSaysItMustRunAsRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "the start is tried as nobody";
-    const testing::ProgramRun run = testing::run_program_as(65534, MIRABEX_PROGRAM, {"--service"});
+    const testing::ProgramRun run = testing::run_build_program_as(65534, MIRABEX_PROGRAM, {"--service"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_error, "erreur : démarrage du service refusé : le service doit s'exécuter en root\n");
     EXPECT_EQ(run.standard_output, "");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/linux/bounded_wait.h"
+#include "support/linux/program_copy.h"
 #include "support/linux/unprivileged.h"
 
 namespace mirabex::testing {
@@ -57,6 +58,15 @@ inline ProgramRun run_program_as(std::optional<uid_t> uid, const std::string& pr
     if (!status) run.standard_error += "[killed by the test: still running after its bound]\n";
     run.exit_code = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     return run;
+}
+
+// One of the build's programs as `uid`: as another user, its copy that every user may run, so
+// that the build folder's own modes do not matter.
+inline ProgramRun run_build_program_as(std::optional<uid_t> uid, const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return run_program_as(uid, uid && *uid != ::geteuid() ? program_copy_for_everyone(program) : program, arguments,
+                          environment);
 }
 
 }  // namespace mirabex::testing
