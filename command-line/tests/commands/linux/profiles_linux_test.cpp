@@ -61,7 +61,7 @@ TEST(ProfilesLinux, HostileProfileFilesEndTheCommandWithAMessage) {
 TEST(ProfilesSysctlLinux, RootTakesNoSecondNameNobodyGaveAFileOfItsOwn) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and nobody's second names of them";
     const testing::HostSettingOverride unprotected("fs/protected_hardlinks", "0");
-    ASSERT_TRUE(unprotected.active());
+    ASSERT_TRUE(unprotected.active()) << unprotected.failure();
     testing::TempDir base, empty;
     const fs::path& b = base.fs_path();
     ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
