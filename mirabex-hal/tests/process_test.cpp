@@ -14,7 +14,7 @@
 #ifndef _WIN32
 #include <signal.h>
 
-#include "support/linux/unprivileged.h"
+#include "support/linux/program_copy.h"
 #endif
 #include "support/scoped_env.h"
 #include "support/stop_signal.h"
@@ -126,13 +126,17 @@ TEST(ProgramLookup, StandardFoldersStartWithTheExecutablesOwnPrivilegedOnesAreFi
     if (::geteuid() == 0) {
         EXPECT_EQ(program_search_folders(), fixed);
     }
-    const std::string own = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
-    EXPECT_EQ(testing::run_unprivileged([] {
-                  std::string joined;
-                  for (const auto& folder : program_search_folders()) joined += folder + ":";
-                  return joined;
-              }),
-              own + ":/usr/sbin:/usr/bin:/sbin:/bin:/home/user/bin:/usr/bin:");
+    // Seen from a probe of the tests (as nobody when the tests run as root), in a folder every
+    // user may reach, whoever may enter the build folder.
+    const std::string probe = testing::program_copy_for_everyone(testing::test_programs_folder() + "/lookup_probe");
+    ASSERT_NE(probe, "");
+    const std::string own = std::filesystem::path(probe).parent_path().string();
+    const std::string user = std::to_string(::geteuid() == 0 ? 65534 : ::geteuid());
+    auto listed = run_program_captured("lookup_probe", {user, "--folders"},
+                                       {.folders = {own}, .environment = {{"PATH", "/home/user/bin:/usr/bin"}}});
+    ASSERT_TRUE(listed.ok()) << listed.error().text;
+    EXPECT_EQ(listed->exit_code, 0u);
+    EXPECT_EQ(listed->standard_output, own + ":/usr/sbin:/usr/bin:/sbin:/bin:/home/user/bin:/usr/bin:");
 #endif
 }
 

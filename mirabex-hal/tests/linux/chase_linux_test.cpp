@@ -49,6 +49,7 @@ protected:
         folder_mode("open", 0777, 0);
         folder_mode("sticky-closed", 01755, 0);
         folder_mode("team", 0775, 0, kTeam);
+        folder_mode("logins", 0755, 0);
         folder_mode("logins/1001", 0755, kLogin);
         folder_mode("logins/1002", 0755, kOtherLogin);
         file("closed/secret", 0);

@@ -1,6 +1,9 @@
 // power-profiles-daemon profiles as plan identifiers, against the tests' own powerprofilesctl.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <string>
+
 #include "mirabex/hal/power_plan.h"
 #include "mirabex/hal/text.h"
 #include "support/file_text.h"
@@ -75,6 +78,27 @@ TEST(PowerProfilesPlan, Failures) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().kind, HalErrorKind::Unavailable);
     EXPECT_EQ(missing.error().message.rfind("powerprofilesctl indisponible : ", 0), 0u) << missing.error().message;
+}
+
+// The tool has a bound of its own, shorter than any a caller gives: a daemon that never answers
+// holds the caller up for that long at most, never for the caller's whole bound. The tool here
+// answers after its own bound, well within the caller's.
+TEST(PowerProfilesPlan, TheToolIsStoppedAtItsOwnBoundWhateverTheCallersBound) {
+    FakeProfiles fake("balanced\n", "0");
+    fake.env.set("MIRABEX_FAKE_DELAY", std::to_string(kPowerPlanToolTimeout.count() + 10));
+    ProgramOptions patient = kOptions;
+    patient.timeout = kPowerPlanToolTimeout * 4;
+    const HalError stopped = HalError::unavailable("powerprofilesctl sans réponse après " +
+                                                   std::to_string(kPowerPlanToolTimeout.count()) + " s, arrêté");
+    // Both at once: each waits out the bound.
+    auto read = std::async(std::launch::async, [&] { return active_power_plan(patient); });
+    auto set = std::async(std::launch::async, [&] { return set_active_power_plan(kPowerSaverPlan, patient); });
+    const auto read_result = read.get();
+    const auto set_result = set.get();
+    ASSERT_FALSE(read_result.ok()) << "read " << *read_result;
+    EXPECT_EQ(read_result.error(), stopped);
+    ASSERT_FALSE(set_result.ok());
+    EXPECT_EQ(set_result.error(), stopped);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // by MIRABEX_FAKE_RECORD its arguments, one per line, then a line "--- script" and the content
 // of the file that follows "-File" (powershell) or is its first argument (sh); it prints
 // MIRABEX_FAKE_REPLY on standard output and exits with MIRABEX_FAKE_EXIT (0 by default);
-// with MIRABEX_FAKE_HANG set it never ends. With MIRABEX_FAKE_ENV_RECORD it writes "TEMP=..."
+// with MIRABEX_FAKE_HANG set it never ends, with MIRABEX_FAKE_DELAY it answers only after that
+// many seconds. With MIRABEX_FAKE_ENV_RECORD it writes "TEMP=..."
 // and "TMP=..." lines to that file.
 #pragma once
 
@@ -55,6 +56,7 @@ inline int fake_shell_main(int argc, char** argv, bool script_after_file_flag) {
     if (std::getenv("MIRABEX_FAKE_HANG") != nullptr && *std::getenv("MIRABEX_FAKE_HANG") != '\0') {
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    if (const char* delay = std::getenv("MIRABEX_FAKE_DELAY")) std::this_thread::sleep_for(std::chrono::seconds(std::atoi(delay)));
     if (const char* reply = std::getenv("MIRABEX_FAKE_REPLY")) std::fputs(reply, stdout);
     const char* diagnostics = std::getenv("MIRABEX_FAKE_STDERR");
     std::fputs(diagnostics != nullptr ? diagnostics : "ignored diagnostics\n", stderr);

@@ -17,6 +17,11 @@ public:
             path_ = base / ("mirabex-test-" + std::to_string(random()));
             if (std::filesystem::create_directory(path_)) break;
         }
+        // Open to every user for entering and reading, whatever the umask: the tests hand what
+        // they make here to the users they switch to. A test that wants it closed says so.
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                std::filesystem::perms::others_exec);
     }
     ~TempDir() {
         std::error_code ignored;

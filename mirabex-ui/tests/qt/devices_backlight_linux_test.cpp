@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/actions/machine_access.h"
 #include "support/core_wired_window.h"
 #include "support/file_text.h"
+#include "support/linux/bounded_wait.h"
 
 using namespace mirabex::ui;
 
@@ -48,10 +50,7 @@ protected:
 
     void TearDown() override {
         CoreWiredWindow::TearDown();
-        if (service > 0) {
-            ::kill(service, SIGTERM);
-            ::waitpid(service, nullptr, 0);
-        }
+        stop_service();
         ::unsetenv("MIRABEX_LINUX_ROOT");
         if (saved_tmpdir) {
             ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
@@ -68,6 +67,15 @@ protected:
         }
         ASSERT_GT(service, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket_path); }, 10000));
+    }
+
+    // A service that does not end on its stop request is killed at the bound, so that the test
+    // fails instead of waiting for it.
+    void stop_service() {
+        if (service <= 0) return;
+        ::kill(service, SIGTERM);
+        EXPECT_TRUE(mirabex::testing::wait_for_child(std::exchange(service, -1), std::chrono::seconds(20)))
+            << "the service did not end on its stop request";
     }
 
     // From here on the program's own fallback cannot run: the script has no temporary folder
@@ -205,11 +213,7 @@ TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsO
         for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find('\t') + 1));
         EXPECT_EQ(lines, (std::vector<std::string>{"utilisateur\trétroéclairage\tniveau 1\tok",
                                                    "utilisateur\trétroéclairage\tniveau 2\tok"}));
-        if (service > 0) {
-            ::kill(service, SIGTERM);
-            ::waitpid(service, nullptr, 0);
-            service = -1;
-        }
+        stop_service();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -368,41 +369,46 @@ TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
     }
 }
 
-TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemAsksItToStop) {
-    // What earlier runs left in the journal: the stop must neither cut nor rewrite it.
-    const std::string earlier = "2026-12-15 09:12:44 | manuel | mode_silencieux | activé | ok\n"
-                                "2026-12-15 09:13:02 | manuel | exporter_profil | mirabex-profil.json | ok\n";
-    mirabex::testing::write_whole_file(journal(), earlier);
+// The system's stop (SIGTERM), an interrupt (SIGINT) and the end of the terminal it was started
+// from (SIGHUP) each end the window in order, as a quit from its menu does.
+TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemOrItsTerminalAsksItToStop) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        // What earlier runs left in the journal: the stop must neither cut nor rewrite it.
+        const std::string earlier = "2026-12-15 09:12:44 | manuel | mode_silencieux | activé | ok\n"
+                                    "2026-12-15 09:13:02 | manuel | exporter_profil | mirabex-profil.json | ok\n";
+        mirabex::testing::write_whole_file(journal(), earlier);
 
-    QProcess program;
-    program.setProcessEnvironment(program_environment());
-    program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    // In its loop once it has made its icon, the last step of its start-up: offscreen there is
-    // no notification area, and it says so on its standard error stream.
-    std::string errors;
-    const bool in_loop = QTest::qWaitFor(
-        [&] {
-            errors += program.readAllStandardError().toStdString();
-            return errors.find("zone de notification indisponible") != std::string::npos;
-        },
-        60000);
-    ASSERT_TRUE(in_loop) << errors;
-    ASSERT_TRUE(fs::exists(instance_socket()));
-    ASSERT_EQ(program.state(), QProcess::Running);
+        QProcess program;
+        program.setProcessEnvironment(program_environment());
+        program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // In its loop once it has made its icon, the last step of its start-up: offscreen there is
+        // no notification area, and it says so on its standard error stream.
+        std::string errors;
+        const bool in_loop = QTest::qWaitFor(
+            [&] {
+                errors += program.readAllStandardError().toStdString();
+                return errors.find("zone de notification indisponible") != std::string::npos;
+            },
+            60000);
+        ASSERT_TRUE(in_loop) << errors;
+        ASSERT_TRUE(fs::exists(instance_socket()));
+        ASSERT_EQ(program.state(), QProcess::Running);
 
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-    errors += program.readAllStandardError().toStdString();
-    EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
-    // The teardown ran to its last step: the lock was released and its socket removed.
-    expect_instance_released();
-    // The journal kept every earlier line, and whatever the run added ends with its line.
-    const std::string kept = mirabex::testing::read_whole_file(journal());
-    EXPECT_EQ(kept.substr(0, earlier.size()), earlier);
-    EXPECT_EQ(kept.back(), '\n');
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        errors += program.readAllStandardError().toStdString();
+        EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
+        // The teardown ran to its last step: the lock was released and its socket removed.
+        expect_instance_released();
+        // The journal kept every earlier line, and whatever the run added ends with its line.
+        const std::string kept = mirabex::testing::read_whole_file(journal());
+        EXPECT_EQ(kept.substr(0, earlier.size()), earlier);
+        EXPECT_EQ(kept.back(), '\n');
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -88,8 +89,22 @@ protected:
         const auto address = mirabex::ui::linux_port::unix_socket_address(runtime->filePath(QStringLiteral("wayland-test")).toStdString());
         listening = address && ::bind(compositor, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
                     ::listen(compositor, 8) == 0;
+        // And a busy one, whose listen queue is full: a queue of none holds the one connection
+        // it never takes, and a connection that will not wait is told to come back later.
+        busy_compositor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        waiting = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        const auto busy = mirabex::ui::linux_port::unix_socket_address(runtime->filePath(QStringLiteral("wayland-busy")).toStdString());
+        const auto connect = [&busy](int fd) { return ::connect(fd, reinterpret_cast<const sockaddr*>(&*busy), sizeof *busy); };
+        listening = listening && busy &&
+                    ::bind(busy_compositor, reinterpret_cast<const sockaddr*>(&*busy), sizeof *busy) == 0 &&
+                    ::listen(busy_compositor, 0) == 0 && connect(waiting) == 0;
+        const int turned_away = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        listening = listening && connect(turned_away) != 0 && errno == EAGAIN;
+        ::close(turned_away);
     }
     static void TearDownTestSuite() {
+        ::close(waiting);
+        ::close(busy_compositor);
         ::close(compositor);
         runtime.reset();
         refusing_server.reset();
@@ -132,6 +147,8 @@ protected:
     static inline std::unique_ptr<XServer> refusing_server;
     static inline std::unique_ptr<QTemporaryDir> runtime;
     static inline int compositor = -1;
+    static inline int busy_compositor = -1;
+    static inline int waiting = -1;
     static inline bool listening = false;
 
     QTemporaryDir own_authority;
@@ -153,6 +170,10 @@ TEST_F(WindowingSystem, ADisplayThatAnswersOrANamedPlatformLetsTheToolkitTry) {
         {"an X display that refuses us", {}, {{"DISPLAY", "$REFUSING"}}, true, "$REFUSING"},
         {"a Wayland compositor that answers", {}, {{"WAYLAND_DISPLAY", "wayland-test"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}}, false},
         {"a Wayland compositor named by its path", {}, {{"WAYLAND_DISPLAY", "$RUNTIME/wayland-test"}}, false},
+        {"a Wayland compositor whose listen queue is full",
+         {},
+         {{"WAYLAND_DISPLAY", "wayland-busy"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}},
+         false},
         {"a Wayland display nobody serves",
          {},
          {{"WAYLAND_DISPLAY", "wayland-none"}, {"XDG_RUNTIME_DIR", "$RUNTIME"}},

@@ -66,7 +66,7 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs files of root and nobody's second names of them";
         unprotected_.emplace("fs/protected_hardlinks", "0");
-        ASSERT_TRUE(unprotected_->active());
+        ASSERT_TRUE(unprotected_->active()) << unprotected_->failure();
         ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
         for (const char* folder : {"root", "shared"}) fs::create_directory(b / folder);
         ASSERT_EQ(::chmod((b / "root").c_str(), 0711), 0);

@@ -35,7 +35,7 @@ constexpr uid_t kLogin = 1001;
 constexpr uid_t kOtherLogin = 1002;
 
 testing::ProgramRun run_profiles(std::optional<uid_t> uid, const std::string& profiles, const std::string& out) {
-    return testing::run_program_as(uid, MIRABEX_PROGRAM, {"profiles", "--profiles", profiles, "--out", out});
+    return testing::run_build_program_as(uid, MIRABEX_PROGRAM, {"profiles", "--profiles", profiles, "--out", out});
 }
 
 void own(const fs::path& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <grp.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -25,7 +26,9 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <utility>
 
+#include "support/linux/bounded_wait.h"
 #include "support/linux/host_setting.h"
 #include "support/linux/program_run.h"
 #include "mirabex/hal/os_error.h"
@@ -45,7 +48,7 @@ using testing::ProgramRun;
 
 ProgramRun run_unprivileged(const std::vector<std::string>& arguments) {
     const std::optional<uid_t> nobody = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
-    return testing::run_program_as(nobody, MIRABEX_PROGRAM, arguments);
+    return testing::run_build_program_as(nobody, MIRABEX_PROGRAM, arguments);
 }
 
 ProgramRun run_program(const std::vector<std::string>& arguments) {
@@ -202,9 +205,9 @@ struct SharedAndOwnFolders {
 TEST(OutputFileSysctlLinux, RootFollowsLinksInSharedFoldersOnlyAsTheKernelWould) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs links of other users";
     const testing::HostSettingOverride protection("fs/protected_symlinks", "1");
-    ASSERT_TRUE(protection.active());
+    ASSERT_TRUE(protection.active()) << protection.failure();
     const testing::HostSettingOverride linking("fs/protected_hardlinks", "1");
-    ASSERT_TRUE(linking.active());
+    ASSERT_TRUE(linking.active()) << linking.failure();
     const SharedAndOwnFolders folders;
     const fs::path &shared = folders.shared, &own = folders.own;
     const fs::path secret = folders.dir.fs_path() / "secret";
@@ -319,7 +322,7 @@ TEST(OutputFileLinux, PathsAreWalkedAsTheKernelWalksThem) {
 TEST(OutputFileSysctlLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs fifos of other users";
     const testing::HostSettingOverride linking("fs/protected_hardlinks", "1");
-    ASSERT_TRUE(linking.active());
+    ASSERT_TRUE(linking.active()) << linking.failure();
     const SharedAndOwnFolders folders;
     const fs::path &shared = folders.shared, &own = folders.own;
     testing::TempDir profiles;
@@ -431,6 +434,58 @@ TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
     }
 }
 
+// nobody's process that keeps exchanging `report` and `spare` (nobody's plain file and nobody's
+// link to `secret`) in a shared folder, making again whichever root replaced or removed. It is
+// stopped and reaped however the test ends, and dies with the test process.
+class ExchangingUser {
+public:
+    ExchangingUser(const fs::path& report, const fs::path& spare, const fs::path& secret) {
+        void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) return;
+        state_ = new (memory) Shared;
+        const pid_t test_process = ::getpid();
+        pid_ = ::fork();
+        if (pid_ != 0) return;
+        testing::become_user(65534);
+        // After the change of user, which clears it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test_process) ::_exit(0);
+        while (!state_->stop) {
+            if (::renameat2(AT_FDCWD, report.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0) {
+                ++state_->exchanges;
+                continue;
+            }
+            ::close(::open(report.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            (void)::symlink(secret.c_str(), spare.c_str());
+        }
+        ::_exit(0);
+    }
+    ~ExchangingUser() {
+        stop();
+        if (state_ != nullptr) ::munmap(state_, sizeof(Shared));
+    }
+    ExchangingUser(const ExchangingUser&) = delete;
+    ExchangingUser& operator=(const ExchangingUser&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    long exchanges() const { return state_ != nullptr ? state_->exchanges.load() : 0; }
+
+    // Its wait status, nullopt when it had to be killed.
+    std::optional<int> stop() {
+        if (pid_ <= 0) return std::nullopt;
+        state_->stop = true;
+        return testing::wait_for_child(std::exchange(pid_, -1), std::chrono::seconds(10));
+    }
+
+private:
+    struct Shared {
+        std::atomic<bool> stop{false};
+        std::atomic<long> exchanges{0};
+    };
+    Shared* state_ = nullptr;
+    pid_t pid_ = -1;
+};
+
 // With fs.protected_symlinks at 0, the kernel would follow any link; the program's own rule
 // must hold by itself. nobody keeps exchanging its plain file and its link to a root-only file
 // under the report's name while root writes the report: whatever the moment of each exchange,
@@ -438,7 +493,7 @@ TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
 TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs another user's links";
     const testing::HostSettingOverride unprotected("fs/protected_symlinks", "0");
-    ASSERT_TRUE(unprotected.active());
+    ASSERT_TRUE(unprotected.active()) << unprotected.failure();
     const SharedAndOwnFolders folders;
     const fs::path& shared = folders.shared;
     ASSERT_EQ(::chmod(folders.own.c_str(), 0700), 0);
@@ -449,28 +504,8 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
     const fs::path report = shared / "report.json";
     const fs::path spare = shared / "spare";
 
-    struct Shared {
-        std::atomic<bool> stop{false};
-        std::atomic<long> exchanges{0};
-    };
-    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    ASSERT_NE(memory, MAP_FAILED);
-    auto* state = new (memory) Shared;
-    const pid_t swapper = ::fork();
-    if (swapper == 0) {
-        testing::become_user(65534);
-        while (!state->stop) {
-            if (::renameat2(AT_FDCWD, report.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE) == 0) {
-                ++state->exchanges;
-                continue;
-            }
-            // Root replaced or removed an entry: make the missing ones again.
-            ::close(::open(report.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-            (void)::symlink(secret.c_str(), spare.c_str());
-        }
-        ::_exit(0);
-    }
-    ASSERT_GT(swapper, 0);
+    ExchangingUser swapper(report, spare, secret);
+    ASSERT_TRUE(swapper.started());
 
     // Rounds through the program, then many more through the same write called here, where a
     // round costs microseconds instead of a process start.
@@ -481,11 +516,12 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
         // exchange it any more in the sticky folder.
         fs::remove(report);
         fs::remove(spare);
-        // Until nobody has both again; the bound is only a safety net.
+        // Until nobody has both again, which takes it microseconds.
         const auto present = [](const fs::path& p) { return fs::exists(fs::symlink_status(p)); };
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-             !(present(report) && present(spare)) && std::chrono::steady_clock::now() < end;)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!(present(report) && present(spare)) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_TRUE(present(report) && present(spare)) << "round " << round << ": nobody never made its pair again";
         const bool written =
             round < kProgramRounds
                 ? run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()}).exit_code == 0
@@ -496,14 +532,12 @@ TEST(OutputFileSysctlLinux, ExchangedLinkNeverLeadsRootToAnotherFile) {
             std::ofstream(secret, std::ios::binary) << "secret";
         }
     }
-    state->stop = true;
-    int status = 0;
-    ::waitpid(swapper, &status, 0);
-    const long exchanges = state->exchanges;
-    ::munmap(memory, sizeof(Shared));
+    const std::optional<int> status = swapper.stop();
+    const long exchanges = swapper.exchanges();
 
     EXPECT_EQ(wins, 0) << replaced << " replaced, " << refused << " refused, " << exchanges << " exchanges";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(status) << "nobody's process never stopped";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
     EXPECT_GT(exchanges, 0);
     struct stat info{};
     ASSERT_EQ(::stat(secret.c_str(), &info), 0);

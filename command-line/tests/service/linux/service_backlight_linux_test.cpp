@@ -19,6 +19,7 @@
 #include "service/descendants.h"
 #include "service/service_backlight.h"
 #include "support/file_text.h"
+#include "support/linux/bounded_wait.h"
 #include "support/process_probe.h"
 #include "support/scoped_env.h"
 #include "support/stop_signal.h"
@@ -99,8 +100,7 @@ TEST(ServiceBacklight, NothingAScriptStartedOutlivesIt) {
             script.folders = {shell.path()};
             ::_exit(service_backlight_actions(script).read().ok() ? 0 : 2);
         }
-        int status = 0;
-        ::waitpid(service, &status, 0);
+        const int status = testing::wait_for_child(service).value_or(-1);
         std::ifstream recorded(left);
         pid_t sleeper = 0;
         recorded >> sleeper;

@@ -104,10 +104,15 @@ public:
         pids_.push_back(pid);
     }
 
-    // Blocks until every process said it is under way; false when one ended before it did.
-    bool wait_under_way() {
+    // Until every process said it is under way; false when one ended before it did, or had not
+    // said it within `bound`.
+    bool wait_under_way(std::chrono::milliseconds bound = std::chrono::seconds(30)) {
         ::close(std::exchange(say_, -1));  // so that the read ends if every child has gone
+        const auto end = std::chrono::steady_clock::now() + bound;
         for (std::size_t seen = 0; seen < pids_.size(); ++seen) {
+            pollfd entry{said_, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) != 1) return false;
             char byte = 0;
             if (::read(said_, &byte, 1) != 1) return false;
         }

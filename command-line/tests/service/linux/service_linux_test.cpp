@@ -35,6 +35,7 @@
 #include "service/pipe_request.h"
 #include "service/linux/service_clients.h"
 #include "support/file_text.h"
+#include "support/linux/bounded_wait.h"
 #include "support/linux/program_run.h"
 #include "support/linux/unprivileged.h"
 #include "support/temp_dir.h"
@@ -116,16 +117,16 @@ protected:
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // SIGTERM, then the exit status; the time it took is printed for the record.
+    // SIGTERM, then the exit status (-1 when it was still running at the bound, and killed);
+    // the time it took is printed for the record.
     int stop() {
         const auto start = Clock::now();
         ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+        const std::optional<int> status = testing::wait_for_child(std::exchange(pid_, -1), 20s);
         std::printf("service ended %.1f ms after SIGTERM\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (!status) return -1;
+        return WIFEXITED(*status) ? WEXITSTATUS(*status) : 128 + WTERMSIG(*status);
     }
 
     testing::TempDir root_;
@@ -226,9 +227,9 @@ TEST_F(ServiceLinux, SecondServiceOnTheSameSocketIsRefused) {
         ::execl(MIRABEX_PROGRAM, MIRABEX_PROGRAM, "--service", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    int status = 0;
-    ::waitpid(second, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    const std::optional<int> status = testing::wait_for_child(second, 20s);
+    ASSERT_TRUE(status) << "the second service was still running";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
     // The first one still serves, the second one's probe connection notwithstanding.
     EXPECT_EQ(request_once(socket_path_, "{\"op\":\"nope\"}\n", kRoomWait), kUnknown);
 }
@@ -263,7 +264,7 @@ TEST_F(ServiceLinux, ServesRootAndLoginUsersAndRefusesTheRestClearly) {
 // listens on anything.
 TEST(ServiceLinuxStart, AnUnprivilegedStartSaysItMustRunAsRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "the start is tried as nobody";
-    const testing::ProgramRun run = testing::run_program_as(65534, MIRABEX_PROGRAM, {"--service"});
+    const testing::ProgramRun run = testing::run_build_program_as(65534, MIRABEX_PROGRAM, {"--service"});
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.standard_error, "erreur : démarrage du service refusé : le service doit s'exécuter en root\n");
     EXPECT_EQ(run.standard_output, "");

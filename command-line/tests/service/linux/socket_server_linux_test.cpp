@@ -166,5 +166,32 @@ TEST(ServiceSocketLinux, ALiveSocketIsLeftToItsService) {
     ::close(*first);
 }
 
+// The address holds 108 bytes of path, its end included: a path of 108 bytes or more has no
+// room for its end and is refused before anything is bound, never cut or run past the field.
+TEST(ServiceSocketLinux, APathWithNoRoomForItsEndIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the service's folder is root's";
+    const std::size_t field = sizeof(sockaddr_un{}.sun_path);
+    for (const std::size_t length : {field - 1, field, field + 1}) {
+        SCOPED_TRACE(length);
+        const RunRoot root;
+        const std::string prefix = root.folder.string() + "/";
+        if (prefix.size() + 1 > field - 1) GTEST_SKIP() << "the temporary folder's path is too long: " << prefix;
+        const std::string path = prefix + std::string(length - prefix.size(), 's');
+        const auto listener = open_service_listener(root.run.string(), root.folder.string(), path);
+        if (length < field) {
+            ASSERT_TRUE(listener) << listener.error();
+            EXPECT_TRUE(connects(path));
+            ::close(*listener);
+        } else {
+            if (listener) ::close(*listener);
+            ASSERT_FALSE(listener);
+            EXPECT_EQ(listener.error(), "chemin du socket trop long : " + path);
+            EXPECT_FALSE(node_at(path));
+            // Nor under the name cut to the field.
+            EXPECT_FALSE(node_at(path.substr(0, field - 1)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirabex::cli

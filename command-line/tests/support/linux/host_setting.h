@@ -1,42 +1,73 @@
 // A kernel setting under /proc/sys changed for one test and put back however the test ends.
 // The setting is the whole host's: other test runs on this machine (other build folders, other
-// checkouts) change it too, so every change is made under one lock file that they all take.
+// checkouts) change it too, so every change is made under one lock file that they all take. In
+// this run, ctest runs such a test with nothing beside it (it is named *SysctlLinux for that),
+// since any neighbour that opens files as root in shared folders would see the machine change.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace mirabex::testing {
 
 class HostSettingOverride {
 public:
-    // `name` as under /proc/sys, such as "fs/protected_symlinks". Blocks while another test,
-    // of this run or of another, holds the setting.
+    // How long a test waits for another run on the host to give the setting back.
+    static constexpr std::chrono::seconds kLockBound{60};
+
+    // `name` as under /proc/sys, such as "fs/protected_symlinks". Waits, up to its bound, while
+    // another test, of this run or of another, holds the setting.
     HostSettingOverride(const std::string& name, const std::string& value) : file_("/proc/sys/" + name) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (test != nullptr && !std::string_view(test->test_suite_name()).ends_with("SysctlLinux")) {
+            ADD_FAILURE() << "a test that changes " << name << " must be in a *SysctlLinux suite, which ctest runs alone";
+        }
         std::string lock_name = name;
         for (char& c : lock_name)
             if (c == '/') c = '.';
-        lock_ = ::open(("/run/lock/mirabex-test-" + lock_name + ".lock").c_str(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (lock_ < 0) return;
-        while (::flock(lock_, LOCK_EX) != 0)
-            if (errno != EINTR) return;
-        if (!read_value(saved_) || !start_guardian()) return;
-        active_ = write_value(value);
+        const std::string lock_path = "/run/lock/mirabex-test-" + lock_name + ".lock";
+        lock_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock_ < 0) {
+            failure_ = lock_path + ": " + std::strerror(errno);
+            return;
+        }
+        if (!take_lock()) {
+            failure_ = lock_path + " still held by another test after " + std::to_string(kLockBound.count()) + " s";
+            return;
+        }
+        if (!read_value(saved_)) {
+            failure_ = file_ + " unreadable";
+        } else if (!start_guardian()) {
+            failure_ = "no guardian process for " + file_;
+        } else if (!(active_ = write_value(value))) {
+            failure_ = file_ + " unwritable";
+        }
     }
 
     ~HostSettingOverride() {
         if (guardian_ >= 0) {
-            // The guardian puts the value back when its pipe closes, then says it is done.
+            // A byte rather than the socket's end: a child the test forked without exec (a
+            // process that switched to another user) may still hold this end open.
+            (void)!::send(guardian_, "1", 1, MSG_NOSIGNAL);
             ::close(guardian_);
-            char done = 0;
-            while (::read(guardian_done_, &done, 1) < 0 && errno == EINTR) {
+            // The guardian says it is done once the value is back.
+            pollfd done{guardian_done_, POLLIN, 0};
+            while (::poll(&done, 1, 10000) < 0 && errno == EINTR) {
             }
             ::close(guardian_done_);
         }
@@ -46,10 +77,20 @@ public:
     HostSettingOverride(const HostSettingOverride&) = delete;
     HostSettingOverride& operator=(const HostSettingOverride&) = delete;
 
-    // Whether the new value is in force.
+    // Whether the new value is in force, and why not when it is not.
     bool active() const { return active_; }
+    const std::string& failure() const { return failure_; }
 
 private:
+    bool take_lock() const {
+        for (const auto end = std::chrono::steady_clock::now() + kLockBound;;) {
+            if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) return true;
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() >= end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     bool read_value(std::string& value) const {
         const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return false;
@@ -69,16 +110,19 @@ private:
     }
 
     // A process of its own, outside the test's process tree and group, holds the lock with the
-    // test and restores the saved value once the test's end of a pipe closes: at the end of the
-    // test, or when the test process is killed (a timeout, a crash) before any destructor runs.
+    // test and restores the saved value once the test says it is done, or once the test process
+    // has ended (a timeout, a crash) before any destructor ran.
     bool start_guardian() {
         int request[2], done[2];
-        if (::pipe2(request, O_CLOEXEC) != 0) return false;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, request) != 0) return false;
         if (::pipe2(done, O_CLOEXEC) != 0) {
             ::close(request[0]);
             ::close(request[1]);
             return false;
         }
+        // The test process's end, which the guardian sees even while children the test left
+        // behind keep the request socket open; on kernels without it, the socket's end alone.
+        const int test_process = static_cast<int>(::syscall(SYS_pidfd_open, ::getpid(), 0));
         const pid_t middle = ::fork();
         if (middle == 0) {
             if (::fork() != 0) ::_exit(0);
@@ -90,11 +134,9 @@ private:
             const int null = ::open("/dev/null", O_RDWR);
             for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
             for (int fd = 3; fd < 4096; ++fd)
-                if (fd != lock_ && fd != request[0] && fd != done[1]) ::close(fd);
-            // Nothing is ever written: the read ends when the test's end closes.
-            for (char ignored;;) {
-                const ssize_t n = ::read(request[0], &ignored, 1);
-                if (n == 0 || (n < 0 && errno != EINTR)) break;
+                if (fd != lock_ && fd != request[0] && fd != done[1] && fd != test_process) ::close(fd);
+            pollfd ends[2] = {{request[0], POLLIN, 0}, {test_process, POLLIN, 0}};
+            while (::poll(ends, 2, -1) < 0 && errno == EINTR) {
             }
             write_value(saved_);
             (void)!::write(done[1], "1", 1);
@@ -102,6 +144,7 @@ private:
         }
         ::close(request[0]);
         ::close(done[1]);
+        if (test_process >= 0) ::close(test_process);
         int status = 0;
         if (middle < 0 || ::waitpid(middle, &status, 0) != middle) {
             ::close(request[1]);
@@ -115,6 +158,7 @@ private:
 
     std::string file_;
     std::string saved_;
+    std::string failure_;
     int lock_ = -1;
     int guardian_ = -1;
     int guardian_done_ = -1;

@@ -1,5 +1,6 @@
 // Runs a program to its end in a child process, as another user when asked, and keeps what it
-// wrote on each stream: the console program's checks look at its exit code and both texts.
+// wrote on each stream: the console program's checks look at its exit code and both texts. A
+// program still running at the bound is killed, and the test fails instead of hanging.
 #pragma once
 
 #include <grp.h>
@@ -13,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/linux/bounded_wait.h"
+#include "support/linux/program_copy.h"
 #include "support/linux/unprivileged.h"
 
 namespace mirabex::testing {
@@ -48,12 +51,22 @@ inline ProgramRun run_program_as(std::optional<uid_t> uid, const std::string& pr
     ::close(out[1]);
     ::close(err[1]);
     ProgramRun run;
-    run.standard_error = read_to_end(err[0]);
-    run.standard_output = read_to_end(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // Both at once: a program that fills one pipe while the other is read would never end.
+    const auto deadline = BoundClock::now() + kChildBound;
+    read_each_to_end({out[0], err[0]}, {&run.standard_output, &run.standard_error}, deadline);
+    const std::optional<int> status = wait_for_child_until(pid, deadline);
+    if (!status) run.standard_error += "[killed by the test: still running after its bound]\n";
+    run.exit_code = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     return run;
+}
+
+// One of the build's programs as `uid`: as another user, its copy that every user may run, so
+// that the build folder's own modes do not matter.
+inline ProgramRun run_build_program_as(std::optional<uid_t> uid, const std::string& program,
+                                       const std::vector<std::string>& arguments,
+                                       const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    return run_program_as(uid, uid && *uid != ::geteuid() ? program_copy_for_everyone(program) : program, arguments,
+                          environment);
 }
 
 }  // namespace mirabex::testing

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "support/linux/bounded_wait.h"
+
 namespace mirabex::testing {
 
 // In a child just forked: becomes `uid` (with that number as its only group), or ends the child
@@ -18,17 +20,16 @@ inline void become_user(uid_t uid) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
 }
 
-// Everything readable from `fd` until its end; `fd` is closed.
-inline std::string read_to_end(int fd) {
+// Everything readable from `fd` until its end, or what came within `bound`; `fd` is closed.
+inline std::string read_to_end(int fd, std::chrono::milliseconds bound = kChildBound) {
     std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
+    read_each_to_end({fd}, {&text}, BoundClock::now() + bound);
     return text;
 }
 
 // `step` in a child running as `uid`; its text, or nullopt when the fork failed, or the child
-// could not become that user or did not end well.
+// could not become that user, did not end well or had not ended within the bound (it is
+// killed then).
 inline std::optional<std::string> run_as(uid_t uid, const std::function<std::string()>& step) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return std::nullopt;
@@ -46,9 +47,11 @@ inline std::optional<std::string> run_as(uid_t uid, const std::function<std::str
         ::_exit(0);
     }
     ::close(pipe_ends[1]);
-    std::string text = read_to_end(pipe_ends[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    const auto deadline = BoundClock::now() + kChildBound;
+    std::string text;
+    read_each_to_end({pipe_ends[0]}, {&text}, deadline);
+    const std::optional<int> status = wait_for_child_until(pid, deadline);
+    if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
     return text;
 }
 

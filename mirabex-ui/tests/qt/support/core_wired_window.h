@@ -4,6 +4,8 @@
 // goes into a folder of the test's own.
 #pragma once
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -99,13 +101,20 @@ protected:
         return item == nullptr ? "<no " + std::string(name) + ">" : item->property("text").toString().toStdString();
     }
 
-    // A mouse click, delivered at once: what the click's handler set is on screen when this
-    // returns, and no timer has had its turn yet.
+    // A mouse click, delivered at once and nothing else: what the click's handler set is on
+    // screen when this returns, and no timer has had its turn yet. (QTest's click runs the event
+    // loop once after the release, where a single shot the handler armed runs too whenever the
+    // machine was slow enough for it to come due meanwhile.)
     void click(const char* name) const {
         QQuickItem* item = part(name);
         ASSERT_NE(item, nullptr) << name;
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        const QPointF global = window()->mapToGlobal(centre);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+            QMouseEvent event(type, centre, global, Qt::LeftButton, held, Qt::NoModifier);
+            QCoreApplication::sendEvent(window(), &event);
+        }
     }
 
     // The sidebar's Devices entry, as a user opens the page.
