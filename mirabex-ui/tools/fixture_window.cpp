@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "devices_fixture.h"
 #include "fixture_data.h"
@@ -33,6 +35,7 @@
 #include "program_mode.h"
 #include "qt/shell_window.h"
 #include "qt/tray_icon.h"
+#include "qt/windowing_system.h"
 #include "texts/ui_texts.h"
 #include "window/shell_texts.h"
 
@@ -115,11 +118,18 @@ int main(int argc, char** argv) {
         write_usage(stdout);
         return 0;
     }
-    if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv);
+    // Where no windowing system can start, Qt would abort: the program's own line instead.
+    qt::WindowingSystem windowing = qt::find_windowing_system(std::vector<std::string>(argv, argv + argc));
+    if (windowing.missing) {
+        std::fprintf(stderr, "Error: %s\n", windowing.missing->c_str());
+        return 1;
+    }
+    if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv, std::move(windowing.asked));
     QElapsedTimer since_main;
     since_main.start();
     const qt::DiagnosticsFixtureOptions diagnostics = qt::take_diagnostics_fixture_options(argc, argv);
     QApplication app(argc, argv);
+    windowing.asked.reset();  // the toolkit holds its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     const qint64 application_ns = since_main.nsecsElapsed();
     const qt::DevicesFixture devices = qt::take_devices_fixture_options(argc, argv);

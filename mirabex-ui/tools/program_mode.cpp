@@ -338,7 +338,7 @@ bool program_mode_requested(int argc, char** argv) {
     return false;
 }
 
-int run_program_mode(int argc, char** argv) {
+int run_program_mode(int argc, char** argv, std::shared_ptr<void> display_asked) {
     QElapsedTimer since_main;
     since_main.start();
     ProgramOptions options;
@@ -347,6 +347,7 @@ int run_program_mode(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    display_asked.reset();
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Mirabex"));
 

@@ -28,6 +28,15 @@ QProcessEnvironment offscreen() {
     return environment;
 }
 
+// A session with no windowing system at all (a console login, ssh).
+QProcessEnvironment no_windowing_system() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    return environment;
+}
+
 Launch launch(const QStringList& arguments, const QProcessEnvironment& environment = offscreen()) {
     QProcess launcher;
     launcher.setProcessEnvironment(environment);
@@ -81,8 +90,7 @@ TEST(Launcher, WritesAScreenshotOfTheSizeAsked) {
 // Asked for, the usage is the answer, on standard output, even where no window could be made;
 // a refused command line gets the same text on standard error.
 TEST(Launcher, AnswersHelpWithTheUsageOfBothModes) {
-    QProcessEnvironment no_display = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) no_display.remove(QString::fromLatin1(name));
+    const QProcessEnvironment no_display = no_windowing_system();
     const Launch refused = launch({"--no-such-option"});
     EXPECT_EQ(refused.exit_code, 2);
     EXPECT_TRUE(refused.output.isEmpty()) << refused.output.toStdString();
@@ -93,6 +101,39 @@ TEST(Launcher, AnswersHelpWithTheUsageOfBothModes) {
         EXPECT_TRUE(asked.output.startsWith(QStringLiteral("usage: mirabex-ui-fixture "))) << asked.output.toStdString();
         EXPECT_TRUE(asked.output.contains(QStringLiteral("--machine native|NAME|FOLDER"))) << asked.output.toStdString();
         EXPECT_TRUE(refused.errors.contains(asked.output)) << refused.errors.toStdString();
+    }
+}
+
+// In either mode, where no windowing system can start the toolkit would abort: the launcher
+// says why in the program's own line instead, and ends with the program's status 1.
+TEST(Launcher, WithoutAWindowingSystemSaysWhyInOneLineAndEndsWithStatusOne) {
+    QTemporaryDir folder;
+    const QString shot = folder.filePath(QStringLiteral("shot.png"));
+    QProcessEnvironment dead_display = no_windowing_system();
+    dead_display.insert(QStringLiteral("DISPLAY"), QStringLiteral(":999"));
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        QProcessEnvironment environment;
+        const char* reason;  // what the line names
+    };
+    const Case cases[] = {
+        {"fixture window, no windowing system", {"--page", "4", "--shot", shot}, no_windowing_system(), "DISPLAY"},
+        {"program mode, no windowing system", {"--machine", "thinkpad-x1-nano", "--after", "1", "--shot", shot},
+         no_windowing_system(), "DISPLAY"},
+        {"program mode, an X display nobody serves", {"--machine", "thinkpad-x1-nano", "--after", "1", "--shot", shot},
+         dead_display, ":999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Launch run = launch(c.arguments, c.environment);
+        const std::string errors = run.errors.toStdString();
+        EXPECT_EQ(run.exit_code, 1) << errors;
+        EXPECT_TRUE(run.errors.startsWith(QStringLiteral("Error: aucun système de fenêtres"))) << errors;
+        EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1) << errors;
+        EXPECT_TRUE(run.errors.endsWith(QLatin1Char('\n'))) << errors;
+        EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.reason))) << errors;
+        EXPECT_FALSE(QFile::exists(shot));
     }
 }
 

@@ -47,8 +47,6 @@ struct Running {
     qt::ApplicationAdapter* application = nullptr;
     qt::ShellWindow* shell = nullptr;
     qt::TrayIcon* tray = nullptr;
-    // Whether the window was ever on screen, from the moment it was made.
-    bool ever_shown = false;
 
     QVariant property(const char* name) const { return shell->contract().property(name); }
 
@@ -94,9 +92,6 @@ protected:
         std::string waiting = "the window";
         application.on_window_created([&](qt::ShellWindow& shell) {
             running.shell = &shell;
-            QObject::connect(shell.window(), &QWindow::visibleChanged, shell.window(), [&running](bool visible) {
-                running.ever_shown = running.ever_shown || visible;
-            });
             application.post([&] { play(running, steps, 0, waiting); });
         });
         // However a scenario goes wrong, the run ends.
@@ -318,11 +313,13 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
         const int status = run_program({"--background"}, {
             {"the loop", nullptr,
              [&](Running& r) {
-                 // Started in the background: never shown, yet its native window is there to be found.
-                 EXPECT_FALSE(r.shell->window()->isVisible());
-                 EXPECT_FALSE(r.ever_shown);
-                 EXPECT_NE(r.shell->window()->handle(), nullptr);
+                 // Offscreen there is no notification area: started in the background, the
+                 // window shows at once on the Monitoring page, since no icon could open it.
+                 EXPECT_TRUE(r.shell->window()->isVisible());
                  EXPECT_EQ(r.property("page_index").toInt(), 2);
+                 // Hidden by its Hide entry, only the second start can bring it back.
+                 r.shell->contract().hide_now();
+                 EXPECT_FALSE(r.shell->window()->isVisible());
                  second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
              }},
             // The loop goes on meanwhile: the request comes over the socket and is posted to it.

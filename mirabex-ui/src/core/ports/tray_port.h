@@ -1,5 +1,6 @@
 // What the application core needs of the notification-area icon: its three plan titles, its
-// tooltip, whether it is shown, and one handler for each of its menu actions. The Qt adapter
+// tooltip, whether it is shown and whether there is a notification area to show it in, and one
+// handler for each of its menu actions. The Qt adapter
 // implements it; tests use a recording fake. The core holds the icon weakly.
 #pragma once
 
@@ -17,6 +18,9 @@ public:
     // Longer texts are cut to what the notification area shows.
     virtual void set_tooltip(std::string_view tooltip) = 0;
     virtual void set_visible(bool visible) = 0;
+    // False in a session without a notification area: the icon shows nowhere, so nothing on
+    // screen can bring a hidden window back.
+    virtual bool has_notification_area() const = 0;
 
     // One handler per action, a later registration replaces the earlier one; they run on the
     // interface thread. The plan entry carries its menu index.

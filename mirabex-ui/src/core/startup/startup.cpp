@@ -388,7 +388,10 @@ std::optional<std::string> run_with_icon(RunHoldings& held, const RunInputs& in,
     });
     context.reset();
 
-    return run_event_loop(*application, *held.window, start_hidden);
+    // Hidden with no notification area to open it from, the window could only come back
+    // through a second start: it shows, as the icon would have shown it.
+    const bool hidden = start_hidden && held.tray->has_notification_area();
+    return run_event_loop(*application, *held.window, hidden);
 }
 
 }  // namespace

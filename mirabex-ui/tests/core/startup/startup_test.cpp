@@ -298,6 +298,21 @@ TEST_F(Startup, AHiddenStartSelectsMonitoringAndShowsNoWindow) {
     EXPECT_TRUE(events.contains("loop run hidden"));
 }
 
+// Hidden with no icon to open it from, the window could only come back through a second
+// start: it shows at once, on the page the icon would have opened. The toolkit's icon has said
+// why already, so start-up writes nothing of its own.
+TEST_F(Startup, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
+    application.no_notification_area = true;
+    while_running([](fakes::RecordingWindow& window, fakes::RecordingTray& tray) {
+        EXPECT_TRUE(window.shown);
+        EXPECT_EQ(window.value<int>("page_index"), 2);
+        EXPECT_TRUE(tray.visible);
+    });
+    EXPECT_EQ(run({"--background"}), 0);
+    EXPECT_TRUE(events.contains("loop run shown"));
+    EXPECT_TRUE(error_lines.empty());
+}
+
 TEST_F(Startup, SavedPreferencesAreReadBackButTheStartAtLoginIsTheMachines) {
     std::filesystem::create_directories(config());
     std::ofstream(config() / "preferences") << "run_in_background=false\nstart_with_windows=true\nauto_quiet=true\n";

@@ -24,6 +24,8 @@ public:
     std::optional<std::string> window_error;
     std::optional<std::string> tray_error;
     std::optional<std::string> loop_error;
+    // A session without a notification area: the icons made show nowhere.
+    bool no_notification_area = false;
     // What happens while the loop runs (posted tasks run first); without it the loop ends at once.
     std::function<void()> while_running;
     // Called when the window, respectively the icon, is asked for, before it is made.
@@ -74,6 +76,7 @@ public:
             events->add("tray released");
             delete t;
         });
+        made->notification_area = !no_notification_area;
         tray_ = made;
         return std::shared_ptr<TrayPort>(made);
     }

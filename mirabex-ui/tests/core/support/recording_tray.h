@@ -22,6 +22,8 @@ public:
     std::array<std::string, 3> plan_labels;
     std::string tooltip;
     bool visible = false;
+    // False: a session without a notification area, where the icon shows nowhere.
+    bool notification_area = true;
 
     void select_plan(int plan) { power_plan_selected_.raise(plan); }
     void open() { open_.raise(); }
@@ -42,6 +44,7 @@ public:
         log_.push_back(on ? "visible true" : "visible false");
         visible = on;
     }
+    bool has_notification_area() const override { return notification_area; }
     void on_power_plan_selected(std::function<void(int)> h) override {
         log_.push_back("handler power_plan_selected");
         power_plan_selected_.set(std::move(h));
