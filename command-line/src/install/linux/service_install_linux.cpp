@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -104,16 +106,32 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
     return Unit{};
 }
 
+// The analyzer takes --recursive-errors= from systemd 250 on, and an older one refuses the
+// whole command line for it: it is asked only where its first line, "systemd N (...)", says N
+// is 250 or more. False where it is missing, or cannot tell its version.
+bool analyzer_checks_units(const SystemdSetup& setup, std::string_view analyzer) {
+    hal::ProgramOptions options;
+    options.folders = setup.program_folders;
+    auto version = hal::run_program_captured(analyzer, {"--version"}, options);
+    if (!version || version->exit_code != 0) return false;
+    constexpr std::string_view name = "systemd ";
+    const std::string_view said = version->standard_output;
+    if (!said.starts_with(name)) return false;
+    unsigned number = 0;
+    const char* digits = said.data() + name.size();
+    const auto [end, error] = std::from_chars(digits, said.data() + said.size(), number);
+    return error == std::errc{} && end != digits && number >= 250;
+}
+
 // systemd loads a unit it refuses all the same, and enables it: installed in name only, it
 // never starts. Its analyzer reads the unit as the manager would. The unit's own warnings count,
 // since a directive dropped is a sandbox the service runs without; those of the units it
 // depends on do not, as they are not this install's to mend. Where the analyzer is not
-// installed, nothing is checked before the manager loads the unit.
+// installed, or too old to leave those units out, nothing is checked before the manager loads
+// the unit.
 Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& path) {
     constexpr std::string_view analyzer = "systemd-analyze";
-    const bool present = setup.program_folders.empty() ? hal::find_program(analyzer).has_value()
-                                                       : hal::find_program(analyzer, setup.program_folders).has_value();
-    if (!present) return Unit{};
+    if (!analyzer_checks_units(setup, analyzer)) return Unit{};
     auto verified = run_manager(setup, std::string(analyzer), {"verify", "--recursive-errors=no", path});
     if (!verified) return fail(std::move(verified).error());
     return Unit{};
