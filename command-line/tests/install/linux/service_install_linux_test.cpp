@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +26,7 @@
 #include "support/linux/program_run.h"
 #include "install/linux/service_install_linux.h"
 #include "support/file_text.h"
+#include "support/linux/bounded_wait.h"
 #include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -654,9 +654,9 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     EXPECT_EQ(written, "applied 2");
     EXPECT_EQ(read_whole_file(led / "brightness"), "2\n");
 
-    ::kill(service, SIGTERM);
-    ASSERT_EQ(::waitpid(service, &status, 0), service);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << testing::read_to_end(errors[0]);
+    const std::optional<int> stopped = testing::stop_child(service, std::chrono::seconds(20));
+    ASSERT_TRUE(stopped) << "the service did not end on its stop request";
+    EXPECT_TRUE(WIFEXITED(*stopped) && WEXITSTATUS(*stopped) == 0) << *stopped << ": " << testing::read_to_end(errors[0]);
     EXPECT_FALSE(fs::exists(socket));
     EXPECT_TRUE(fs::is_directory(folder));
 }

@@ -62,6 +62,13 @@ inline std::optional<int> wait_for_child(pid_t pid, std::chrono::milliseconds bo
     return wait_for_child_until(pid, BoundClock::now() + bound);
 }
 
+// SIGTERM to the child `pid`, then its wait status as wait_for_child gives it: a child that no
+// longer ends on its stop request is killed at `bound`, and the test fails instead of waiting.
+inline std::optional<int> stop_child(pid_t pid, std::chrono::milliseconds bound) {
+    ::kill(pid, SIGTERM);
+    return wait_for_child(pid, bound);
+}
+
 // Everything readable from each of `fds` until its end or `deadline`, whichever comes first;
 // the descriptors are closed. False when the deadline came first.
 inline bool read_each_to_end(const std::vector<int>& fds, std::vector<std::string*> texts,
