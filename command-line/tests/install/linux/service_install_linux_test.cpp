@@ -27,6 +27,7 @@
 #include "install/linux/service_install_linux.h"
 #include "support/file_text.h"
 #include "support/linux/bounded_wait.h"
+#include "support/linux/scoped_umask.h"
 #include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -88,13 +89,6 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// The process's umask for the life of the object.
-struct ScopedUmask {
-    explicit ScopedUmask(mode_t mask) : before(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(before); }
-    mode_t before;
-};
 
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
 // whatever the umask, so that a login user can reach them. The fake systemctl and
@@ -195,7 +189,7 @@ protected:
 // umask of whoever installed it, as a package's units are.
 TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     {
-        const ScopedUmask closed(077);
+        const testing::ScopedUmask closed(077);
         ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     }
     EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
