@@ -265,10 +265,10 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
         kServiceDisplayName, quoted_for_exec_start(executable), sandbox_directives(executable));
 }
 
-Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
-                                         const LineWriter& out) {
-    auto unit = systemd_unit_text(executable);
-    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+namespace {
+
+// Writes `unit` (systemd_unit_text) as the service's unit and enables it.
+Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
@@ -281,7 +281,7 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever
     // wants to know what runs as root: the umask of whoever installed it does not decide.
     int error = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
-    if (error == 0) error = os::write_all(fd.get(), *unit);
+    if (error == 0) error = os::write_all(fd.get(), unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};
@@ -298,6 +298,15 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};
+}
+
+}  // namespace
+
+Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
+                                         const LineWriter& out) {
+    auto unit = systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+    return install_unit_text(setup, *unit, out);
 }
 
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
@@ -345,11 +354,10 @@ Status<std::string> install_service(const LineWriter& out) {
         return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
     }
     // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
-    if (auto unit = linux_service::systemd_unit_text(executable); !unit) {
-        return fail("création du service refusée (" + unit.error() + ")");
-    }
+    auto unit = linux_service::systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
     if (auto fault = linux_service::mount_fault(executable)) return fail("création du service refusée (" + *fault + ")");
-    return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
+    return linux_service::install_unit_text(linux_service::system_systemd_setup(), *unit, out);
 }
 
 Status<std::string> uninstall_service(const LineWriter& out) {
