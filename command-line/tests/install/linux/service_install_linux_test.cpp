@@ -304,7 +304,8 @@ TEST_F(SystemdInstall, AnAnalyzerOlderThanItsOptionIsNotAsked) {
 // A unit that systemd refuses to load, or loaded and then could not read again, is removed
 // all the same: disabled, stopped only where systemd will stop it (loaded, or running from
 // before its file went bad), its file removed and systemd reloaded, and what was done is said.
-// The unit is the one an install from /opt/l'outil used to write.
+// The unit file names a program whose path holds a quote: one that systemd refuses to load
+// (bad-setting) and enables all the same.
 TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
     const std::string show = "systemctl show --property=LoadState --property=ActiveState " + kUnitName;
     struct Case {
