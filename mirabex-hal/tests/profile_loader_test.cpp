@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 
 #include "mirabex/hal/identity.h"
@@ -72,8 +76,8 @@ TEST(LoadMachineProfiles, StopsAtTheFirstBadFileAndNamesIt) {
               profile_files::join_path(dir.path(), "b.toml") + " : profil « t14 » : MTM mal formé : « 20X »");
 }
 
-// With the reader's message and the line, unless the file was read for a privileged run, whose
-// faults show nothing of the file.
+// With the reader's message and the line, unless the file was read for a privileged run (root
+// on Linux), whose faults show nothing of the file.
 TEST(LoadMachineProfiles, ReadingFaultsNameTheFileAndThePosition) {
     testing::TempDir dir;
     const std::string path = profile_files::join_path(dir.path(), "x.toml");
@@ -81,12 +85,12 @@ TEST(LoadMachineProfiles, ReadingFaultsNameTheFileAndThePosition) {
     auto loaded = load_machine_profiles(dir.path());
     ASSERT_FALSE(loaded);
     const std::string& message = loaded.error().message;
-    const auto read = profile_files::read_file(path);
-    ASSERT_TRUE(read);
-    if (read->detail == FaultDetail::Withheld) {
+#ifndef _WIN32
+    if (::geteuid() == 0) {
         EXPECT_EQ(message, path + " : TOML invalide : ligne 6, colonne 1");
         return;
     }
+#endif
     EXPECT_EQ(message.rfind(path + " : TOML invalide : ligne 6, colonne 1 : ", 0), 0u) << message;
     EXPECT_NE(message.find("unknown field `notes`"), std::string::npos) << message;
     EXPECT_NE(message.find("6 | notes = \"\""), std::string::npos) << message;

@@ -107,6 +107,11 @@ void write_usage(std::FILE* to) {
     std::fprintf(to, "   or: %s\n", qt::kProgramModeUsage);
 }
 
+int usage_error() {
+    write_usage(stderr);
+    return 2;
+}
+
 bool help_requested(int argc, char** argv) {
     return argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
 }
@@ -118,26 +123,26 @@ int main(int argc, char** argv) {
         write_usage(stdout);
         return 0;
     }
-    // Where no windowing system can start, Qt would abort: the program's own line instead.
+    // Where no windowing system can start, Qt would abort: the program's own line instead, once
+    // the command line has been read.
     qt::WindowingSystem windowing = qt::find_windowing_system(std::vector<std::string>(argv, argv + argc));
-    if (windowing.missing) {
-        std::fprintf(stderr, "Error: %s\n", windowing.missing->c_str());
-        return 1;
-    }
-    if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv, std::move(windowing.asked));
+    if (qt::program_mode_requested(argc, argv)) return qt::run_program_mode(argc, argv, std::move(windowing));
     QElapsedTimer since_main;
     since_main.start();
     const qt::DiagnosticsFixtureOptions diagnostics = qt::take_diagnostics_fixture_options(argc, argv);
+    const qt::DevicesFixture devices = qt::take_devices_fixture_options(argc, argv);
+    Options options;
+    // Without a toolkit none takes its own options (-platform ...) out of the command line, which
+    // is the launcher's alone there.
+    if (windowing.missing) {
+        if (!parse(argc, argv, options)) return usage_error();
+        return qt::no_windowing_system(*windowing.missing);
+    }
     QApplication app(argc, argv);
     windowing.asked.reset();  // the toolkit holds its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     const qint64 application_ns = since_main.nsecsElapsed();
-    const qt::DevicesFixture devices = qt::take_devices_fixture_options(argc, argv);
-    Options options;
-    if (!parse(argc, argv, options)) {
-        write_usage(stderr);
-        return 2;
-    }
+    if (!parse(argc, argv, options)) return usage_error();
 
     auto created = qt::ShellWindow::create();
     if (!created) {

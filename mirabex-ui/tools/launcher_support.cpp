@@ -3,6 +3,7 @@
 #include <QQuickItem>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -14,6 +15,11 @@
 #endif
 
 namespace mirabex::ui::qt {
+
+int no_windowing_system(const std::string& why) {
+    std::fprintf(stderr, "Error: %s\n", why.c_str());
+    return 1;
+}
 
 double seconds_since_exec() {
 #if defined(__linux__)

@@ -338,7 +338,7 @@ bool program_mode_requested(int argc, char** argv) {
     return false;
 }
 
-int run_program_mode(int argc, char** argv, std::shared_ptr<void> display_asked) {
+int run_program_mode(int argc, char** argv, WindowingSystem windowing) {
     QElapsedTimer since_main;
     since_main.start();
     ProgramOptions options;
@@ -346,8 +346,9 @@ int run_program_mode(int argc, char** argv, std::shared_ptr<void> display_asked)
         std::fprintf(stderr, "usage: %s\n", kProgramModeUsage);
         return 2;
     }
+    if (windowing.missing) return no_windowing_system(*windowing.missing);
     QApplication app(argc, argv);
-    display_asked.reset();
+    windowing.asked.reset();  // the toolkit holds its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Mirabex"));
 

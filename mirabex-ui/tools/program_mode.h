@@ -2,7 +2,7 @@
 // on this machine or on a replayed one, and looks at the window it makes.
 #pragma once
 
-#include <memory>
+#include "qt/windowing_system.h"
 
 namespace mirabex::ui::qt {
 
@@ -12,9 +12,9 @@ extern const char* const kProgramModeUsage;
 // Whether the command line asks for this mode (it names a machine).
 bool program_mode_requested(int argc, char** argv);
 
-// Runs the mode: makes its own QApplication, and lets `display_asked` go once it has (the
-// connection that found the display answering, see WindowingSystem). Returns the process's
-// exit status (2: usage).
-int run_program_mode(int argc, char** argv, std::shared_ptr<void> display_asked);
+// Runs the mode: reads its command line, then, where `windowing` can start, makes its own
+// QApplication and lets the connection that asked the display go once it has. Returns the
+// process's exit status (2: usage; 1: no windowing system).
+int run_program_mode(int argc, char** argv, WindowingSystem windowing);
 
 }  // namespace mirabex::ui::qt

@@ -405,8 +405,12 @@ Read<toml::table> parse_document(std::string_view text) {
 
 std::string render_fault(std::string_view text, std::string_view message, const toml::source_position& at,
                          bool place_only) {
+    // The message may quote the file, whether its place is known or not.
+    if (place_only) {
+        if (at.line == 0) return "ligne et colonne inconnues";
+        return fmt::format("ligne {}, colonne {}", at.line, at.column);
+    }
     if (at.line == 0) return std::string(message);
-    if (place_only) return fmt::format("ligne {}, colonne {}", at.line, at.column);
     // Find the line the fault is on; the excerpt shows it as written.
     std::size_t start = 0;
     for (std::uint32_t line = 1; line < at.line && start < text.size(); ++line) {

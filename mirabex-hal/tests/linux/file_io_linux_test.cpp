@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "mirabex/os/file_io.h"
+#include "support/linux/scoped_umask.h"
 #include "support/temp_dir.h"
 
 namespace mirabex::os {
@@ -83,10 +84,7 @@ TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfTheCallersOwnFile) {
     const fs::path& d = dir.fs_path();
     const UniqueFd folder(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     ASSERT_TRUE(folder);
-    struct Umask {
-        mode_t before = ::umask(022);
-        ~Umask() { ::umask(before); }
-    } const umask;
+    const testing::ScopedUmask umask(022);
     struct Case {
         const char* name;
         void (*make)(const fs::path&);

@@ -3,7 +3,6 @@
 // Unix socket or, with no service, the backlight script run by the program itself.
 #if defined(__linux__)
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,8 +72,7 @@ protected:
     // fails instead of waiting for it.
     void stop_service() {
         if (service <= 0) return;
-        ::kill(service, SIGTERM);
-        EXPECT_TRUE(mirabex::testing::wait_for_child(std::exchange(service, -1), std::chrono::seconds(20)))
+        EXPECT_TRUE(mirabex::testing::stop_child(std::exchange(service, -1), std::chrono::seconds(20)))
             << "the service did not end on its stop request";
     }
 

@@ -105,7 +105,8 @@ TEST(Launcher, AnswersHelpWithTheUsageOfBothModes) {
 }
 
 // In either mode, where no windowing system can start the toolkit would abort: the launcher
-// says why in the program's own line instead, and ends with the program's status 1.
+// says why in the program's own line instead, and ends with the program's status 1. A command
+// line it refuses is still answered with its usage and status 2, as with a display.
 TEST(Launcher, WithoutAWindowingSystemSaysWhyInOneLineAndEndsWithStatusOne) {
     QTemporaryDir folder;
     const QString shot = folder.filePath(QStringLiteral("shot.png"));
@@ -115,7 +116,7 @@ TEST(Launcher, WithoutAWindowingSystemSaysWhyInOneLineAndEndsWithStatusOne) {
         const char* what;
         QStringList arguments;
         QProcessEnvironment environment;
-        const char* reason;  // what the line names
+        const char* reason;  // what the line names; nullptr: a usage error
     };
     const Case cases[] = {
         {"fixture window, no windowing system", {"--page", "4", "--shot", shot}, no_windowing_system(), "DISPLAY"},
@@ -123,17 +124,27 @@ TEST(Launcher, WithoutAWindowingSystemSaysWhyInOneLineAndEndsWithStatusOne) {
          no_windowing_system(), "DISPLAY"},
         {"program mode, an X display nobody serves", {"--machine", "thinkpad-x1-nano", "--after", "1", "--shot", shot},
          dead_display, ":999"},
+        {"fixture window, an option it does not know", {"--page", "4", "--shot", shot, "--no-such-option"},
+         no_windowing_system(), nullptr},
+        {"program mode, a speed it refuses", {"--machine", "thinkpad-x1-nano", "--speed", "0.5", "--shot", shot},
+         no_windowing_system(), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Launch run = launch(c.arguments, c.environment);
         const std::string errors = run.errors.toStdString();
+        EXPECT_FALSE(QFile::exists(shot));
+        if (c.reason == nullptr) {
+            EXPECT_EQ(run.exit_code, 2) << errors;
+            EXPECT_TRUE(run.errors.startsWith(QStringLiteral("usage: mirabex-ui-fixture "))) << errors;
+            EXPECT_FALSE(run.errors.contains(QStringLiteral("Error: "))) << errors;
+            continue;
+        }
         EXPECT_EQ(run.exit_code, 1) << errors;
         EXPECT_TRUE(run.errors.startsWith(QStringLiteral("Error: aucun système de fenêtres"))) << errors;
         EXPECT_EQ(run.errors.count(QLatin1Char('\n')), 1) << errors;
         EXPECT_TRUE(run.errors.endsWith(QLatin1Char('\n'))) << errors;
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(c.reason))) << errors;
-        EXPECT_FALSE(QFile::exists(shot));
     }
 }
 

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -104,16 +106,32 @@ Status<std::string> run_systemctl(const SystemdSetup& setup, const std::vector<s
     return Unit{};
 }
 
+// The analyzer takes --recursive-errors= from systemd 250 on, and an older one refuses the
+// whole command line for it: it is asked only where its first line, "systemd N (...)", says N
+// is 250 or more. False where it is missing, or cannot tell its version.
+bool analyzer_checks_units(const SystemdSetup& setup, std::string_view analyzer) {
+    hal::ProgramOptions options;
+    options.folders = setup.program_folders;
+    auto version = hal::run_program_captured(analyzer, {"--version"}, options);
+    if (!version || version->exit_code != 0) return false;
+    constexpr std::string_view name = "systemd ";
+    const std::string_view said = version->standard_output;
+    if (!said.starts_with(name)) return false;
+    unsigned number = 0;
+    const char* digits = said.data() + name.size();
+    const auto [end, error] = std::from_chars(digits, said.data() + said.size(), number);
+    return error == std::errc{} && end != digits && number >= 250;
+}
+
 // systemd loads a unit it refuses all the same, and enables it: installed in name only, it
 // never starts. Its analyzer reads the unit as the manager would. The unit's own warnings count,
 // since a directive dropped is a sandbox the service runs without; those of the units it
 // depends on do not, as they are not this install's to mend. Where the analyzer is not
-// installed, nothing is checked before the manager loads the unit.
+// installed, or too old to leave those units out, nothing is checked before the manager loads
+// the unit.
 Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& path) {
     constexpr std::string_view analyzer = "systemd-analyze";
-    const bool present = setup.program_folders.empty() ? hal::find_program(analyzer).has_value()
-                                                       : hal::find_program(analyzer, setup.program_folders).has_value();
-    if (!present) return Unit{};
+    if (!analyzer_checks_units(setup, analyzer)) return Unit{};
     auto verified = run_manager(setup, std::string(analyzer), {"verify", "--recursive-errors=no", path});
     if (!verified) return fail(std::move(verified).error());
     return Unit{};
@@ -247,10 +265,10 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
         kServiceDisplayName, quoted_for_exec_start(executable), sandbox_directives(executable));
 }
 
-Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
-                                         const LineWriter& out) {
-    auto unit = systemd_unit_text(executable);
-    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+namespace {
+
+// Writes `unit` (systemd_unit_text) as the service's unit and enables it.
+Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
@@ -263,7 +281,7 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever
     // wants to know what runs as root: the umask of whoever installed it does not decide.
     int error = ::fchmod(fd.get(), 0644) == 0 ? 0 : errno;
-    if (error == 0) error = os::write_all(fd.get(), *unit);
+    if (error == 0) error = os::write_all(fd.get(), unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
     Status<std::string> enabled = Unit{};
@@ -280,6 +298,15 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};
+}
+
+}  // namespace
+
+Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
+                                         const LineWriter& out) {
+    auto unit = systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
+    return install_unit_text(setup, *unit, out);
 }
 
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
@@ -327,11 +354,10 @@ Status<std::string> install_service(const LineWriter& out) {
         return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
     }
     // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
-    if (auto unit = linux_service::systemd_unit_text(executable); !unit) {
-        return fail("création du service refusée (" + unit.error() + ")");
-    }
+    auto unit = linux_service::systemd_unit_text(executable);
+    if (!unit) return fail("création du service refusée (" + unit.error() + ")");
     if (auto fault = linux_service::mount_fault(executable)) return fail("création du service refusée (" + *fault + ")");
-    return linux_service::install_systemd_unit(linux_service::system_systemd_setup(), executable, out);
+    return linux_service::install_unit_text(linux_service::system_systemd_setup(), *unit, out);
 }
 
 Status<std::string> uninstall_service(const LineWriter& out) {

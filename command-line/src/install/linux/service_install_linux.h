@@ -25,8 +25,8 @@ std::string running_executable_path();
 // not UTF-8) or when it lies where the unit hides it from the service.
 Result<std::string, std::string> systemd_unit_text(const std::string& executable);
 
-// The unit is checked by systemd's analyzer, where it is installed, before systemd loads it,
-// and taken back when refused.
+// The unit is checked by systemd's analyzer, where one of systemd 250 or later is installed,
+// before systemd loads it, and taken back when refused.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
 // Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,6 +26,8 @@
 #include "support/linux/program_run.h"
 #include "install/linux/service_install_linux.h"
 #include "support/file_text.h"
+#include "support/linux/bounded_wait.h"
+#include "support/linux/scoped_umask.h"
 #include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -89,20 +90,15 @@ void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// The process's umask for the life of the object.
-struct ScopedUmask {
-    explicit ScopedUmask(mode_t mask) : before(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(before); }
-    mode_t before;
-};
-
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
 // whatever the umask, so that a login user can reach them. The fake systemctl and
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
 // a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
 // state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
 // --now fails with code 5 when the stop is asked of a unit that systemd could not load and that
-// does not run.
+// does not run. systemd-analyze --version prints the file analyzer-version of the root (systemd
+// 252 unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
+// as systemd's own did.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,9 +122,18 @@ protected:
                    "  fi ;;\n"
                    "esac\n"
                    "exit 0\n");
-        write_text(bin_ / "systemd-analyze", "#!/bin/sh\n" + recorder);
+        write_text(bin_ / "systemd-analyze",
+                   "#!/bin/sh\n"
+                   "if [ \"$1\" = --version ]; then cat '" + root + "/analyzer-version'; exit 0; fi\n" + recorder +
+                   "release=$(sed -n '1s/^systemd \\([0-9]*\\).*/\\1/p' '" + root + "/analyzer-version')\n"
+                   "case \" $* \" in *' --recursive-errors='*)\n"
+                   "  if [ \"${release:-0}\" -lt 250 ]; then\n"
+                   "    echo \"systemd-analyze: unrecognized option '--recursive-errors=no'\" >&2; exit 1\n"
+                   "  fi ;;\n"
+                   "esac\n");
         for (const char* fake : {"systemctl", "systemd-analyze"}) ASSERT_EQ(::chmod((bin_ / fake).c_str(), 0755), 0);
         set_state("LoadState=loaded\nActiveState=active\n");
+        set_analyzer_version("systemd 252 (252.39-1~deb12u2)\n+PAM +AUDIT +SELINUX +APPARMOR +SECCOMP\n");
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
     }
@@ -144,6 +149,11 @@ protected:
     void set_state(const std::string& properties) const {
         write_text(root_.fs_path() / "state", properties);
         ASSERT_EQ(::chmod((root_.fs_path() / "state").c_str(), 0644), 0);
+    }
+    // What systemd-analyze --version prints.
+    void set_analyzer_version(const std::string& said) const {
+        write_text(root_.fs_path() / "analyzer-version", said);
+        ASSERT_EQ(::chmod((root_.fs_path() / "analyzer-version").c_str(), 0644), 0);
     }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
@@ -179,7 +189,7 @@ protected:
 // umask of whoever installed it, as a package's units are.
 TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     {
-        const ScopedUmask closed(077);
+        const testing::ScopedUmask closed(077);
         ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     }
     EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
@@ -263,10 +273,39 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
                                        ") : invite administrateur requise");
 }
 
+// An analyzer older than systemd 250 refuses --recursive-errors=, and with it every unit: it is
+// not asked, as where there is none, and the manager alone reads the unit. One that cannot tell
+// its version is not asked either.
+TEST_F(SystemdInstall, AnAnalyzerOlderThanItsOptionIsNotAsked) {
+    const std::pair<std::string, bool> analyzers[] = {
+        {"systemd 247 (247.3-7+deb11u4)\n+PAM +AUDIT\n", false},
+        {"systemd 249 (249.11-0ubuntu3.12)\n+PAM +AUDIT\n", false},
+        {"systemd 250 (250.3-2)\n+PAM +AUDIT\n", true},
+        {"systemd 256~rc3 (256~rc3-1)\n+PAM +AUDIT\n", true},
+        {"", false},
+    };
+    for (const auto& [said, asked] : analyzers) {
+        SCOPED_TRACE(said);
+        set_analyzer_version(said);
+        fs::remove(root_.fs_path() / "calls.log");
+        fs::remove(unit_path());
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+        ASSERT_TRUE(installed) << installed.error();
+        EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
+                        "démarrez-le avec : systemctl start MirabexHal\n");
+        EXPECT_TRUE(fs::exists(unit_path()));
+        std::vector<std::string> calls = {"systemctl daemon-reload", "systemctl enable " + kUnitName};
+        if (asked) calls.insert(calls.begin(), verify_call());
+        EXPECT_EQ(manager_calls(), calls);
+    }
+}
+
 // A unit that systemd refuses to load, or loaded and then could not read again, is removed
 // all the same: disabled, stopped only where systemd will stop it (loaded, or running from
 // before its file went bad), its file removed and systemd reloaded, and what was done is said.
-// The unit is the one an install from /opt/l'outil used to write.
+// The unit file names a program whose path holds a quote: one that systemd refuses to load
+// (bad-setting) and enables all the same.
 TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
     const std::string show = "systemctl show --property=LoadState --property=ActiveState " + kUnitName;
     struct Case {
@@ -610,9 +649,9 @@ TEST(SystemdLayout, ServiceServesFromTheFolderSystemdMakes) {
     EXPECT_EQ(written, "applied 2");
     EXPECT_EQ(read_whole_file(led / "brightness"), "2\n");
 
-    ::kill(service, SIGTERM);
-    ASSERT_EQ(::waitpid(service, &status, 0), service);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << testing::read_to_end(errors[0]);
+    const std::optional<int> stopped = testing::stop_child(service, std::chrono::seconds(20));
+    ASSERT_TRUE(stopped) << "the service did not end on its stop request";
+    EXPECT_TRUE(WIFEXITED(*stopped) && WEXITSTATUS(*stopped) == 0) << *stopped << ": " << testing::read_to_end(errors[0]);
     EXPECT_FALSE(fs::exists(socket));
     EXPECT_TRUE(fs::is_directory(folder));
 }

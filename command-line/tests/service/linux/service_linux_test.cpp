@@ -121,8 +121,7 @@ protected:
     // the time it took is printed for the record.
     int stop() {
         const auto start = Clock::now();
-        ::kill(pid_, SIGTERM);
-        const std::optional<int> status = testing::wait_for_child(std::exchange(pid_, -1), 20s);
+        const std::optional<int> status = testing::stop_child(std::exchange(pid_, -1), 20s);
         std::printf("service ended %.1f ms after SIGTERM\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         if (!status) return -1;

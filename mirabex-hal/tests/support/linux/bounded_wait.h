@@ -30,7 +30,8 @@ inline int milliseconds_until(BoundClock::time_point deadline) {
 }
 
 // The wait status of the child `pid` once it has ended, or nullopt when it still ran at
-// `deadline`: it is killed then and reaped, so that nothing the test started outlives it.
+// `deadline`: it is killed then and reaped. Only the child: what it started goes on to its own
+// end, as the tests' children lead no group of their own (theirs is the test's).
 inline std::optional<int> wait_for_child_until(pid_t pid, BoundClock::time_point deadline) {
     const int ended = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     for (;;) {
@@ -62,21 +63,32 @@ inline std::optional<int> wait_for_child(pid_t pid, std::chrono::milliseconds bo
     return wait_for_child_until(pid, BoundClock::now() + bound);
 }
 
+// SIGTERM to the child `pid`, then its wait status as wait_for_child gives it: a child that no
+// longer ends on its stop request is killed at `bound`, and the test fails instead of waiting.
+inline std::optional<int> stop_child(pid_t pid, std::chrono::milliseconds bound) {
+    ::kill(pid, SIGTERM);
+    return wait_for_child(pid, bound);
+}
+
 // Everything readable from each of `fds` until its end or `deadline`, whichever comes first;
-// the descriptors are closed. False when the deadline came first.
+// the descriptors are closed. False when the deadline came first, or the wait itself failed.
 inline bool read_each_to_end(const std::vector<int>& fds, std::vector<std::string*> texts,
                              BoundClock::time_point deadline) {
     std::vector<pollfd> open;
     for (const int fd : fds) open.push_back({fd, POLLIN, 0});
     std::vector<std::string*> into = std::move(texts);
-    bool in_time = true;
+    bool whole = true;
     while (!open.empty()) {
         const int wait = milliseconds_until(deadline);
         if (wait == 0) {
-            in_time = false;
+            whole = false;
             break;
         }
-        if (::poll(open.data(), open.size(), wait) < 0 && errno != EINTR) break;
+        if (::poll(open.data(), open.size(), wait) < 0) {
+            if (errno == EINTR) continue;
+            whole = false;
+            break;
+        }
         for (std::size_t i = open.size(); i-- > 0;) {
             if (open[i].revents == 0) continue;
             char buffer[4096];
@@ -91,7 +103,7 @@ inline bool read_each_to_end(const std::vector<int>& fds, std::vector<std::strin
         }
     }
     for (const pollfd& entry : open) ::close(entry.fd);
-    return in_time;
+    return whole;
 }
 
 }  // namespace mirabex::testing

@@ -17,7 +17,9 @@ namespace mirabex::testing {
 
 // The copy of `program`, made once for the test process in a folder of its own (both open to
 // all for reading and running) and removed with that folder when the process ends; empty when
-// it could not be made.
+// it could not be made. The folder is made under /tmp, which every user may enter and which
+// must let programs run (not mounted noexec): never under TMPDIR, which a test may point at a
+// folder of its own for a while, and which may be one others cannot enter.
 inline std::string program_copy_for_everyone(const std::string& program) {
     struct Copies {
         std::mutex lock;
@@ -27,7 +29,7 @@ inline std::string program_copy_for_everyone(const std::string& program) {
     const std::lock_guard held(copies.lock);
     auto& [folder, copy] = copies.made[program];
     if (!folder) {
-        folder = std::make_unique<TempDir>();
+        folder = std::make_unique<TempDir>("/tmp");
         const std::filesystem::path target = folder->fs_path() / std::filesystem::path(program).filename();
         std::error_code error;
         std::filesystem::copy_file(program, target, error);
