@@ -16,6 +16,7 @@
 #include "service/pipe_request.h"
 #include "install/windows/service_install_windows.h"
 #include "service/windows/service_control.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -77,7 +78,8 @@ int wmain() {
     Series once, waiting;
     {
         std::vector<std::unique_ptr<testing::Flood>> floods;
-        for (int i = 0; i < kFloods; ++i) floods.push_back(std::make_unique<testing::Flood>(MIRABEX_CLI_TEST_PROGRAMS, 16));
+        const auto programs = mirabex::testing::test_path(MIRABEX_CLI_TEST_PROGRAMS);
+        for (int i = 0; i < kFloods; ++i) floods.push_back(std::make_unique<testing::Flood>(programs, 16));
         for (const auto& flood : floods) {
             if (!flood->under_way()) std::fprintf(stderr, "a flood never got under way\n");
         }

@@ -345,7 +345,7 @@ struct ScriptFixture {
         std::string lines;
         for (const std::string& a : arguments) lines += a + "\n";
         return lines + "--- script\n" +
-               testing::read_whole_file(std::string(MIRABEX_SOURCE_ROOT) + "/mirabex-hal/scripts/" + script);
+               testing::read_whole_file(testing::test_path(MIRABEX_SOURCE_ROOT) / "mirabex-hal" / "scripts" / script);
     }
 };
 

@@ -27,9 +27,10 @@ TEST(BacklightScripts, AreEmbeddedByteForByteAsPlainAscii) {
         {embedded::keyboard_backlight_ps1(), "keyboard_backlight.ps1"},
         {embedded::keyboard_backlight_sh(), "keyboard_backlight.sh"},
     };
+    const auto folder = testing::test_path(MIRABEX_SOURCE_ROOT) / "mirabex-hal" / "scripts";
     for (const auto& [text, name] : scripts) {
         EXPECT_TRUE(plain_ascii_with_line_feeds(text)) << name;
-        EXPECT_EQ(text, testing::read_whole_file(std::string(MIRABEX_SOURCE_ROOT) + "/mirabex-hal/scripts/" + name)) << name;
+        EXPECT_EQ(text, testing::read_whole_file(folder / name)) << name;
         EXPECT_EQ(text.back(), '\n') << name;
     }
 }

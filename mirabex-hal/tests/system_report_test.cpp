@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "support/file_text.h"
+#include "support/test_paths.h"
 
 namespace mirabex::hal {
 namespace {
 
 std::string read_fixture(const std::string& name) {
-    return testing::read_whole_file(std::string(MIRABEX_TEST_FIXTURES) + "/" + name);
+    return testing::read_whole_file(testing::test_path(MIRABEX_TEST_FIXTURES) / name);
 }
 
 SystemReport read_ok(const std::string& text) {

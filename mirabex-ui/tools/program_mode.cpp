@@ -27,9 +27,9 @@
 
 #include "core/config/config_files.h"
 #include "core/startup/startup.h"
-#include "core/system/utf8_path.h"
 #include "launcher_support.h"
 #include "live_pages_fixture.h"
+#include "mirabex/hal/utf8_path.h"
 #include "qt/application_adapter.h"
 #include "qt/clipboard_adapter.h"
 #include "qt/scheduler_adapter.h"
@@ -326,7 +326,7 @@ private:
 std::filesystem::path machine_folder(const std::string& machine) {
     const std::filesystem::path given = path_from_utf8(machine);
     if (std::filesystem::is_directory(given)) return given;
-    return std::filesystem::path(MIRABEX_MACHINES_DIR) / given;
+    return path_from_utf8(MIRABEX_MACHINES_DIR) / given;
 }
 
 }  // namespace

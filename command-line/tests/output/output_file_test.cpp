@@ -12,6 +12,7 @@
 #include "commands/reports.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace mirabex::cli {
 namespace {
@@ -30,10 +31,10 @@ std::set<std::string> names_in(const fs::path& folder) {
 
 // The program under test, started with the library's own launcher.
 Result<hal::ProgramOutput, hal::ProgramError> run_mirabex(const std::vector<std::string>& arguments) {
-    const fs::path program = fs::absolute(MIRABEX_PROGRAM);
+    const fs::path program = testing::test_path(MIRABEX_PROGRAM);
     hal::ProgramOptions options;
-    options.folders = {program.parent_path().string()};
-    return hal::run_program_captured(program.filename().string(), arguments, options);
+    options.folders = {path_to_utf8(program.parent_path())};
+    return hal::run_program_captured(path_to_utf8(program.filename()), arguments, options);
 }
 
 const std::string kDocument = "{\n  \"notice\": \"é\",\n  \"a\": [\n    1\n  ]\n}\n";

@@ -4,9 +4,9 @@
 #include "core/config/downloads.h"
 #include "core/system/own_folder.h"
 #include "core/system/file_system.h"
-#include "core/system/utf8_path.h"
 #include "linux/user_config_linux.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/utf8_path.h"
 #include "mirabex/os/chase.h"
 #include "mirabex/os/file_io.h"
 

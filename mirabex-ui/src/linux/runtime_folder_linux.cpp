@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 #include "mirabex/os/chase.h"
 
 namespace mirabex::ui::linux_port {

@@ -1,6 +1,6 @@
 #include "linux/user_config_linux.h"
 
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui::linux_port {
 

@@ -8,7 +8,7 @@
 
 #include "core/config/downloads.h"
 #include "core/system/file_system.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 #include "windows/system_tools_windows.h"
 
 namespace mirabex::ui {

@@ -4,7 +4,7 @@
 
 #include "core/system/file_system.h"
 #include "core/system/own_folder.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui {
 

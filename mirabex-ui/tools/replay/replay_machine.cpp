@@ -12,9 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/system/utf8_path.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/profile_loader.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui::replay {
 

@@ -24,6 +24,7 @@
 #include "service/windows/service_windows.h"
 #include "mirabex/hal/wide.h"
 #include "service/windows/service_control.h"
+#include "support/test_paths.h"
 
 namespace mirabex::cli {
 namespace {
@@ -376,7 +377,8 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     EXPECT_TRUE(counted) << "no round ended within the connections' bound; the last: " << last;
     {
         std::vector<std::unique_ptr<testing::Flood>> floods;
-        for (int i = 0; i < 4; ++i) floods.push_back(std::make_unique<testing::Flood>(MIRABEX_CLI_TEST_PROGRAMS, 16));
+        const auto programs = mirabex::testing::test_path(MIRABEX_CLI_TEST_PROGRAMS);
+        for (int i = 0; i < 4; ++i) floods.push_back(std::make_unique<testing::Flood>(programs, 16));
         for (const auto& flood : floods) ASSERT_TRUE(flood->under_way());
         const std::string unknown = error_reply("opération inconnue : nope") + "\n";
         for (int i = 0; i < 20; ++i) {
@@ -470,7 +472,7 @@ bool copy_over(const std::filesystem::path& from, const std::filesystem::path& t
 }
 
 std::filesystem::path test_shell() {
-    return std::filesystem::absolute(MIRABEX_CLI_TEST_PROGRAMS) / "service_powershell.exe";
+    return mirabex::testing::test_path(MIRABEX_CLI_TEST_PROGRAMS) / "service_powershell.exe";
 }
 
 // The service with a powershell.exe of the tests' own where it takes the system's

@@ -1,11 +1,11 @@
 #include "core/actions/machine_access.h"
 
 #include "core/actions/native_compatibility_probes.h"
-#include "core/system/utf8_path.h"
 #include "mirabex/hal/catalog.h"
 #include "mirabex/hal/msr.h"
 #include "mirabex/hal/native.h"
 #include "mirabex/hal/profile_loader.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui {
 namespace {

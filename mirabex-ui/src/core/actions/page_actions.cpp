@@ -6,12 +6,12 @@
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/live/thermal_chart.h"
-#include "core/system/utf8_path.h"
 #include "health/compatibility.h"
 #include "health/hardware_sections.h"
 #include "health/health_report.h"
 #include "health/profile_export.h"
 #include "health/row_models.h"
+#include "mirabex/hal/utf8_path.h"
 #include "texts/ui_text_entries.h"
 #include "window/pages.h"
 

@@ -6,7 +6,7 @@
 #include "core/actions/ui_controller.h"
 #include "core/config/config_files.h"
 #include "core/ports/window_values.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 #include "texts/ui_text_entries.h"
 
 namespace mirabex::ui {

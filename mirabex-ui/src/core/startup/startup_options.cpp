@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/system/file_system.h"
-#include "core/system/utf8_path.h"
 #include "mirabex/hal/text.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui {
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "core/live/thermal_chart.h"
-#include "core/system/utf8_path.h"
 #include "health/hardware_sections.h"
 #include "health/profile_export.h"
+#include "mirabex/hal/utf8_path.h"
 #include "support/controller_fixture.h"
 #include "support/file_text.h"
 #include "texts/ui_text_entries.h"

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "core/config/journal.h"
-#include "core/system/utf8_path.h"
 #include "mirabex/hal/process.h"
+#include "mirabex/hal/utf8_path.h"
 #include "support/fake_environment.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     using namespace mirabex::ui;
     if (argc != 4) return 2;
-    const fakes::FakeEnvironment environment(path_from_utf8(argv[1]));
+    const fakes::FakeEnvironment environment(mirabex::path_from_utf8(argv[1]));
     const Journal journal(environment);
     const int count = std::atoi(argv[3]);
     // Long lines make a torn write easy to see.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/system/environment.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 
 namespace mirabex::ui::fakes {
 

@@ -13,6 +13,7 @@
 #include "support/file_text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace mirabex::ui {
 namespace {
@@ -26,7 +27,7 @@ protected:
 
     mirabex::testing::TempDir folder;
     mirabex::testing::ScopedEnv env;
-    const std::wstring programs = fs::absolute(MIRABEX_TEST_PROGRAMS).make_preferred().wstring();
+    const std::wstring programs = mirabex::testing::test_path(MIRABEX_TEST_PROGRAMS).make_preferred().wstring();
 };
 
 TEST(ClipInput, ByteOrderMarkThenUtf16LittleEndian) {

@@ -2,18 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "mirabex/hal/text.h"
+#include "mirabex/hal/utf8_path.h"
+#include "support/test_paths.h"
 
 namespace mirabex::ui::fixtures {
 
 std::string read_file(std::string_view name) {
-    const std::string path = std::string(MIRABEX_UI_TEST_FIXTURES) + "/" + std::string(name);
+    const std::filesystem::path path = mirabex::testing::test_path(MIRABEX_UI_TEST_FIXTURES) / name;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        ADD_FAILURE() << "missing fixture " << path;
+        ADD_FAILURE() << "missing fixture " << path_to_utf8(path);
         return {};
     }
     std::ostringstream bytes;

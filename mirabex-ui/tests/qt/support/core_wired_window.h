@@ -23,7 +23,7 @@
 #include "core/actions/ui_context.h"
 #include "core/actions/ui_controller.h"
 #include "core/system/environment.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/window_adapter.h"

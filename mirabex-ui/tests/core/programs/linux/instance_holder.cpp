@@ -11,14 +11,14 @@
 #include <string>
 
 #include "core/system/single_instance.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 
 int main(int argc, char** argv) {
     using namespace mirabex::ui;
     if (argc < 4) return 2;
     const std::string mode = argv[1];
     InstanceSettings settings;
-    settings.runtime_folder = path_from_utf8(argv[2]);
+    settings.runtime_folder = mirabex::path_from_utf8(argv[2]);
     settings.name = argv[3];
     SingleInstanceGuard guard = SingleInstanceGuard::acquire(settings);
     std::puts(!guard.is_first_instance() ? "another" : guard.guarded() ? "first" : "unguarded");
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         activated = true;
         changed.notify_all();
     });
-    std::ofstream(path_from_utf8(argv[4])) << "ready\n";
+    std::ofstream(mirabex::path_from_utf8(argv[4])) << "ready\n";
     std::unique_lock wait(mutex);
     if (!changed.wait_for(wait, std::chrono::seconds(20), [&] { return activated; })) return 3;
     std::puts("activated");

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/system/single_instance.h"
-#include "core/system/utf8_path.h"
+#include "mirabex/hal/utf8_path.h"
 
 int main(int argc, char** argv) {
     using namespace mirabex::ui;
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     HWND window = CreateWindowExW(0, window_class.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
                                   nullptr, nullptr, window_class.hInstance, nullptr);
     if (window == nullptr) return 4;
-    std::ofstream(path_from_utf8(argv[4])) << "ready\n";
+    std::ofstream(mirabex::path_from_utf8(argv[4])) << "ready\n";
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!IsWindowVisible(window)) {

@@ -1,4 +1,4 @@
-// Paths from and to the UTF-8 text used everywhere inside the program. A narrow std::string
+// Paths from and to the UTF-8 text used everywhere inside the programs. A narrow std::string
 // given to std::filesystem::path is read in the Windows code page, not as UTF-8.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirabex::ui {
+namespace mirabex {
 
 inline std::filesystem::path path_from_utf8(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -17,4 +17,4 @@ inline std::string path_to_utf8(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-}  // namespace mirabex::ui
+}  // namespace mirabex
