@@ -697,6 +697,10 @@ protected:
 // service with an error that says so, never as the stop it was not asked for, nor as a start
 // that was refused.
 TEST_F(ServiceLinuxSaying, AWaitThatFailsEndsItWithAnError) {
+    // Once a request has gone through: under the sanitizers, the check of a virtual call's type
+    // reads the type's table through a pipe it makes then, and with no descriptor left it takes
+    // each type it had not met yet for a bad one, ending the service before it says why it stops.
+    ASSERT_TRUE(request_once(socket_path_, "{\"op\":\"keyboard_read\"}\n").has_value());
     const rlimit two{2, descriptor_limit()};
     ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &two, nullptr), 0);
     const auto client = connect_to(socket_path_);  // wakes the wait it is in
