@@ -18,6 +18,7 @@
 namespace mirabex::hal {
 
 windows_backend::UpdateThreadAttribute windows_backend::update_thread_attribute = UpdateProcThreadAttribute;
+windows_backend::CreateProcessCall windows_backend::create_process_call = CreateProcessW;
 
 namespace {
 
@@ -161,9 +162,9 @@ Result<Child, ProgramError> spawn(std::string_view program, const std::vector<st
     PROCESS_INFORMATION info{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
                         (environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT);
-    const BOOL created =
-        CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags,
-                       environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &info);
+    const BOOL created = windows_backend::create_process(
+        application.c_str(), command_line.data(), TRUE, flags, environment.empty() ? nullptr : environment.data(),
+        &startup.StartupInfo, &info, windows_backend::create_process_call);
     const DWORD create_error = GetLastError();
     DeleteProcThreadAttributeList(attributes);
     if (!created) return fail(launch_error(create_error));

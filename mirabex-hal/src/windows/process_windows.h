@@ -1,5 +1,6 @@
 // What the Windows program runner keeps apart from its Win32 calls, so that tests can drive it:
-// the rule for reading a child's pipe, and the call that limits what a child inherits.
+// the rule for reading a child's pipe, the call that limits what a child inherits and the call
+// that creates the child.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "mirabex/hal/create_process.h"
 
 namespace mirabex::hal::windows_backend {
 
@@ -31,5 +34,8 @@ bool drain_stream(Read&& read, std::string& sink, std::size_t limit) {
 using UpdateThreadAttribute = BOOL(WINAPI*)(LPPROC_THREAD_ATTRIBUTE_LIST, DWORD, DWORD_PTR, PVOID, SIZE_T, PVOID,
                                             PSIZE_T);
 extern UpdateThreadAttribute update_thread_attribute;
+
+// CreateProcessW, through which every child is created; tests put a call that fails in its place.
+extern CreateProcessCall create_process_call;
 
 }  // namespace mirabex::hal::windows_backend

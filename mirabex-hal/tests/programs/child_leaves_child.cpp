@@ -9,6 +9,8 @@
 #include <thread>
 #ifdef _WIN32
 #include <windows.h>
+
+#include "mirabex/hal/create_process.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,7 +39,7 @@ int main(int argc, char** argv) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(self, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) return 2;
+    if (!mirabex::hal::windows_backend::create_process(self, command, TRUE, 0, nullptr, &startup, &info)) return 2;
     const unsigned long left = info.dwProcessId;
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);

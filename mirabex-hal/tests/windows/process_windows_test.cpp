@@ -99,5 +99,61 @@ TEST(ChildHandles, NoHandleListNoChild) {
     EXPECT_EQ(normal->standard_output, "1:x");
 }
 
+// The creation call in the runner's place: the first `failures` calls fail with `error`, the
+// others create the child.
+struct LostStarts {
+    static inline int failures = 0;
+    static inline DWORD error = 0;
+    static inline int calls = 0;
+    static BOOL WINAPI create(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES process_attributes,
+                              LPSECURITY_ATTRIBUTES thread_attributes, BOOL inherit, DWORD flags, LPVOID environment,
+                              LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION info) {
+        if (calls++ < failures) {
+            SetLastError(error);
+            return FALSE;
+        }
+        return CreateProcessW(application, command_line, process_attributes, thread_attributes, inherit, flags,
+                              environment, folder, startup, info);
+    }
+};
+
+// A child the system lost before it started has run nothing, so it is created once more, and only
+// once; any other refusal is the answer.
+TEST(ChildStart, OnlyAStartLostBeforeTheProgramRanIsTriedAgain) {
+    struct Case {
+        const char* name;
+        int failures;
+        DWORD error;
+        int calls;
+        DWORD reported;  // 0: the child ran
+    };
+    const Case cases[] = {
+        {"lost once", 1, ERROR_INTERNAL_ERROR, 2, 0},
+        {"lost twice", 2, ERROR_INTERNAL_ERROR, 2, ERROR_INTERNAL_ERROR},
+        {"refused", 1, ERROR_ACCESS_DENIED, 1, ERROR_ACCESS_DENIED},
+        {"not lost", 0, 0, 1, 0},
+    };
+    struct Installed {
+        windows_backend::CreateProcessCall saved = windows_backend::create_process_call;
+        Installed() { windows_backend::create_process_call = LostStarts::create; }
+        ~Installed() { windows_backend::create_process_call = saved; }
+    } installed;
+    for (const Case& c : cases) {
+        LostStarts::failures = c.failures;
+        LostStarts::error = c.error;
+        LostStarts::calls = 0;
+        auto run = run_program_captured("child_args.exe", {"x"}, {.folders = testing::test_programs_lookup()});
+        EXPECT_EQ(LostStarts::calls, c.calls) << c.name;
+        if (c.reported == 0) {
+            ASSERT_TRUE(run.ok()) << c.name << ": " << run.error().text;
+            EXPECT_EQ(run->standard_output, "1:x") << c.name;
+        } else {
+            ASSERT_FALSE(run.ok()) << c.name;
+            EXPECT_EQ(run.error().kind, ProgramError::Kind::Launch) << c.name;
+            EXPECT_EQ(run.error().code, static_cast<int>(c.reported)) << c.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirabex::hal

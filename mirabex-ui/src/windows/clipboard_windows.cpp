@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ports/clipboard_port.h"
+#include "mirabex/hal/create_process.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/text.h"
@@ -98,8 +99,8 @@ Status<std::string> copy_with_clip_exe(std::string_view utf8, const std::wstring
     std::wstring command_line = L"\"" + program + L"\"";
     PROCESS_INFORMATION info{};
     const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
-    const BOOL created = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                                        nullptr, &startup.StartupInfo, &info);
+    const BOOL created = hal::windows_backend::create_process(program.c_str(), command_line.data(), TRUE, flags,
+                                                              nullptr, &startup.StartupInfo, &info);
     const DWORD create_error = GetLastError();
     if (have_list) DeleteProcThreadAttributeList(attributes);
     if (!created) return fail(os_error(create_error));

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "core/config/opener.h"
+#include "mirabex/hal/create_process.h"
 #include "mirabex/os/unique_handle.h"
 #include "windows/system_tools_windows.h"
 
@@ -18,8 +19,8 @@ IoStatus open_in_explorer(std::string_view path, const PlatformContext& context)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(application.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+    if (!hal::windows_backend::create_process(application.c_str(), command_line.data(), FALSE, 0, nullptr, &startup,
+                                              &info)) {
         return fail(IoError::system(static_cast<int>(GetLastError())));
     }
     // Left running on its own: only the handles to it are let go.

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "mirabex/hal/create_process.h"
+
 namespace mirabex::cli::testing {
 
 inline constexpr wchar_t kName[] = L"MirabexHal";
@@ -131,7 +133,7 @@ public:
         startup.cb = sizeof startup;
         std::wstring command = L"\"" + (std::filesystem::absolute(programs) / "pipe_flood.exe").wstring() + L"\" " +
                                std::to_wstring(count) + L" " + event_name;
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process_)) {
+        if (!hal::windows_backend::create_process(nullptr, command.data(), FALSE, 0, nullptr, &startup, &process_)) {
             process_ = {};
         }
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "mirabex/hal/backlight.h"
+#include "mirabex/hal/create_process.h"
 #include "mirabex/hal/keyboard_json.h"
 #include "service/pipe_request.h"
 #include "install/windows/service_install_windows.h"
@@ -62,7 +63,7 @@ ProgramRun run_mirabex(const std::wstring& arguments) {
     PROCESS_INFORMATION process{};
     std::wstring command = L"\"" + program_path() + L"\" " + arguments;
     ProgramRun run;
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!hal::windows_backend::create_process(nullptr, command.data(), TRUE, 0, nullptr, &startup, &process)) {
         ADD_FAILURE() << "mirabex.exe not started: " << GetLastError();
         return run;
     }
