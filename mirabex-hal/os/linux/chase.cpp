@@ -162,7 +162,13 @@ public:
                     if (auto error = protect(info, entry_shown)) return fail(std::move(*error));
                 }
                 if (auto error = trusted(info, entry_shown)) return fail(std::move(*error));
-                if (placer && (options_.flags & CHASE_SAFE) != 0) add_leader(*placer);
+                if ((options_.flags & CHASE_SAFE) != 0) {
+                    // A file replaced by one renamed over its name is never written through it.
+                    const auto end_placer = replaced(info) ? placed_by_other(folder_info_, &info, trusted_,
+                                                                             hard_links_, EntryUse::Replace)
+                                                           : placer;
+                    if (end_placer) add_leader(*end_placer);
+                }
                 if (auto error = end_safe(info, entry_shown)) return fail(std::move(*error));
                 return finish(name, std::move(entry), info, entry_shown);
             }
@@ -198,6 +204,12 @@ private:
         error.other = other;
         error.type = info.st_mode & S_IFMT;
         return error;
+    }
+
+    // Under CHASE_SAFE, a plain file the walk ends on for a write: the caller puts a new file in
+    // its place, renamed over the name.
+    bool replaced(const struct stat& node) const {
+        return (options_.flags & CHASE_READ) == 0 && S_ISREG(node.st_mode);
     }
 
     // CHASE_TRUSTED: the node passes the ownership rule.

@@ -21,13 +21,14 @@ std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky
 }
 
 std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted,
-                                     HardLinks hard_links) {
+                                     HardLinks hard_links, EntryUse use) {
     if (auto other = other_writer(folder, trusted, Sticky::Shared)) return other;
     if (entry == nullptr || !sticky_folder(folder) || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0) return std::nullopt;
     // Its owner made the file, not this name of it: any of the folder's writers may have linked
     // it here, as the kernel lets them where fs.protected_hardlinks is off, whoever owns it. There,
     // a single name may be the one left of two. A folder has one name.
-    if (!S_ISDIR(entry->st_mode) && (entry->st_nlink > 1 || hard_links == HardLinks::Unprotected)) {
+    if (use == EntryUse::Through && !S_ISDIR(entry->st_mode) &&
+        (entry->st_nlink > 1 || hard_links == HardLinks::Unprotected)) {
         if ((folder.st_mode & S_IWOTH) != 0) return Other{Other::Kind::Everyone, 0};
         return Other{Other::Kind::Group, folder.st_gid};
     }

@@ -138,9 +138,10 @@ protected:
 
     // Where the walk of base/`path` ends, as a line: "closed/secret", "free <name> in closed",
     // each leader after "led by", or the refusal. With `from`, `path` is walked from the open
-    // folder base/`from` instead. What the kernel lets others link is given, not the host's.
+    // folder base/`from` instead. What the kernel lets others link is given, or the host's when
+    // `hard_links` is nullopt.
     std::string walk(const std::string& path, unsigned flags, std::optional<uid_t> trusted = std::nullopt,
-                     const char* from = nullptr, HardLinks hard_links = HardLinks::Protected) const {
+                     const char* from = nullptr, std::optional<HardLinks> hard_links = HardLinks::Protected) const {
         ChaseOptions options{flags, trusted};
         options.hard_links = hard_links;
         auto chased = [&] {
@@ -240,16 +241,21 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         // there, and so chose the way on.
         {"../../closed/secret", CHASE_SAFE, {}, "unsafe at nobody/dropbox/../.. by 65534", "nobody/dropbox"},
         // A second name of root's in the shared folder is anyone's: written into, a fifo or a
-        // device would hand the report to whoever reads it. Root's only name is root's.
+        // device would hand the report to whoever reads it. Root's only name is root's. A plain
+        // file is written as a new one renamed over the name, which leaves the other name's file
+        // as it was: whoever made the name led the write nowhere.
         {"shared/fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/fifo by everyone"},
         {"shared/device", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/device by everyone"},
-        {"shared/private", CHASE_SAFE, {}, "unsafe at shared/private by everyone"},
+        {"shared/private", CHASE_SAFE, {}, "closed/private"},
         {"shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "shared/own-fifo"},
         {"nobody/fifo", CHASE_SAFE, {}, "unsafe at nobody/fifo by 65534"},
         // Where anyone may link any file, root's only name there may be the one left of two
-        // (root renamed another file over the first, or removed it): anyone's, as a second is.
+        // (root renamed another file over the first, or removed it): anyone's, as a second is,
+        // unless it is replaced.
         {"shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, {}, "unsafe at shared/own-fifo by everyone", nullptr,
          HardLinks::Unprotected},
+        {"shared/own-private", CHASE_SAFE, {}, "shared/own-private", nullptr, HardLinks::Unprotected},
+        {"shared/private", CHASE_SAFE, {}, "closed/private", nullptr, HardLinks::Unprotected},
         {"shared/own-private", CHASE_SAFE | CHASE_READ, {}, "shared/own-private"},
         {"shared/own-private", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at shared/own-private by everyone", nullptr,
          HardLinks::Unprotected},

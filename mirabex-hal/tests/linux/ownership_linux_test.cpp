@@ -141,7 +141,8 @@ TEST(OwnershipRule, ASecondNameInAFolderOthersMayWriteIsTheirs) {
 // Where the kernel lets anyone link any file they can reach, a name may be the one left of two:
 // the file's owner renamed another file over the first, or removed it. In a sticky folder that
 // others may write, every entry but a folder is then theirs, however many names it has and
-// whoever owns it; the kernel's protection counts only names there are.
+// whoever owns it; the kernel's protection counts only names there are. A name replaced by a new
+// file is only its owner's, at either setting.
 TEST(OwnershipRule, WhereAnyoneMayLinkAnyFileEveryNameInASharedFolderIsTheirs) {
     const struct stat sticky = node(S_IFDIR | 01777, 0);
     const struct stat team_sticky = node(S_IFDIR | 01770, 0);
@@ -151,32 +152,41 @@ TEST(OwnershipRule, WhereAnyoneMayLinkAnyFileEveryNameInASharedFolderIsTheirs) {
         std::optional<struct stat> entry;  // nullopt: the name is free
         std::optional<Other> protected_links;
         std::optional<Other> unprotected_links;
+        std::optional<Other> replaced;  // at either setting
     };
     const Case cases[] = {
-        {"sticky, root's file of one name", sticky, linked(S_IFREG | 0600, 0, 1), std::nullopt, kEveryone},
-        {"sticky, root's file of two names", sticky, linked(S_IFREG | 0600, 0, 2), kEveryone, kEveryone},
-        {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt, kEveryone},
-        {"sticky, the caller's link of one name", sticky, linked(S_IFLNK | 0777, kCaller, 1), std::nullopt, kEveryone},
-        {"sticky, a third user's file of one name", sticky, linked(S_IFREG | 0600, kThird, 1), user(kThird), kEveryone},
-        {"sticky, root's folder", sticky, linked(S_IFDIR | 0755, 0, 2), std::nullopt, std::nullopt},
-        {"sticky, a free name", sticky, std::nullopt, std::nullopt, std::nullopt},
+        {"sticky, root's file of one name", sticky, linked(S_IFREG | 0600, 0, 1), std::nullopt, kEveryone,
+         std::nullopt},
+        {"sticky, root's file of two names", sticky, linked(S_IFREG | 0600, 0, 2), kEveryone, kEveryone,
+         std::nullopt},
+        {"sticky, root's fifo of one name", sticky, linked(S_IFIFO | 0600, 0, 1), std::nullopt, kEveryone,
+         std::nullopt},
+        {"sticky, the caller's link of one name", sticky, linked(S_IFLNK | 0777, kCaller, 1), std::nullopt, kEveryone,
+         std::nullopt},
+        {"sticky, a third user's file of one name", sticky, linked(S_IFREG | 0600, kThird, 1), user(kThird), kEveryone,
+         user(kThird)},
+        {"sticky, root's folder", sticky, linked(S_IFDIR | 0755, 0, 2), std::nullopt, std::nullopt, std::nullopt},
+        {"sticky, a free name", sticky, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"sticky its group may write, root's file of another group of one name", team_sticky,
-         linked(S_IFREG | 0600, 0, 1, kGroup + 1), std::nullopt, group(kGroup)},
+         linked(S_IFREG | 0600, 0, 1, kGroup + 1), std::nullopt, group(kGroup), std::nullopt},
         {"sticky only root may write, root's file of one name", node(S_IFDIR | 01755, 0), linked(S_IFREG | 0600, 0, 1),
-         std::nullopt, std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt},
         {"root's closed folder, root's file of one name", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 1),
-         std::nullopt, std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt},
         {"root's closed folder, root's file of two names", node(S_IFDIR | 0755, 0), linked(S_IFREG | 0600, 0, 2),
-         std::nullopt, std::nullopt},
+         std::nullopt, std::nullopt, std::nullopt},
         {"a folder all may write without the sticky bit, root's file of one name", node(S_IFDIR | 0777, 0),
-         linked(S_IFREG | 0600, 0, 1), kEveryone, kEveryone},
+         linked(S_IFREG | 0600, 0, 1), kEveryone, kEveryone, kEveryone},
         {"a third user's folder, root's file of one name", node(S_IFDIR | 0755, kThird), linked(S_IFREG | 0600, 0, 1),
-         user(kThird), user(kThird)},
+         user(kThird), user(kThird), user(kThird)},
     };
     for (const Case& c : cases) {
         const struct stat* entry = c.entry ? &*c.entry : nullptr;
         EXPECT_EQ(placed_by_other(c.folder, entry, kCaller, HardLinks::Protected), c.protected_links) << c.name;
         EXPECT_EQ(placed_by_other(c.folder, entry, kCaller, HardLinks::Unprotected), c.unprotected_links) << c.name;
+        for (const HardLinks setting : {HardLinks::Protected, HardLinks::Unprotected}) {
+            EXPECT_EQ(placed_by_other(c.folder, entry, kCaller, setting, EntryUse::Replace), c.replaced) << c.name;
+        }
     }
 }
 

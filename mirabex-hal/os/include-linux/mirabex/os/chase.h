@@ -33,7 +33,9 @@ enum ChaseFlags : unsigned {
     // entry of a sticky folder on it, or could have given a file there a second name, which
     // outlives the first where the kernel lets anyone link any file), every folder it then
     // enters, an absolute link's "/" included, and what it ends on must be theirs to write
-    // (Unsafe): a privileged caller is never led where they could not go themselves.
+    // (Unsafe): a privileged caller is never led where they could not go themselves. A plain
+    // file it ends on, unless under CHASE_READ, is one the caller replaces by a new file renamed
+    // over its name: who could have given that file a second name there led it nowhere.
     CHASE_SAFE = 1u << 4,
     // The kernel's rules for sticky folders that all may write (fs.protected_symlinks and
     // fs.protected_fifos), whatever their settings: a link there is followed, and a fifo as the

@@ -33,15 +33,21 @@ std::optional<Other> other_writer(const struct stat& node, uid_t trusted, Sticky
 // can reach (Unprotected: any other setting, or one that could not be read).
 enum class HardLinks : std::uint8_t { Protected, Unprotected };
 
+// What the caller does with an entry it found: takes what the name holds (follows it, reads it,
+// writes into it where it is), or puts a new file in its place, renamed over the name, which
+// nothing of the old one reaches.
+enum class EntryUse : std::uint8_t { Through, Replace };
+
 // Who besides root and `trusted` could have put `entry` into `folder`, or could take its name
 // while it is free (`entry` null): whoever could change the folder, and in a sticky folder that
-// others may write, the entry's own owner, or those others when the entry is not a folder and
-// has more than one name (a hard link is made by whoever may write the folder, of anyone's
-// file), or is not a folder at all where `hard_links` is Unprotected: a second name outlives
-// the first, and once the file's owner renames another file over the first name or removes it,
-// the one left has a single link and the owner's name on it.
+// others may write, the entry's own owner, or, for an entry used Through its name, those others
+// when the entry is not a folder and has more than one name (a hard link is made by whoever may
+// write the folder, of anyone's file), or is not a folder at all where `hard_links` is
+// Unprotected: a second name outlives the first, and once the file's owner renames another file
+// over the first name or removes it, the one left has a single link and the owner's name on it.
+// A name that is replaced leads whoever made it nowhere, however many names its file has.
 std::optional<Other> placed_by_other(const struct stat& folder, const struct stat* entry, uid_t trusted,
-                                     HardLinks hard_links);
+                                     HardLinks hard_links, EntryUse use = EntryUse::Through);
 
 // Whether `who` could read `node` themselves, by its permission bits: a user by the owner's
 // bits when it is theirs, else by both the group's and everyone's (which of the two applies
