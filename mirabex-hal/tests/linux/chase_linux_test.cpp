@@ -1,6 +1,8 @@
 // The descriptor walker on a tree of root's, nobody's and login users' entries: what each flag
 // lets a link, a second name, a folder or a free name do, and where each walk ends.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -284,9 +286,9 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
         {"logins/1001/from-1002", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at logins/1001/from-1002 by 1001"},
         // Led by two: nobody chose the way to nobody/pub, and anyone may have given a file of
         // nobody's a second name there. Each of them counts, not only the first: nobody may read
-        // and replace the private diary, the others may not.
+        // the private diary, the others may not. Replacing the name is nobody's to do.
         {"nobody/pub/diary", CHASE_SAFE | CHASE_READ, {}, "unsafe to read at nobody/pub/diary by everyone"},
-        {"nobody/pub/diary", CHASE_SAFE, {}, "unsafe at nobody/pub/diary by everyone"},
+        {"nobody/pub/diary", CHASE_SAFE, {}, "nobody/diary led by 65534"},
         {"nobody/pub/own.json", CHASE_SAFE | CHASE_READ, {}, "nobody/own.json led by 65534 led by everyone"},
         // So for each folder entered: nobody chose the way to nobody/pub, 1001 the way on from
         // there, and nobody's own folder, which ".." climbs back into, is nobody's alone.
@@ -295,6 +297,45 @@ TEST_F(Walks, EachFlagStatesWhatALinkOrAFolderMayDo) {
     for (const Case& c : cases) {
         EXPECT_EQ(walk(c.path, c.flags, c.trusted, c.from, c.hard_links), c.ends)
             << c.path << " with " << c.flags << (c.hard_links == HardLinks::Unprotected ? ", anyone linking" : "");
+    }
+}
+
+// What the walk takes of fs.protected_hardlinks, read in mounts of its own where /proc/sys is an
+// empty folder, or holds only that setting with the value given. A privileged walk counts root's
+// only name in the shared folder as anyone's where anyone may link anything: at the setting 0,
+// and where the setting cannot be read. Any other walk counts only the names there are, as the
+// kernel's protection would, whatever the setting: it takes nothing its caller could not reach.
+TEST_F(Walks, TheKernelLinkSettingAsEachWalkTakesIt) {
+    struct Case {
+        std::optional<const char*> setting;  // nullopt: none there
+        const char* path;
+        unsigned flags;
+        const char* ends;
+    };
+    const Case cases[] = {
+        {std::nullopt, "shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, "unsafe at shared/own-fifo by everyone"},
+        {std::nullopt, "shared/own-private", CHASE_SAFE | CHASE_READ,
+         "unsafe to read at shared/own-private by everyone"},
+        {"0\n", "shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, "unsafe at shared/own-fifo by everyone"},
+        {"1\n", "shared/own-fifo", CHASE_SAFE | CHASE_PROTECTED, "shared/own-fifo"},
+        {"0\n", "shared/roots", CHASE_SAFE, "unsafe at shared/roots by everyone"},
+        {"0\n", "shared/roots", CHASE_TRUSTED_LINKS, "closed/secret"},
+        {std::nullopt, "shared/roots", CHASE_TRUSTED_LINKS, "closed/secret"},
+        {"1\n", "shared/roots", CHASE_TRUSTED_LINKS, "closed/secret"},
+    };
+    for (const Case& c : cases) {
+        const auto with_setting = [&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", "/proc/sys", "tmpfs", 0, "size=16k,mode=0755") != 0)
+                ::_exit(126);
+            if (!c.setting) return;
+            if (::mkdir("/proc/sys/fs", 0755) != 0) ::_exit(126);
+            std::ofstream("/proc/sys/fs/protected_hardlinks") << *c.setting;
+        };
+        const auto ends = testing::run_in_child(with_setting, [&] { return walk(c.path, c.flags, {}, nullptr, {}); });
+        if (!ends) GTEST_SKIP() << "no mounts of the test's own";
+        EXPECT_EQ(*ends, c.ends) << c.path << " with " << c.flags << " at "
+                                 << (c.setting ? *c.setting : "no setting\n");
     }
 }
 

@@ -58,6 +58,42 @@ TEST(ProfilesLinux, HostileProfileFilesEndTheCommandWithAMessage) {
     }
 }
 
+// Root lists a profiles folder only where those who could have chosen the way to it could read
+// it: not a folder of root's alone that nobody's link leads to, nor one in a folder all may write
+// (anyone could have moved another there). Both folders are empty, so that listing them at all
+// would end well.
+TEST(ProfilesLinux, RootListsNoFolderReachedWhereOthersChoseTheWay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs folders of root and nobody's link to one";
+    testing::TempDir base;
+    const fs::path b = base.fs_path();
+    ASSERT_EQ(::chmod(b.c_str(), 0755), 0);
+    for (const char* folder : {"root", "root/private", "nobody", "open", "open/private"})
+        fs::create_directory(b / folder);
+    ASSERT_EQ(::chmod((b / "root" / "private").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((b / "open").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((b / "open" / "private").c_str(), 0700), 0);
+    ASSERT_EQ(::chown((b / "nobody").c_str(), 65534, 65534), 0);
+    fs::create_symlink(b / "root" / "private", b / "nobody" / "profiles");
+    ASSERT_EQ(::lchown((b / "nobody" / "profiles").c_str(), 65534, 65534), 0);
+
+    struct Case {
+        fs::path folder;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {b / "nobody" / "profiles", " mène où l'utilisateur 65534 ne peut écrire : non suivi"},
+        {b / "open" / "private", " mène où tous ne peuvent lire : non suivi"},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = c.folder.string();
+        const testing::ProgramRun run =
+            testing::run_program_as(std::nullopt, MIRABEX_PROGRAM, {"profiles", "--profiles", folder});
+        EXPECT_EQ(run.exit_code, 1) << folder;
+        EXPECT_EQ(run.standard_output, "") << folder;
+        EXPECT_EQ(run.standard_error, "erreur : profils (" + folder + ") : " + folder + c.refusal + "\n") << folder;
+    }
+}
+
 // Where the kernel lets anyone give a second name to a file they cannot open (fs.protected_hardlinks
 // off, for the test): base/root/, which nobody may pass through, not list, nor open anything
 // in, and base/shared/, like /tmp.
@@ -184,6 +220,29 @@ TEST_F(ProfilesSysctlLinux, RootTakesNoNameNobodyKeptOfAFileRootReplacedOrUnlink
     char got[4096];
     EXPECT_LE(::read(reader, got, sizeof got), 0) << "the report reached the fifo's reader";
     ::close(reader);
+}
+
+// Root's report in the shared folder, written again: the name is root's own report of a moment
+// before, of one name, which anyone could have kept a second name of where the kernel lets them.
+// The report is a new file renamed over that name, so each run writes nothing through it.
+TEST_F(ProfilesSysctlLinux, RootReplacesItsOwnReportInASharedFolder) {
+    const fs::path report = b / "shared" / "r.json";
+    std::vector<ino_t> written;
+    std::vector<std::string> reports;
+    for (int run_number = 1; run_number <= 2; ++run_number) {
+        const testing::ProgramRun run = testing::run_program_as(
+            std::nullopt, MIRABEX_PROGRAM, {"profiles", "--profiles", empty.path(), "--out", report.string()});
+        EXPECT_EQ(run.exit_code, 0) << "run " << run_number << ": " << run.standard_error;
+        EXPECT_EQ(run.standard_error, "") << "run " << run_number;
+        struct stat info {};
+        ASSERT_EQ(::lstat(report.c_str(), &info), 0) << "run " << run_number;
+        EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_uid == 0 && info.st_nlink == 1) << "run " << run_number;
+        written.push_back(info.st_ino);
+        reports.push_back(testing::read_whole_file(report));
+    }
+    EXPECT_NE(written[0], written[1]) << "the second report was not a new file";
+    EXPECT_NE(reports[0].find("\"profiles\""), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[1], reports[0]);
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ inline std::string read_to_end(int fd, std::chrono::milliseconds bound = kChildB
     return text;
 }
 
-// `step` in a child running as `uid`; its text, or nullopt when the fork failed, or the child
-// could not become that user, did not end well or had not ended within the bound (it is
+// `step` in a child that `enter` made what it must be first (another user, mounts of its own;
+// `enter` ends the child with 126 when it cannot); its text, or nullopt when the fork failed, or
+// the child could not be made so, did not end well or had not ended within the bound (it is
 // killed then).
-inline std::optional<std::string> run_as(uid_t uid, const std::function<std::string()>& step) {
+inline std::optional<std::string> run_in_child(const std::function<void()>& enter,
+                                               const std::function<std::string()>& step) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return std::nullopt;
     const pid_t pid = ::fork();
@@ -41,7 +43,7 @@ inline std::optional<std::string> run_as(uid_t uid, const std::function<std::str
     }
     if (pid == 0) {
         ::close(pipe_ends[0]);
-        become_user(uid);
+        enter();
         const std::string text = step();
         (void)!::write(pipe_ends[1], text.data(), text.size());
         ::_exit(0);
@@ -53,6 +55,11 @@ inline std::optional<std::string> run_as(uid_t uid, const std::function<std::str
     const std::optional<int> status = wait_for_child_until(pid, deadline);
     if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0) return std::nullopt;
     return text;
+}
+
+// `step` in a child running as `uid`.
+inline std::optional<std::string> run_as(uid_t uid, const std::function<std::string()>& step) {
+    return run_in_child([uid] { become_user(uid); }, step);
 }
 
 // `step` in a child running as nobody when the test runs as root, in this process otherwise.
