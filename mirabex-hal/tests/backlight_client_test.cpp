@@ -443,17 +443,22 @@ TEST(BacklightScript, EachCallHasAFolderOfItsOwn) {
     EXPECT_EQ(files_in(fixture.temp), 0u);
 }
 
-// Beside the executable by default. The tests' build folder has no framework folder, and a
-// privileged caller (root, wine's elevated user) is given only one that exists and is protected.
+// Beside the executable by default: the build makes one beside the test program. The script
+// runs the tools it finds there, so any caller is given it only where no one but the system and
+// its owner could have filled it, and a privileged one (root, wine's elevated user) only where no
+// one but the system could. Otherwise, and where there is none, it gets an empty folder, for which
+// the script looks for no tool, as it would find none in a folder that is not there.
 TEST(BacklightScript, FrameworkFolderIsBesideTheExecutable) {
     ScriptFixture fixture(kReply, "0");
     fixture.options.framework_folder.reset();
     ASSERT_TRUE(read_keyboard_backlight(fixture.options).ok());
     const auto self = backlight_detail::executable_path();
     ASSERT_TRUE(self.has_value());
-    const std::string expected =
-        running_privileged() ? "" : backlight_detail::join_path(*backlight_detail::parent_folder(*self), "framework");
-    EXPECT_NE(fixture.record().find("-FrameworkDir\n" + expected + "\n--- script\n"), std::string::npos) << fixture.record();
+    const std::string beside = backlight_detail::join_path(*backlight_detail::parent_folder(*self), "framework");
+    const std::string expected = backlight_detail::framework_folder_beside(*self, running_privileged());
+    EXPECT_TRUE(expected.empty() || expected == beside) << expected;
+    EXPECT_NE(fixture.record().find("-FrameworkDir\n" + expected + "\n--- script\n"), std::string::npos)
+        << fixture.record();
 }
 
 }  // namespace
