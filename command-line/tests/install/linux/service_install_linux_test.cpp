@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -459,7 +460,8 @@ TEST(SystemdUnitText, PathsSystemdRefusesAreRefusedWithTheReason) {
 
 // Every path the unit takes, systemd loads as it was meant: its analyzer, reading the unit as
 // the manager would, finds nothing to say but that the program is not there, which it names
-// with its quoting and escapes undone.
+// with its quoting and escapes undone, and with what the path gives whoever runs the test: a
+// /root that a login user may not enter is refused to them, not missing.
 TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
     hal::ProgramOptions options;
     options.folders = {"/usr/bin", "/bin"};
@@ -473,7 +475,10 @@ TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
         write_text(unit, *text);
         auto run = hal::run_program_captured("systemd-analyze", {"verify", "--recursive-errors=no", unit.string()}, options);
         ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
-        EXPECT_EQ(run->standard_error, kUnitName + ": Command " + c.path + " is not executable: No such file or directory\n");
+        // Where a program is there after all, there is nothing to say.
+        const int reached = ::access(c.path.c_str(), X_OK) == 0 ? 0 : errno;
+        EXPECT_EQ(run->standard_error,
+                  reached == 0 ? "" : kUnitName + ": Command " + c.path + " is not executable: " + std::strerror(reached) + "\n");
     }
 }
 
