@@ -137,6 +137,18 @@ Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& pa
     return Unit{};
 }
 
+// The value of `key` in what systemctl show printed, one KEY=value a line; empty where it is missing.
+std::string property_of(std::string_view shown, std::string_view key) {
+    while (!shown.empty()) {
+        const std::string_view line = shown.substr(0, shown.find('\n'));
+        shown.remove_prefix(std::min(shown.size(), line.size() + 1));
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return text::decode_utf8_lossy(line.substr(key.size() + 1));
+        }
+    }
+    return {};
+}
+
 // What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
 // could not say (no manager running, or none that answers).
 struct UnitState {
@@ -144,19 +156,9 @@ struct UnitState {
 };
 
 UnitState unit_state(const SystemdSetup& setup) {
-    UnitState state;
     auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=ActiveState", unit_file_name()});
-    if (!shown) return state;
-    std::string_view rest = *shown;
-    while (!rest.empty()) {
-        const std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        for (auto [key, value] : {std::pair{std::string_view("LoadState="), &state.load},
-                                  std::pair{std::string_view("ActiveState="), &state.active}}) {
-            if (line.starts_with(key)) *value = std::string(line.substr(key.size()));
-        }
-    }
-    return state;
+    if (!shown) return {};
+    return {property_of(*shown, "LoadState"), property_of(*shown, "ActiveState")};
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -267,15 +269,41 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 
 namespace {
 
+// Over a unit already at `path`: installed only where it is the very `unit` this program
+// writes, and not masked, which a name that is not /dev/null can be where systemd finds the
+// name elsewhere first. Anything else is a refusal that says what is there.
+Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string& path, const std::string& unit,
+                                    const LineWriter& out) {
+    const FoundUnit found = found_unit(path, unit);
+    const auto masked = [](const std::string& how) {
+        return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : systemctl unmask {0} le démasque)",
+                                kServiceName, how));
+    };
+    switch (found.kind) {
+        case FoundUnit::Kind::Same: {
+            auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", unit_file_name()});
+            if (shown && property_of(*shown, "LoadState") == "masked") return masked("LoadState=masked");
+            out(fmt::format("le service {} est déjà installé\n", kServiceName));
+            return Unit{};
+        }
+        case FoundUnit::Kind::Masked:
+            return masked(found.said);
+        case FoundUnit::Kind::SameProgram:
+            return fail(fmt::format("création du service refusée (service {} déjà installé pour ce programme avec un autre "
+                                    "texte : {} ; désinstallez-le puis installez-le de nouveau)",
+                                    kServiceName, found.said));
+        case FoundUnit::Kind::Other:
+            break;
+    }
+    return fail(fmt::format("création du service refusée (un autre service {} est installé : {})", kServiceName, found.said));
+}
+
 // Writes `unit` (systemd_unit_text) as the service's unit and enables it.
 Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
-        if (errno == EEXIST) {
-            out(fmt::format("le service {} est déjà installé\n", kServiceName));
-            return Unit{};
-        }
+        if (errno == EEXIST) return over_found_unit(setup, path, unit, out);
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
     // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -198,13 +199,15 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    const std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
+    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
+    // The unit is there as this program writes it: systemd is only asked whether it is masked.
     out_.clear();
-    ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
+    installed.push_back("systemctl show --property=LoadState " + kUnitName);
     EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
@@ -340,6 +343,122 @@ TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
         EXPECT_FALSE(fs::exists(unit_path()));
         EXPECT_EQ(manager_calls(), (std::vector<std::string>{show, "systemctl " + c.disable + " " + kUnitName,
                                                              "systemctl daemon-reload"}));
+    }
+}
+
+// What holds the unit's name: the link it is or the file's text.
+std::string what_is_at(const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+    if (fs::is_directory(status)) return "folder";
+    if (fs::is_regular_file(status)) return "file: " + read_whole_file(path);
+    return "nothing";
+}
+
+// Over a unit already there, only the very unit this program writes for its path counts as
+// installed; anything else is refused, says what is there, and is left as it is. A mask or
+// another unit is told from the file itself, a link's target read only as far as the safe walk
+// goes; systemd is asked only whether the unit this program writes is masked, as a file can be
+// where systemd finds the name elsewhere first.
+TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
+    const std::string program = "/opt/mirabex/mirabex";
+    const std::string ours = unit_for("\"" + program + "\"");
+    const std::string path = unit_path().string();
+    const fs::path elsewhere = root_.fs_path() / "ailleurs", theirs = root_.fs_path() / "à eux";
+    for (const fs::path& folder : {elsewhere, theirs}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+    write_text(elsewhere / kUnitName, ours);
+    std::string without_network = ours;
+    without_network.erase(without_network.find("PrivateNetwork=yes\n"), std::string("PrivateNetwork=yes\n").size());
+
+    const std::string load_state = "systemctl show --property=LoadState " + kUnitName;
+    const std::string refused = "création du service refusée (";
+    const std::string masked = refused + "service MirabexHal masqué (", unmask = ") : systemctl unmask MirabexHal le démasque)";
+    const std::string other = refused + "un autre service MirabexHal est installé : " + path;
+    struct Case {
+        std::string name;
+        std::function<void()> lay;
+        std::string load, refusal;  // LoadState= systemctl show prints; no refusal: already installed
+        std::vector<std::string> calls;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", {load_state}},
+        {"the same, masked where systemd looks first", [&] { write_text(unit_path(), ours); }, "masked",
+         masked + "LoadState=masked" + unmask, {load_state}},
+        {"masked", [&] { fs::create_symlink("/dev/null", unit_path()); }, "masked", masked + path + " mène à /dev/null" + unmask, {}},
+        {"empty", [&] { write_text(unit_path(), ""); }, "masked", masked + path + " est vide" + unmask, {}},
+        {"another program's", [&] { write_text(unit_path(), unit_for("\"/usr/bin/autre\"")); }, "loaded",
+         other + " démarre /usr/bin/autre)", {}},
+        {"another program's, unquoted and with a prefix",
+         [&] { write_text(unit_path(), "[Service]\nExecStart=-/usr/bin/sleep infinity\n"); }, "loaded",
+         other + " démarre /usr/bin/sleep)", {}},
+        {"another program's, its list reset",
+         [&] {
+             write_text(unit_path(), "[Unit]\nExecStart=/usr/bin/a\n[Service]\nExecStart=" + program +
+                                         " --service\nExecStart=\n  ExecStart = @\"/usr/bin/c d\" c\n");
+         },
+         "loaded", other + " démarre /usr/bin/c d)", {}},
+        {"no program's", [&] { write_text(unit_path(), "[Unit]\nDescription=" + program + "\n"); }, "loaded",
+         other + " ne démarre aucun programme)", {}},
+        {"this program's, with another text", [&] { write_text(unit_path(), without_network); }, "loaded",
+         refused + "service MirabexHal déjà installé pour ce programme avec un autre texte : " + path +
+             " ; désinstallez-le puis installez-le de nouveau)",
+         {}},
+        {"a link to the unit this program writes", [&] { fs::create_symlink(elsewhere / kUnitName, unit_path()); }, "loaded",
+         other + " est un lien vers " + (elsewhere / kUnitName).string() + ", qui démarre " + program + ")", {}},
+        {"a link to nothing", [&] { fs::create_symlink(elsewhere / "absent", unit_path()); }, "not-found",
+         other + " est un lien vers " + (elsewhere / "absent").string() + " : " + hal::os_error_text(ENOENT) + ")", {}},
+        {"a folder", [&] { fs::create_directory(unit_path()); }, "loaded", other + " n'est pas un fichier ordinaire)", {}},
+        {"larger than any unit", [&] { write_text(unit_path(), ours + std::string(64 * 1024, '#')); }, "loaded",
+         other + " dépasse la taille d'une unité)", {}},
+        {"the unit this program writes, writable by all",
+         [&] {
+             write_text(unit_path(), ours);
+             ASSERT_EQ(::chmod(unit_path().c_str(), 0666), 0);
+         },
+         "loaded", other + " est modifiable par tous)", {}},
+        {"the unit this program writes, another user's",
+         [&] {
+             write_text(unit_path(), ours);
+             ASSERT_EQ(::chown(unit_path().c_str(), 1000, 1000), 0);
+         },
+         "loaded", other + " appartient à l'utilisateur 1000)", {}, true},
+        // Through a folder of user 1000's to a file of root's they may not read: never read.
+        {"a link through another user's folder",
+         [&] {
+             write_text(theirs / kUnitName, ours);
+             ASSERT_EQ(::chmod((theirs / kUnitName).c_str(), 0600), 0);
+             ASSERT_EQ(::chown(theirs.c_str(), 1000, 1000), 0);
+             fs::create_symlink(theirs / kUnitName, unit_path());
+         },
+         "loaded",
+         other + " est un lien vers " + (theirs / kUnitName).string() + " (" + (theirs / kUnitName).string() +
+             " mène où l'utilisateur 1000 ne peut lire : non suivi))",
+         {}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        fs::remove_all(unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state("LoadState=" + c.load + "\nActiveState=inactive\n");
+        c.lay();
+        const std::string before = what_is_at(unit_path());
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, program, recorder());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(installed) << installed.error();
+            EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
+        } else {
+            ASSERT_FALSE(installed);
+            EXPECT_EQ(installed.error(), c.refusal);
+            EXPECT_EQ(out_, "");
+        }
+        EXPECT_EQ(what_is_at(unit_path()), before);
+        EXPECT_EQ(manager_calls(), c.calls);
     }
 }
 
