@@ -149,6 +149,36 @@ std::string property_of(std::string_view shown, std::string_view key) {
     return {};
 }
 
+// A list property as systemctl show prints it: words apart by spaces, each in double quotes with
+// backslash escapes where it holds a space or a character the shell would take for its own.
+std::vector<std::string> shown_words(std::string_view value) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quote == 0 && c == ' ') {
+            if (in_word) words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == quote) {
+            quote = 0;
+        } else if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
+            word += value[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word) words.push_back(std::move(word));
+    return words;
+}
+
 // What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
 // could not say (no manager running, or none that answers).
 struct UnitState {
@@ -159,6 +189,13 @@ UnitState unit_state(const SystemdSetup& setup) {
     auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=ActiveState", unit_file_name()});
     if (!shown) return {};
     return {property_of(*shown, "LoadState"), property_of(*shown, "ActiveState")};
+}
+
+// The drop-ins systemd applies to the unit as it has loaded it, in the order it applies them.
+Result<std::vector<std::string>, std::string> applied_drop_ins(const SystemdSetup& setup) {
+    auto shown = run_manager(setup, "systemctl", {"show", "--property=DropInPaths", unit_file_name()});
+    if (!shown) return fail(std::move(shown).error());
+    return shown_words(property_of(*shown, "DropInPaths"));
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -312,17 +349,31 @@ Status<std::string> install_unit_text(const SystemdSetup& setup, const std::stri
     if (error == 0) error = os::write_all(fd.get(), unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
+    // Each drop-in changes what runs as root, and may have been left by an earlier install or by
+    // anyone who once had root: systemd is asked for them once it has loaded the unit, before
+    // the unit is enabled, and they are named once it is, as a unit taken back has none. None
+    // stops the install: an administrator may have put one there on purpose, a refusal would
+    // leave no way to have the service with it, and they lie in folders only root may write.
     Status<std::string> enabled = Unit{};
+    std::vector<std::string> drop_ins;
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));
     } else if (enabled = verify_unit(setup, path); enabled) {
-        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) enabled = run_systemctl(setup, {"enable", unit_file_name()});
+        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
+            if (auto applied = applied_drop_ins(setup); !applied) {
+                enabled = fail(std::move(applied).error());
+            } else {
+                drop_ins = std::move(*applied);
+                enabled = run_systemctl(setup, {"enable", unit_file_name()});
+            }
+        }
     }
     if (!enabled) {
         // A half-made registration would make the next install claim it is already there.
         ::unlink(path.c_str());
         return fail("création du service refusée (" + enabled.error() + ")");
     }
+    for (const std::string& drop_in : drop_ins) out("fichier complémentaire appliqué au service : " + drop_in + "\n");
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};

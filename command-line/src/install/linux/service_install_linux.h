@@ -27,9 +27,9 @@ std::string running_executable_path();
 Result<std::string, std::string> systemd_unit_text(const std::string& executable);
 
 // The unit is checked by systemd's analyzer, where one of systemd 250 or later is installed,
-// before systemd loads it, and taken back when refused. Over a unit already there, only the
-// very unit this program writes for `executable` counts as installed: anything else is said
-// and refused, and left as it is.
+// before systemd loads it, and taken back when refused; the drop-ins systemd then applies to it
+// are named. Over a unit already there, only the very unit this program writes for
+// `executable` counts as installed: anything else is said and refused, and left as it is.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
 // Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it

@@ -159,6 +159,7 @@ protected:
     }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
+    static std::string drop_ins_call() { return "systemctl show --property=DropInPaths " + kUnitName; }
 
     // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
     // where an unprivileged run looks for them first.
@@ -199,7 +200,7 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
+    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
     // The unit is there as this program writes it: systemd is only asked whether it is masked.
@@ -237,7 +238,8 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     const Case cases[] = {
         {"systemd-analyze", "verify", {verify_call()}},
         {"systemctl", "daemon-reload", {verify_call(), "systemctl daemon-reload"}},
-        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}},
+        {"systemctl", "show", {verify_call(), "systemctl daemon-reload", drop_ins_call()}},
+        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subcommand);
@@ -299,7 +301,7 @@ TEST_F(SystemdInstall, AnAnalyzerOlderThanItsOptionIsNotAsked) {
         EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
                         "démarrez-le avec : systemctl start MirabexHal\n");
         EXPECT_TRUE(fs::exists(unit_path()));
-        std::vector<std::string> calls = {"systemctl daemon-reload", "systemctl enable " + kUnitName};
+        std::vector<std::string> calls = {"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
         if (asked) calls.insert(calls.begin(), verify_call());
         EXPECT_EQ(manager_calls(), calls);
     }
@@ -462,6 +464,35 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     }
 }
 
+// Each drop-in systemd applies once it has loaded the unit, and before it is enabled, is named,
+// as systemctl show lists them: apart by spaces, a name with a space or a shell character
+// quoted and escaped.
+TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
+    const std::string own = "/etc/systemd/system/MirabexHal.service.d/";
+    const std::string control = "/etc/systemd/system.control/MirabexHal.service.d/50-CPUWeight.conf";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {own + "by-hand.conf", {own + "by-hand.conf"}},
+        {control + " \"" + own + "a b.conf\" " + own + "z.conf", {control, own + "a b.conf", own + "z.conf"}},
+        {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\.conf"}},
+    };
+    for (const auto& [shown, named] : cases) {
+        SCOPED_TRACE(shown);
+        fs::remove(unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state("LoadState=loaded\nActiveState=inactive\nDropInPaths=" + shown + "\n");
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+        ASSERT_TRUE(installed) << installed.error();
+        std::string said;
+        for (const std::string& drop_in : named) said += "fichier complémentaire appliqué au service : " + drop_in + "\n";
+        EXPECT_EQ(out_, said + "service MirabexHal installé et démarré au prochain reboot\n"
+                               "démarrez-le avec : systemctl start MirabexHal\n");
+        EXPECT_EQ(manager_calls(),
+                  (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
+    }
+}
+
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
 // systemd would never start; the unit of one that is loads without a word.
 TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
@@ -479,7 +510,7 @@ TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
 
     ASSERT_TRUE(install_systemd_unit(setup_, "/bin/sh", recorder()));
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/bin/sh\""));
-    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", "systemctl enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
 }
 
 struct TakenPath {
@@ -809,7 +840,8 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
                                          "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
-    EXPECT_EQ(manager_calls(), (std::vector<std::string>{verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(),
+              (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
 
     fail_on("disable");
     ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
