@@ -1,4 +1,5 @@
-// The look at what the service's name holds, on the descriptor walker: the install runs as root over folders that anyone who once had root may have filled.
+// The look at what the service's name holds, and at the drop-ins beside it, on the descriptor
+// walker: the install runs as root over folders that anyone who once had root may have filled.
 #include "install/linux/installed_unit_linux.h"
 
 #include <sys/stat.h>
@@ -138,6 +139,21 @@ FoundUnit found_unit(const std::string& path, const std::string& unit) {
         return {FoundUnit::Kind::SameProgram, path};
     }
     return {FoundUnit::Kind::Other, path + " " + starts(found)};
+}
+
+std::vector<DropInFile> drop_in_files(const std::vector<DropInFolder>& folders) {
+    std::vector<DropInFile> files;
+    for (const DropInFolder& folder : folders) {
+        auto place = os::chase(folder.path, {os::CHASE_SAFE | os::CHASE_READ, std::nullopt});
+        if (!place || !S_ISDIR(place->info.st_mode)) continue;
+        auto names = os::folder_names(place->entry.get());
+        if (!names) continue;
+        std::sort(names->begin(), names->end());
+        for (const std::string& name : *names) {
+            if (name.size() > 5 && name.ends_with(".conf")) files.push_back({folder.path + "/" + name, folder.set_property});
+        }
+    }
+    return files;
 }
 
 }  // namespace mirabex::cli::linux_service

@@ -1,5 +1,5 @@
 // What the service's name already holds on Linux: the unit file found there and the program it
-// starts.
+// starts, and the drop-ins kept in the unit's own folders.
 #pragma once
 
 #include <cstdint>
@@ -31,5 +31,20 @@ struct FoundUnit {
 // reached only by the safe walk and read only where whoever could have chosen the way could read
 // it; only regular files of a unit's size are read.
 FoundUnit found_unit(const std::string& path, const std::string& unit);
+
+// A folder of the unit's own drop-ins: systemctl edit's, or set-property's.
+struct DropInFolder {
+    std::string path;
+    bool set_property = false;
+};
+
+struct DropInFile {
+    std::string path;
+    bool set_property = false;
+};
+
+// The files systemd applies from `folders` (*.conf), in the folders' order and by name in each.
+// A folder that is not there, or that the safe walk does not reach, has none.
+std::vector<DropInFile> drop_in_files(const std::vector<DropInFolder>& folders);
 
 }  // namespace mirabex::cli::linux_service

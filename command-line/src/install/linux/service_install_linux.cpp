@@ -277,7 +277,15 @@ std::string running_executable_path() {
 
 SystemdSetup system_systemd_setup() {
     SystemdSetup setup;
-    setup.unit_dir = hal::linux_backend::system_roots().etc + "/systemd/system";
+    const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
+    setup.unit_dir = roots.etc + "/systemd/system";
+    const std::string folder = "/" + unit_file_name() + ".d";
+    setup.drop_in_folders = {
+        {roots.etc + "/systemd/system" + folder, false},
+        {roots.run + "/systemd/system" + folder, false},
+        {roots.etc + "/systemd/system.control" + folder, true},
+        {roots.run + "/systemd/system.control" + folder, true},
+    };
     return setup;
 }
 
@@ -388,35 +396,69 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     return install_unit_text(setup, *unit, out);
 }
 
+namespace {
+
+// What uninstall does not remove, as it did not make it: the drop-ins of the unit's own folders,
+// which would apply to the next install.
+void name_kept_drop_ins(const SystemdSetup& setup, const LineWriter& out) {
+    const std::vector<DropInFile> kept = drop_in_files(setup.drop_in_folders);
+    for (const DropInFile& file : kept) {
+        out((file.set_property ? "réglage de systemctl set-property conservé : " : "fichier complémentaire conservé : ") +
+            file.path + "\n");
+    }
+    if (!kept.empty()) out(fmt::format("retirez-les avec : systemctl revert {}\n", kServiceName));
+}
+
+}  // namespace
+
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) {
+            name_kept_drop_ins(setup, out);
             out(fmt::format("le service {} n'est pas installé\n", kServiceName));
             return Unit{};
         }
         return fail("ouverture du service refusée (" + hal::last_os_error_text() + ")");
     }
     if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
+    // A unit added with systemctl link is a link in the unit folder, which disable itself takes
+    // away; systemd then no longer has the unit loaded, and refuses to stop it unless it runs:
+    // the stop is asked of such a unit only where it runs, or where the manager could not say.
+    std::optional<std::string> linked;
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        linked = n < 0 ? std::string() : text::decode_utf8_lossy(std::string_view(target.data(), static_cast<std::size_t>(n)));
+    }
     // --now stops the running service too: removed but running, it would go on serving as root.
     // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
     // disables and forgets it like any other; where the manager could not say, the stop is asked.
     const UnitState state = unit_state(setup);
     const bool loaded = state.load.empty() || state.load == "loaded";
-    const bool stop = loaded || state.active != "inactive";
+    const bool stop = (loaded && !linked) || state.active != "inactive";
     std::vector<std::string> disable = {"disable", "--now", unit_file_name()};
     if (!stop) disable.erase(disable.begin() + 1);
     if (auto disabled = run_systemctl(setup, disable); !disabled) {
         return fail("suppression du service refusée (" + disabled.error() + ")");
     }
-    if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+    bool taken_by_disable = false;
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT || !linked) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+        taken_by_disable = true;
+    }
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
     if (!loaded) {
         out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
                         stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
     }
+    if (taken_by_disable) {
+        out(fmt::format("le service {} était un lien vers {} (systemctl link) : lien retiré par systemctl disable, {} conservé\n",
+                        kServiceName, *linked, *linked));
+    }
+    name_kept_drop_ins(setup, out);
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};
 }

@@ -97,8 +97,9 @@ void write_text(const fs::path& path, const std::string& text) {
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
 // a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
 // state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
-// --now fails with code 5 when the stop is asked of a unit that systemd could not load and that
-// does not run. systemd-analyze --version prints the file analyzer-version of the root (systemd
+// removes a unit that is a link (as systemctl link makes them) but not one to /dev/null (a
+// mask), and then fails with code 5 when it was asked to stop it too (--now) and it does not
+// run, since systemd no longer has it loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints the file analyzer-version of the root (systemd
 // 252 unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
 // as systemd's own did.
 class SystemdInstall : public ::testing::Test {
@@ -118,8 +119,11 @@ protected:
                    "case $1 in\n"
                    "show) cat '" + root + "/state' ;;\n"
                    "disable)\n"
-                   "  if [ \"$2\" = --now ] && ! grep -qx LoadState=loaded '" + root + "/state' &&\n"
-                   "      grep -qx ActiveState=inactive '" + root + "/state'; then\n"
+                   "  for name; do :; done\n"
+                   "  unit='" + unit_dir_.string() + "'/$name loaded=yes\n"
+                   "  grep -qx LoadState=loaded '" + root + "/state' || loaded=no\n"
+                   "  if [ -L \"$unit\" ] && [ \"$(readlink \"$unit\")\" != /dev/null ]; then rm \"$unit\"; loaded=no; fi\n"
+                   "  if [ \"$2\" = --now ] && [ $loaded = no ] && grep -qx ActiveState=inactive '" + root + "/state'; then\n"
                    "    echo \"Failed to stop $3: Unit $3 not loaded.\" >&2; exit 5\n"
                    "  fi ;;\n"
                    "esac\n"
@@ -138,6 +142,11 @@ protected:
         set_analyzer_version("systemd 252 (252.39-1~deb12u2)\n+PAM +AUDIT +SELINUX +APPARMOR +SECCOMP\n");
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
+        for (const auto& [folder, set_property] : {std::pair{"etc/systemd/system", false}, std::pair{"run/systemd/system", false},
+                                                  std::pair{"etc/systemd/system.control", true},
+                                                  std::pair{"run/systemd/system.control", true}}) {
+            setup_.drop_in_folders.push_back({(root_.fs_path() / folder / (kUnitName + ".d")).string(), set_property});
+        }
     }
 
     std::vector<std::string> manager_calls() const {
@@ -491,6 +500,62 @@ TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
         EXPECT_EQ(manager_calls(),
                   (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
     }
+}
+
+// A unit added with systemctl link is a link that disable itself takes away, after which systemd
+// no longer has it loaded and refuses to stop it unless it runs: the stop is asked only of one
+// that runs, and the uninstall ends there and says so. The file linked to stays.
+TEST_F(SystemdInstall, UninstallOfALinkedUnitEndsWithTheDisable) {
+    const fs::path target = root_.fs_path() / "ailleurs" / kUnitName;
+    fs::create_directory(target.parent_path());
+    write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
+    for (const auto& [active, disable] : {std::pair{"inactive", "disable"}, std::pair{"active", "disable --now"}}) {
+        SCOPED_TRACE(active);
+        fs::create_symlink(target, unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state(std::string("LoadState=loaded\nActiveState=") + active + "\n");
+        out_.clear();
+        auto removed = uninstall_systemd_unit(setup_, recorder());
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + target.string() +
+                            " (systemctl link) : lien retiré par systemctl disable, " + target.string() + " conservé\n"
+                            "service MirabexHal désinstallé\n");
+        EXPECT_EQ(what_is_at(unit_path()), "nothing");
+        EXPECT_EQ(read_whole_file(target), unit_for("\"/opt/mirabex/mirabex\""));
+        EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
+                                                             std::string("systemctl ") + disable + " " + kUnitName,
+                                                             "systemctl daemon-reload"}));
+    }
+}
+
+// What uninstall did not make stays: the drop-ins of systemctl edit and set-property, in /etc
+// and in /run, which would apply to the next install, are named, each folder's by name, and so
+// they are when nothing is installed. Only what systemd applies counts (*.conf).
+TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
+    const std::vector<DropInFolder>& folders = setup_.drop_in_folders;
+    const std::pair<std::size_t, std::string> files[] = {
+        {0, "by-hand.conf"}, {0, "a.conf"}, {0, "notes.txt"}, {1, "runtime.conf"}, {2, "50-CPUWeight.conf"}, {3, "50-MemoryMax.conf"},
+    };
+    for (const auto& [folder, name] : files) {
+        fs::create_directories(folders[folder].path);
+        write_text(fs::path(folders[folder].path) / name, "[Service]\n");
+    }
+    const std::string kept = "fichier complémentaire conservé : " + folders[0].path + "/a.conf\n"
+                             "fichier complémentaire conservé : " + folders[0].path + "/by-hand.conf\n"
+                             "fichier complémentaire conservé : " + folders[1].path + "/runtime.conf\n"
+                             "réglage de systemctl set-property conservé : " + folders[2].path + "/50-CPUWeight.conf\n"
+                             "réglage de systemctl set-property conservé : " + folders[3].path + "/50-MemoryMax.conf\n"
+                             "retirez-les avec : systemctl revert MirabexHal\n";
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, kept + "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    for (const auto& [folder, name] : files) EXPECT_TRUE(fs::exists(fs::path(folders[folder].path) / name)) << name;
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, kept + "le service MirabexHal n'est pas installé\n");
 }
 
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
