@@ -137,6 +137,48 @@ Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& pa
     return Unit{};
 }
 
+// The value of `key` in what systemctl show printed, one KEY=value a line; empty where it is missing.
+std::string property_of(std::string_view shown, std::string_view key) {
+    while (!shown.empty()) {
+        const std::string_view line = shown.substr(0, shown.find('\n'));
+        shown.remove_prefix(std::min(shown.size(), line.size() + 1));
+        if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
+            return text::decode_utf8_lossy(line.substr(key.size() + 1));
+        }
+    }
+    return {};
+}
+
+// A list property as systemctl show prints it: words apart by spaces, each in double quotes with
+// backslash escapes where it holds a space or a character the shell would take for its own.
+std::vector<std::string> shown_words(std::string_view value) {
+    std::vector<std::string> words;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quote == 0 && c == ' ') {
+            if (in_word) words.push_back(std::move(word));
+            word.clear();
+            in_word = false;
+            continue;
+        }
+        in_word = true;
+        if (c == quote) {
+            quote = 0;
+        } else if (quote == 0 && (c == '"' || c == '\'')) {
+            quote = c;
+        } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
+            word += value[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (in_word) words.push_back(std::move(word));
+    return words;
+}
+
 // What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
 // could not say (no manager running, or none that answers).
 struct UnitState {
@@ -144,19 +186,16 @@ struct UnitState {
 };
 
 UnitState unit_state(const SystemdSetup& setup) {
-    UnitState state;
     auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=ActiveState", unit_file_name()});
-    if (!shown) return state;
-    std::string_view rest = *shown;
-    while (!rest.empty()) {
-        const std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
-        for (auto [key, value] : {std::pair{std::string_view("LoadState="), &state.load},
-                                  std::pair{std::string_view("ActiveState="), &state.active}}) {
-            if (line.starts_with(key)) *value = std::string(line.substr(key.size()));
-        }
-    }
-    return state;
+    if (!shown) return {};
+    return {property_of(*shown, "LoadState"), property_of(*shown, "ActiveState")};
+}
+
+// The drop-ins systemd applies to the unit as it has loaded it, in the order it applies them.
+Result<std::vector<std::string>, std::string> applied_drop_ins(const SystemdSetup& setup) {
+    auto shown = run_manager(setup, "systemctl", {"show", "--property=DropInPaths", unit_file_name()});
+    if (!shown) return fail(std::move(shown).error());
+    return shown_words(property_of(*shown, "DropInPaths"));
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -238,7 +277,15 @@ std::string running_executable_path() {
 
 SystemdSetup system_systemd_setup() {
     SystemdSetup setup;
-    setup.unit_dir = hal::linux_backend::system_roots().etc + "/systemd/system";
+    const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
+    setup.unit_dir = roots.etc + "/systemd/system";
+    const std::string folder = "/" + unit_file_name() + ".d";
+    setup.drop_in_folders = {
+        {roots.etc + "/systemd/system" + folder, false},
+        {roots.run + "/systemd/system" + folder, false},
+        {roots.etc + "/systemd/system.control" + folder, true},
+        {roots.run + "/systemd/system.control" + folder, true},
+    };
     return setup;
 }
 
@@ -267,15 +314,41 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 
 namespace {
 
+// Over a unit already at `path`: installed only where it is the very `unit` this program
+// writes, and not masked, which a name that is not /dev/null can be where systemd finds the
+// name elsewhere first. Anything else is a refusal that says what is there.
+Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string& path, const std::string& unit,
+                                    const LineWriter& out) {
+    const FoundUnit found = found_unit(path, unit);
+    const auto masked = [](const std::string& how) {
+        return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : systemctl unmask {0} le démasque)",
+                                kServiceName, how));
+    };
+    switch (found.kind) {
+        case FoundUnit::Kind::Same: {
+            auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", unit_file_name()});
+            if (shown && property_of(*shown, "LoadState") == "masked") return masked("LoadState=masked");
+            out(fmt::format("le service {} est déjà installé\n", kServiceName));
+            return Unit{};
+        }
+        case FoundUnit::Kind::Masked:
+            return masked(found.said);
+        case FoundUnit::Kind::SameProgram:
+            return fail(fmt::format("création du service refusée (service {} déjà installé pour ce programme avec un autre "
+                                    "texte : {} ; désinstallez-le puis installez-le de nouveau)",
+                                    kServiceName, found.said));
+        case FoundUnit::Kind::Other:
+            break;
+    }
+    return fail(fmt::format("création du service refusée (un autre service {} est installé : {})", kServiceName, found.said));
+}
+
 // Writes `unit` (systemd_unit_text) as the service's unit and enables it.
 Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
-        if (errno == EEXIST) {
-            out(fmt::format("le service {} est déjà installé\n", kServiceName));
-            return Unit{};
-        }
+        if (errno == EEXIST) return over_found_unit(setup, path, unit, out);
         return fail(manager_unreachable(hal::last_os_error_text()));
     }
     // A unit is the system's, 0644 as packages install theirs, for systemctl cat and whoever
@@ -284,17 +357,31 @@ Status<std::string> install_unit_text(const SystemdSetup& setup, const std::stri
     if (error == 0) error = os::write_all(fd.get(), unit);
     if (error == 0 && ::fsync(fd.get()) != 0) error = errno;
     if (const int closed = fd.close(); error == 0) error = closed;
+    // Each drop-in changes what runs as root, and may have been left by an earlier install or by
+    // anyone who once had root: systemd is asked for them once it has loaded the unit, before
+    // the unit is enabled, and they are named once it is, as a unit taken back has none. None
+    // stops the install: an administrator may have put one there on purpose, a refusal would
+    // leave no way to have the service with it, and they lie in folders only root may write.
     Status<std::string> enabled = Unit{};
+    std::vector<std::string> drop_ins;
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));
     } else if (enabled = verify_unit(setup, path); enabled) {
-        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) enabled = run_systemctl(setup, {"enable", unit_file_name()});
+        if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
+            if (auto applied = applied_drop_ins(setup); !applied) {
+                enabled = fail(std::move(applied).error());
+            } else {
+                drop_ins = std::move(*applied);
+                enabled = run_systemctl(setup, {"enable", unit_file_name()});
+            }
+        }
     }
     if (!enabled) {
         // A half-made registration would make the next install claim it is already there.
         ::unlink(path.c_str());
         return fail("création du service refusée (" + enabled.error() + ")");
     }
+    for (const std::string& drop_in : drop_ins) out("fichier complémentaire appliqué au service : " + drop_in + "\n");
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};
@@ -309,35 +396,69 @@ Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::s
     return install_unit_text(setup, *unit, out);
 }
 
+namespace {
+
+// What uninstall does not remove, as it did not make it: the drop-ins of the unit's own folders,
+// which would apply to the next install.
+void name_kept_drop_ins(const SystemdSetup& setup, const LineWriter& out) {
+    const std::vector<DropInFile> kept = drop_in_files(setup.drop_in_folders);
+    for (const DropInFile& file : kept) {
+        out((file.set_property ? "réglage de systemctl set-property conservé : " : "fichier complémentaire conservé : ") +
+            file.path + "\n");
+    }
+    if (!kept.empty()) out(fmt::format("retirez-les avec : systemctl revert {}\n", kServiceName));
+}
+
+}  // namespace
+
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) {
+            name_kept_drop_ins(setup, out);
             out(fmt::format("le service {} n'est pas installé\n", kServiceName));
             return Unit{};
         }
         return fail("ouverture du service refusée (" + hal::last_os_error_text() + ")");
     }
     if (::access(setup.unit_dir.c_str(), W_OK) != 0) return fail(manager_unreachable(hal::last_os_error_text()));
+    // A unit added with systemctl link is a link in the unit folder, which disable itself takes
+    // away; systemd then no longer has the unit loaded, and refuses to stop it unless it runs:
+    // the stop is asked of such a unit only where it runs, or where the manager could not say.
+    std::optional<std::string> linked;
+    if (S_ISLNK(info.st_mode)) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        linked = n < 0 ? std::string() : text::decode_utf8_lossy(std::string_view(target.data(), static_cast<std::size_t>(n)));
+    }
     // --now stops the running service too: removed but running, it would go on serving as root.
     // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
     // disables and forgets it like any other; where the manager could not say, the stop is asked.
     const UnitState state = unit_state(setup);
     const bool loaded = state.load.empty() || state.load == "loaded";
-    const bool stop = loaded || state.active != "inactive";
+    const bool stop = (loaded && !linked) || state.active != "inactive";
     std::vector<std::string> disable = {"disable", "--now", unit_file_name()};
     if (!stop) disable.erase(disable.begin() + 1);
     if (auto disabled = run_systemctl(setup, disable); !disabled) {
         return fail("suppression du service refusée (" + disabled.error() + ")");
     }
-    if (::unlink(path.c_str()) != 0) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+    bool taken_by_disable = false;
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT || !linked) return fail("suppression du service refusée (" + hal::last_os_error_text() + ")");
+        taken_by_disable = true;
+    }
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
     if (!loaded) {
         out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
                         stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
     }
+    if (taken_by_disable) {
+        out(fmt::format("le service {} était un lien vers {} (systemctl link) : lien retiré par systemctl disable, {} conservé\n",
+                        kServiceName, *linked, *linked));
+    }
+    name_kept_drop_ins(setup, out);
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};
 }

@@ -12,8 +12,10 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -95,8 +97,9 @@ void write_text(const fs::path& path, const std::string& text) {
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
 // a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
 // state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
-// --now fails with code 5 when the stop is asked of a unit that systemd could not load and that
-// does not run. systemd-analyze --version prints the file analyzer-version of the root (systemd
+// removes a unit that is a link (as systemctl link makes them) but not one to /dev/null (a
+// mask), and then fails with code 5 when it was asked to stop it too (--now) and it does not
+// run, since systemd no longer has it loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints the file analyzer-version of the root (systemd
 // 252 unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
 // as systemd's own did.
 class SystemdInstall : public ::testing::Test {
@@ -116,8 +119,11 @@ protected:
                    "case $1 in\n"
                    "show) cat '" + root + "/state' ;;\n"
                    "disable)\n"
-                   "  if [ \"$2\" = --now ] && ! grep -qx LoadState=loaded '" + root + "/state' &&\n"
-                   "      grep -qx ActiveState=inactive '" + root + "/state'; then\n"
+                   "  for name; do :; done\n"
+                   "  unit='" + unit_dir_.string() + "'/$name loaded=yes\n"
+                   "  grep -qx LoadState=loaded '" + root + "/state' || loaded=no\n"
+                   "  if [ -L \"$unit\" ] && [ \"$(readlink \"$unit\")\" != /dev/null ]; then rm \"$unit\"; loaded=no; fi\n"
+                   "  if [ \"$2\" = --now ] && [ $loaded = no ] && grep -qx ActiveState=inactive '" + root + "/state'; then\n"
                    "    echo \"Failed to stop $3: Unit $3 not loaded.\" >&2; exit 5\n"
                    "  fi ;;\n"
                    "esac\n"
@@ -136,6 +142,11 @@ protected:
         set_analyzer_version("systemd 252 (252.39-1~deb12u2)\n+PAM +AUDIT +SELINUX +APPARMOR +SECCOMP\n");
         setup_.unit_dir = unit_dir_.string();
         setup_.program_folders = {bin_.string()};
+        for (const auto& [folder, set_property] : {std::pair{"etc/systemd/system", false}, std::pair{"run/systemd/system", false},
+                                                  std::pair{"etc/systemd/system.control", true},
+                                                  std::pair{"run/systemd/system.control", true}}) {
+            setup_.drop_in_folders.push_back({(root_.fs_path() / folder / (kUnitName + ".d")).string(), set_property});
+        }
     }
 
     std::vector<std::string> manager_calls() const {
@@ -157,6 +168,7 @@ protected:
     }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
+    static std::string drop_ins_call() { return "systemctl show --property=DropInPaths " + kUnitName; }
 
     // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
     // where an unprivileged run looks for them first.
@@ -197,13 +209,15 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    const std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName};
+    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
+    // The unit is there as this program writes it: systemd is only asked whether it is masked.
     out_.clear();
-    ASSERT_TRUE(install_systemd_unit(setup_, "/elsewhere/mirabex", recorder()));
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
+    installed.push_back("systemctl show --property=LoadState " + kUnitName);
     EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
@@ -233,7 +247,8 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     const Case cases[] = {
         {"systemd-analyze", "verify", {verify_call()}},
         {"systemctl", "daemon-reload", {verify_call(), "systemctl daemon-reload"}},
-        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}},
+        {"systemctl", "show", {verify_call(), "systemctl daemon-reload", drop_ins_call()}},
+        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subcommand);
@@ -295,7 +310,7 @@ TEST_F(SystemdInstall, AnAnalyzerOlderThanItsOptionIsNotAsked) {
         EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
                         "démarrez-le avec : systemctl start MirabexHal\n");
         EXPECT_TRUE(fs::exists(unit_path()));
-        std::vector<std::string> calls = {"systemctl daemon-reload", "systemctl enable " + kUnitName};
+        std::vector<std::string> calls = {"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
         if (asked) calls.insert(calls.begin(), verify_call());
         EXPECT_EQ(manager_calls(), calls);
     }
@@ -342,6 +357,207 @@ TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
     }
 }
 
+// What holds the unit's name: the link it is or the file's text.
+std::string what_is_at(const fs::path& path) {
+    const fs::file_status status = fs::symlink_status(path);
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+    if (fs::is_directory(status)) return "folder";
+    if (fs::is_regular_file(status)) return "file: " + read_whole_file(path);
+    return "nothing";
+}
+
+// Over a unit already there, only the very unit this program writes for its path counts as
+// installed; anything else is refused, says what is there, and is left as it is. A mask or
+// another unit is told from the file itself, a link's target read only as far as the safe walk
+// goes; systemd is asked only whether the unit this program writes is masked, as a file can be
+// where systemd finds the name elsewhere first.
+TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
+    const std::string program = "/opt/mirabex/mirabex";
+    const std::string ours = unit_for("\"" + program + "\"");
+    const std::string path = unit_path().string();
+    const fs::path elsewhere = root_.fs_path() / "ailleurs", theirs = root_.fs_path() / "à eux";
+    for (const fs::path& folder : {elsewhere, theirs}) {
+        fs::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    }
+    write_text(elsewhere / kUnitName, ours);
+    std::string without_network = ours;
+    without_network.erase(without_network.find("PrivateNetwork=yes\n"), std::string("PrivateNetwork=yes\n").size());
+
+    const std::string load_state = "systemctl show --property=LoadState " + kUnitName;
+    const std::string refused = "création du service refusée (";
+    const std::string masked = refused + "service MirabexHal masqué (", unmask = ") : systemctl unmask MirabexHal le démasque)";
+    const std::string other = refused + "un autre service MirabexHal est installé : " + path;
+    struct Case {
+        std::string name;
+        std::function<void()> lay;
+        std::string load, refusal;  // LoadState= systemctl show prints; no refusal: already installed
+        std::vector<std::string> calls;
+        bool needs_root = false;
+    };
+    const Case cases[] = {
+        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", {load_state}},
+        {"the same, masked where systemd looks first", [&] { write_text(unit_path(), ours); }, "masked",
+         masked + "LoadState=masked" + unmask, {load_state}},
+        {"masked", [&] { fs::create_symlink("/dev/null", unit_path()); }, "masked", masked + path + " mène à /dev/null" + unmask, {}},
+        {"empty", [&] { write_text(unit_path(), ""); }, "masked", masked + path + " est vide" + unmask, {}},
+        {"another program's", [&] { write_text(unit_path(), unit_for("\"/usr/bin/autre\"")); }, "loaded",
+         other + " démarre /usr/bin/autre)", {}},
+        {"another program's, unquoted and with a prefix",
+         [&] { write_text(unit_path(), "[Service]\nExecStart=-/usr/bin/sleep infinity\n"); }, "loaded",
+         other + " démarre /usr/bin/sleep)", {}},
+        {"another program's, its list reset",
+         [&] {
+             write_text(unit_path(), "[Unit]\nExecStart=/usr/bin/a\n[Service]\nExecStart=" + program +
+                                         " --service\nExecStart=\n  ExecStart = @\"/usr/bin/c d\" c\n");
+         },
+         "loaded", other + " démarre /usr/bin/c d)", {}},
+        {"no program's", [&] { write_text(unit_path(), "[Unit]\nDescription=" + program + "\n"); }, "loaded",
+         other + " ne démarre aucun programme)", {}},
+        {"this program's, with another text", [&] { write_text(unit_path(), without_network); }, "loaded",
+         refused + "service MirabexHal déjà installé pour ce programme avec un autre texte : " + path +
+             " ; désinstallez-le puis installez-le de nouveau)",
+         {}},
+        {"a link to the unit this program writes", [&] { fs::create_symlink(elsewhere / kUnitName, unit_path()); }, "loaded",
+         other + " est un lien vers " + (elsewhere / kUnitName).string() + ", qui démarre " + program + ")", {}},
+        {"a link to nothing", [&] { fs::create_symlink(elsewhere / "absent", unit_path()); }, "not-found",
+         other + " est un lien vers " + (elsewhere / "absent").string() + " : " + hal::os_error_text(ENOENT) + ")", {}},
+        {"a folder", [&] { fs::create_directory(unit_path()); }, "loaded", other + " n'est pas un fichier ordinaire)", {}},
+        {"larger than any unit", [&] { write_text(unit_path(), ours + std::string(64 * 1024, '#')); }, "loaded",
+         other + " dépasse la taille d'une unité)", {}},
+        {"the unit this program writes, writable by all",
+         [&] {
+             write_text(unit_path(), ours);
+             ASSERT_EQ(::chmod(unit_path().c_str(), 0666), 0);
+         },
+         "loaded", other + " est modifiable par tous)", {}},
+        {"the unit this program writes, another user's",
+         [&] {
+             write_text(unit_path(), ours);
+             ASSERT_EQ(::chown(unit_path().c_str(), 1000, 1000), 0);
+         },
+         "loaded", other + " appartient à l'utilisateur 1000)", {}, true},
+        // Through a folder of user 1000's to a file of root's they may not read: never read.
+        {"a link through another user's folder",
+         [&] {
+             write_text(theirs / kUnitName, ours);
+             ASSERT_EQ(::chmod((theirs / kUnitName).c_str(), 0600), 0);
+             ASSERT_EQ(::chown(theirs.c_str(), 1000, 1000), 0);
+             fs::create_symlink(theirs / kUnitName, unit_path());
+         },
+         "loaded",
+         other + " est un lien vers " + (theirs / kUnitName).string() + " (" + (theirs / kUnitName).string() +
+             " mène où l'utilisateur 1000 ne peut lire : non suivi))",
+         {}, true},
+    };
+    for (const Case& c : cases) {
+        if (c.needs_root && ::geteuid() != 0) continue;
+        SCOPED_TRACE(c.name);
+        fs::remove_all(unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state("LoadState=" + c.load + "\nActiveState=inactive\n");
+        c.lay();
+        const std::string before = what_is_at(unit_path());
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, program, recorder());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(installed) << installed.error();
+            EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
+        } else {
+            ASSERT_FALSE(installed);
+            EXPECT_EQ(installed.error(), c.refusal);
+            EXPECT_EQ(out_, "");
+        }
+        EXPECT_EQ(what_is_at(unit_path()), before);
+        EXPECT_EQ(manager_calls(), c.calls);
+    }
+}
+
+// Each drop-in systemd applies once it has loaded the unit, and before it is enabled, is named,
+// as systemctl show lists them: apart by spaces, a name with a space or a shell character
+// quoted and escaped.
+TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
+    const std::string own = "/etc/systemd/system/MirabexHal.service.d/";
+    const std::string control = "/etc/systemd/system.control/MirabexHal.service.d/50-CPUWeight.conf";
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {own + "by-hand.conf", {own + "by-hand.conf"}},
+        {control + " \"" + own + "a b.conf\" " + own + "z.conf", {control, own + "a b.conf", own + "z.conf"}},
+        {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\.conf"}},
+    };
+    for (const auto& [shown, named] : cases) {
+        SCOPED_TRACE(shown);
+        fs::remove(unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state("LoadState=loaded\nActiveState=inactive\nDropInPaths=" + shown + "\n");
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+        ASSERT_TRUE(installed) << installed.error();
+        std::string said;
+        for (const std::string& drop_in : named) said += "fichier complémentaire appliqué au service : " + drop_in + "\n";
+        EXPECT_EQ(out_, said + "service MirabexHal installé et démarré au prochain reboot\n"
+                               "démarrez-le avec : systemctl start MirabexHal\n");
+        EXPECT_EQ(manager_calls(),
+                  (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
+    }
+}
+
+// A unit added with systemctl link is a link that disable itself takes away, after which systemd
+// no longer has it loaded and refuses to stop it unless it runs: the stop is asked only of one
+// that runs, and the uninstall ends there and says so. The file linked to stays.
+TEST_F(SystemdInstall, UninstallOfALinkedUnitEndsWithTheDisable) {
+    const fs::path target = root_.fs_path() / "ailleurs" / kUnitName;
+    fs::create_directory(target.parent_path());
+    write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
+    for (const auto& [active, disable] : {std::pair{"inactive", "disable"}, std::pair{"active", "disable --now"}}) {
+        SCOPED_TRACE(active);
+        fs::create_symlink(target, unit_path());
+        fs::remove(root_.fs_path() / "calls.log");
+        set_state(std::string("LoadState=loaded\nActiveState=") + active + "\n");
+        out_.clear();
+        auto removed = uninstall_systemd_unit(setup_, recorder());
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + target.string() +
+                            " (systemctl link) : lien retiré par systemctl disable, " + target.string() + " conservé\n"
+                            "service MirabexHal désinstallé\n");
+        EXPECT_EQ(what_is_at(unit_path()), "nothing");
+        EXPECT_EQ(read_whole_file(target), unit_for("\"/opt/mirabex/mirabex\""));
+        EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
+                                                             std::string("systemctl ") + disable + " " + kUnitName,
+                                                             "systemctl daemon-reload"}));
+    }
+}
+
+// What uninstall did not make stays: the drop-ins of systemctl edit and set-property, in /etc
+// and in /run, which would apply to the next install, are named, each folder's by name, and so
+// they are when nothing is installed. Only what systemd applies counts (*.conf).
+TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
+    const std::vector<DropInFolder>& folders = setup_.drop_in_folders;
+    const std::pair<std::size_t, std::string> files[] = {
+        {0, "by-hand.conf"}, {0, "a.conf"}, {0, "notes.txt"}, {1, "runtime.conf"}, {2, "50-CPUWeight.conf"}, {3, "50-MemoryMax.conf"},
+    };
+    for (const auto& [folder, name] : files) {
+        fs::create_directories(folders[folder].path);
+        write_text(fs::path(folders[folder].path) / name, "[Service]\n");
+    }
+    const std::string kept = "fichier complémentaire conservé : " + folders[0].path + "/a.conf\n"
+                             "fichier complémentaire conservé : " + folders[0].path + "/by-hand.conf\n"
+                             "fichier complémentaire conservé : " + folders[1].path + "/runtime.conf\n"
+                             "réglage de systemctl set-property conservé : " + folders[2].path + "/50-CPUWeight.conf\n"
+                             "réglage de systemctl set-property conservé : " + folders[3].path + "/50-MemoryMax.conf\n"
+                             "retirez-les avec : systemctl revert MirabexHal\n";
+    ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, kept + "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    for (const auto& [folder, name] : files) EXPECT_TRUE(fs::exists(fs::path(folders[folder].path) / name)) << name;
+
+    out_.clear();
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, kept + "le service MirabexHal n'est pas installé\n");
+}
+
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
 // systemd would never start; the unit of one that is loads without a word.
 TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
@@ -359,7 +575,7 @@ TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
 
     ASSERT_TRUE(install_systemd_unit(setup_, "/bin/sh", recorder()));
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/bin/sh\""));
-    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", "systemctl enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
 }
 
 struct TakenPath {
@@ -459,7 +675,8 @@ TEST(SystemdUnitText, PathsSystemdRefusesAreRefusedWithTheReason) {
 
 // Every path the unit takes, systemd loads as it was meant: its analyzer, reading the unit as
 // the manager would, finds nothing to say but that the program is not there, which it names
-// with its quoting and escapes undone.
+// with its quoting and escapes undone, and with what the path gives whoever runs the test: a
+// /root that a login user may not enter is refused to them, not missing.
 TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
     hal::ProgramOptions options;
     options.folders = {"/usr/bin", "/bin"};
@@ -473,7 +690,10 @@ TEST(SystemdUnitText, EveryPathTakenIsOneSystemdLoads) {
         write_text(unit, *text);
         auto run = hal::run_program_captured("systemd-analyze", {"verify", "--recursive-errors=no", unit.string()}, options);
         ASSERT_TRUE(run) << "systemd-analyze (package systemd): " << run.error().text;
-        EXPECT_EQ(run->standard_error, kUnitName + ": Command " + c.path + " is not executable: No such file or directory\n");
+        // Where a program is there after all, there is nothing to say.
+        const int reached = ::access(c.path.c_str(), X_OK) == 0 ? 0 : errno;
+        EXPECT_EQ(run->standard_error,
+                  reached == 0 ? "" : kUnitName + ": Command " + c.path + " is not executable: " + std::strerror(reached) + "\n");
     }
 }
 
@@ -685,7 +905,8 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
     EXPECT_EQ(installed.standard_output, "service MirabexHal installé et démarré au prochain reboot\n"
                                          "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
-    EXPECT_EQ(manager_calls(), (std::vector<std::string>{verify_call(), "systemctl daemon-reload", "systemctl enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(),
+              (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
 
     fail_on("disable");
     ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
