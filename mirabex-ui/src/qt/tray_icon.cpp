@@ -24,11 +24,15 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
     connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] { raise_quit(); },
             Qt::QueuedConnection);
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
-        std::fflush(stderr);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        make_platform_icon();
         return;
     }
+    std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
+    std::fflush(stderr);
+}
+
+void TrayIcon::make_platform_icon() {
     tray_ = new QSystemTrayIcon(program_icon(), this);
     tray_->setContextMenu(menu_.get());
     tray_->setToolTip(tooltip_);
@@ -36,6 +40,10 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
         if (reason == QSystemTrayIcon::Trigger) raise_open();
     });
     apply_visibility();
+}
+
+bool TrayIcon::shown_in_notification_area() const {
+    return tray_ != nullptr && visible_ && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 TrayIcon::~TrayIcon() {

@@ -40,9 +40,11 @@ public:
     void on_open(std::function<void()> handler) { open_.set(std::move(handler)); }
     void on_quit(std::function<void()> handler) { quit_.set(std::move(handler)); }
 
-    // The menu as the shell shows it, and whether the platform icon exists at all.
+    // The menu as the shell shows it.
     QMenu* menu() const { return menu_.get(); }
-    bool has_notification_area() const { return tray_ != nullptr; }
+    // Whether the icon is on screen now: it exists, is set visible, and a notification area is
+    // there at this moment (one that went away since the icon was made shows it no more).
+    bool shown_in_notification_area() const;
 
     // What the entries and a click on the icon raise; public so that tests can drive them.
     void raise_power_plan_selected(int plan) const { power_plan_selected_.raise(plan); }
@@ -50,6 +52,7 @@ public:
     void raise_quit() const { quit_.raise(); }
 
 private:
+    void make_platform_icon();
     void apply_visibility();
 
     std::unique_ptr<QMenu> menu_;
