@@ -22,7 +22,9 @@ class TrayIcon final : public QObject {
     Q_OBJECT
 public:
     // Needs a QApplication. Without a notification area the icon is not shown: one line on
-    // the standard error stream says so, and everything else works as usual.
+    // the standard error stream says so, and everything else works as usual. Where the
+    // platform tells of a notification area that comes later (X11's tray managers announce
+    // themselves), the icon is made then, with the texts and visibility it has by that time.
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
@@ -51,8 +53,12 @@ public:
     void raise_open() const { open_.raise(); }
     void raise_quit() const { quit_.raise(); }
 
+private slots:
+    void notification_area_changed();
+
 private:
     void make_platform_icon();
+    void watch_for_notification_area();
     void apply_visibility();
 
     std::unique_ptr<QMenu> menu_;
