@@ -55,6 +55,7 @@ public:
     void on_close_requested(std::function<void()>) override {}
     void show_and_raise() override {}
     void hide() override {}
+    void minimize() override {}
     bool visible() const override { return true; }
 
 private:

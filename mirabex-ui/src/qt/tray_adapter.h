@@ -15,7 +15,7 @@ public:
     void set_plan_label(int plan, std::string_view label) override;
     void set_tooltip(std::string_view tooltip) override;
     void set_visible(bool visible) override { icon_.set_visible(visible); }
-    bool has_notification_area() const override { return icon_.has_notification_area(); }
+    bool shown_in_notification_area() const override { return icon_.shown_in_notification_area(); }
 
     void on_power_plan_selected(std::function<void(int plan)> handler) override {
         icon_.on_power_plan_selected(std::move(handler));

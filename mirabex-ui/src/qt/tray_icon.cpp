@@ -1,9 +1,11 @@
 #include "qt/tray_icon.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <cstdio>
 
@@ -24,11 +26,18 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
     connect(menu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, [this] { raise_quit(); },
             Qt::QueuedConnection);
 
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
-        std::fflush(stderr);
+    // Asked before the watch starts: under X11 this first look is also what makes the platform
+    // follow the tray managers that announce themselves.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        make_platform_icon();
         return;
     }
+    std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
+    std::fflush(stderr);
+    watch_for_notification_area();
+}
+
+void TrayIcon::make_platform_icon() {
     tray_ = new QSystemTrayIcon(program_icon(), this);
     tray_->setContextMenu(menu_.get());
     tray_->setToolTip(tooltip_);
@@ -36,6 +45,27 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
         if (reason == QSystemTrayIcon::Trigger) raise_open();
     });
     apply_visibility();
+}
+
+// The X11 platform signals each tray manager that takes the notification area's selection. Once
+// the icon exists, Qt's own icon follows the later ones itself (it embeds again after a panel's
+// restart). Other platforms have no such signal, and connecting to a missing one would only
+// print the toolkit's warning; a tray on D-Bus is looked for once by the toolkit, at the start.
+void TrayIcon::watch_for_notification_area() {
+    QObject* native = QGuiApplication::platformNativeInterface();
+    if (native == nullptr) return;
+    if (native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") < 0) return;
+    connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(notification_area_changed()));
+}
+
+void TrayIcon::notification_area_changed() {
+    if (tray_ != nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+    disconnect(QGuiApplication::platformNativeInterface(), nullptr, this, nullptr);
+    make_platform_icon();
+}
+
+bool TrayIcon::shown_in_notification_area() const {
+    return tray_ != nullptr && visible_ && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 TrayIcon::~TrayIcon() {

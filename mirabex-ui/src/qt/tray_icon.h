@@ -22,7 +22,9 @@ class TrayIcon final : public QObject {
     Q_OBJECT
 public:
     // Needs a QApplication. Without a notification area the icon is not shown: one line on
-    // the standard error stream says so, and everything else works as usual.
+    // the standard error stream says so, and everything else works as usual. Where the
+    // platform tells of a notification area that comes later (X11's tray managers announce
+    // themselves), the icon is made then, with the texts and visibility it has by that time.
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
@@ -40,16 +42,23 @@ public:
     void on_open(std::function<void()> handler) { open_.set(std::move(handler)); }
     void on_quit(std::function<void()> handler) { quit_.set(std::move(handler)); }
 
-    // The menu as the shell shows it, and whether the platform icon exists at all.
+    // The menu as the shell shows it.
     QMenu* menu() const { return menu_.get(); }
-    bool has_notification_area() const { return tray_ != nullptr; }
+    // Whether the icon is on screen now: it exists, is set visible, and a notification area is
+    // there at this moment (one that went away since the icon was made shows it no more).
+    bool shown_in_notification_area() const;
 
     // What the entries and a click on the icon raise; public so that tests can drive them.
     void raise_power_plan_selected(int plan) const { power_plan_selected_.raise(plan); }
     void raise_open() const { open_.raise(); }
     void raise_quit() const { quit_.raise(); }
 
+private slots:
+    void notification_area_changed();
+
 private:
+    void make_platform_icon();
+    void watch_for_notification_area();
     void apply_visibility();
 
     std::unique_ptr<QMenu> menu_;

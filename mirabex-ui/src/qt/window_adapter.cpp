@@ -206,6 +206,12 @@ void WindowAdapter::hide() {
     if (QQuickWindow* window = shell_->window()) window->hide();
 }
 
+// Under X11 without a window manager nothing minimises the window: it stays on screen, which
+// still leaves it within reach.
+void WindowAdapter::minimize() {
+    if (QQuickWindow* window = shell_->window()) window->showMinimized();
+}
+
 bool WindowAdapter::visible() const {
     const QQuickWindow* window = shell_->window();
     return window != nullptr && window->isVisible();

@@ -57,6 +57,7 @@ public:
 
     void show_and_raise() override;
     void hide() override;
+    void minimize() override;
     bool visible() const override;
 
 private:

@@ -183,7 +183,7 @@ protected:
     std::string errors;
 };
 
-TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) {
+TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIconOrByClosing) {
     const int first = run_program({}, {
         {"the notice on the shown window",
          [](const Running& r) {
@@ -211,18 +211,16 @@ TEST_F(ProgramTest, ShowsTheNoticeUntilItIsAcknowledgedOnceAndQuitsFromTheIcon) 
              std::string text;
              std::getline(marker, text);
              EXPECT_EQ(text, "1");
-             // Closing the window while running in the background hides it; the icon opens it.
+             // Running in the background, but offscreen no icon could bring a hidden window
+             // back: closing it ends the program, the icon set invisible first.
+             EXPECT_TRUE(r.property("run_in_background_checked").toBool());
              r.shell->window()->close();
-         }},
-        {"the window hidden", [](const Running& r) { return !r.shell->window()->isVisible(); },
-         [](Running& r) { r.tray->raise_open(); }},
-        {"the window shown again", [](const Running& r) { return r.shell->window()->isVisible(); },
-         [](Running& r) {
-             r.tray->raise_quit();
              EXPECT_FALSE(r.tray->visible());
          }},
     });
     EXPECT_EQ(first, 0) << errors;
+    EXPECT_NE(errors.find("zone de notification indisponible : fermer la fenêtre quitte Mirabex\n"), std::string::npos)
+        << errors;
 
     const int second = run_program({}, {
         {"the window", nullptr,
@@ -317,24 +315,34 @@ TEST_F(ProgramTest, ASecondStartShowsTheFirstAndEndsAtOnce) {
                  // window shows at once on the Monitoring page, since no icon could open it.
                  EXPECT_TRUE(r.shell->window()->isVisible());
                  EXPECT_EQ(r.property("page_index").toInt(), 2);
-                 // Hidden by its Hide entry, only the second start can bring it back.
+                 // Its Hide button cannot hide it where no icon would open it: it is minimised,
+                 // and the second start brings it back.
                  r.shell->contract().hide_now();
-                 EXPECT_FALSE(r.shell->window()->isVisible());
+                 EXPECT_TRUE(r.shell->window()->isVisible());
+                 EXPECT_TRUE(r.shell->window()->windowStates() & Qt::WindowMinimized);
                  second.start(QStringLiteral(MIRABEX_UI_PROGRAM), {});
              }},
             // The loop goes on meanwhile: the request comes over the socket and is posted to it.
-            {"the second start to end and the window to show",
-             [&](const Running& r) { return second.state() == QProcess::NotRunning && r.shell->window()->isVisible(); },
+            {"the second start to end and the window to be restored",
+             [&](const Running& r) {
+                 return second.state() == QProcess::NotRunning &&
+                        !(r.shell->window()->windowStates() & Qt::WindowMinimized);
+             },
              [&](Running& r) {
                  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
                  // Handed over without a word: no error line, whatever the session could not open.
                  const std::string said = second.readAllStandardError().toStdString();
                  EXPECT_EQ(second.exitCode(), 0) << said;
                  EXPECT_EQ(said.find("Error"), std::string::npos) << said;
+                 EXPECT_TRUE(r.shell->window()->isVisible());
                  r.tray->raise_quit();
              }},
         });
         EXPECT_EQ(status, 0) << errors;
+        for (const char* why : {"zone de notification indisponible : la fenêtre est affichée malgré --background\n",
+                                "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n"}) {
+            EXPECT_NE(errors.find(why), std::string::npos) << errors;
+        }
     }
 }
 

@@ -86,7 +86,7 @@ TEST(TrayIcon, WithoutANotificationAreaOneLineOnStandardError) {
     tray.set_visible(true);
     tray.set_tooltip(QStringLiteral("Mirabex : lecture seule"));
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(tray.has_notification_area());
+    EXPECT_FALSE(tray.shown_in_notification_area());
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
     EXPECT_NE(err.find("zone de notification"), std::string::npos);
     EXPECT_EQ(tray.tooltip(), QStringLiteral("Mirabex : lecture seule"));

@@ -172,8 +172,10 @@ TEST_F(WindowAdapterTest, ShowsHidesAndKeepsTheWindowOnCloseRequests) {
     port->show_and_raise();
     EXPECT_TRUE(port->visible());
 
-    // Back from the taskbar at its former size.
-    window()->showMinimized();
+    // Minimised, it stays in the desktop's window list; it comes back at its former size.
+    port->minimize();
+    EXPECT_TRUE(window()->windowStates() & Qt::WindowMinimized);
+    EXPECT_TRUE(port->visible());
     port->show_and_raise();
     EXPECT_FALSE(window()->windowStates() & Qt::WindowMinimized);
     EXPECT_TRUE(port->visible());

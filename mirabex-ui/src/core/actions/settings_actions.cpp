@@ -13,6 +13,9 @@ namespace mirabex::ui {
 namespace {
 
 constexpr std::string_view kNoExecutablePath = "le système ne donne pas le chemin du programme";
+constexpr std::string_view kCloseQuits = "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n";
+constexpr std::string_view kHideMinimizes =
+    "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n";
 
 std::string line(std::string_view prefix, std::string_view error) {
     std::string text(prefix);
@@ -39,6 +42,13 @@ void show_real_start_state(const UiContext& context) {
     if (auto window = context.window.lock()) {
         window->set_property("start_with_windows_checked", context.session->run_key_present());
     }
+}
+
+// Whether a hidden window could come back from the icon: asked when the user acts, since a
+// notification area may have come or gone since the start.
+bool icon_shown(const UiContext& context) {
+    const auto tray = context.tray.lock();
+    return tray && tray->shown_in_notification_area();
 }
 
 IoResult<std::string> executable_path(const UiContext& context) {
@@ -95,8 +105,17 @@ void on_start_with_windows_toggled(const UiContext& context, bool on) {
     if (auto window = context.window.lock()) window->set_property("start_with_windows_checked", on);
 }
 
+// Without an icon to open it from, a hidden window would be lost to the user (only a second
+// start would find it): it is minimised, so the desktop's window list still holds it.
 void on_hide_now(const UiContext& context) {
-    if (auto window = context.window.lock()) window->hide();
+    const auto window = context.window.lock();
+    if (!window) return;
+    if (icon_shown(context)) {
+        window->hide();
+        return;
+    }
+    context.error_line(kHideMinimizes);
+    window->minimize();
 }
 
 void on_tray_open(const UiContext& context) {
@@ -108,10 +127,16 @@ void on_tray_quit(const UiContext& context) {
     context.application->quit();
 }
 
+// Without an icon, a window hidden in the background would leave no Quit anywhere on screen,
+// and a minimised one would make closing it no way to end the program: the close ends it, as
+// it does when running in the background is off.
 CloseAnswer on_close_requested(const UiContext& context) {
     if (auto window = context.window.lock(); window && read_bool(*window, "run_in_background_checked")) {
-        window->hide();
-        return CloseAnswer::keep_as_is;
+        if (icon_shown(context)) {
+            window->hide();
+            return CloseAnswer::keep_as_is;
+        }
+        context.error_line(kCloseQuits);
     }
     if (auto tray = context.tray.lock()) tray->set_visible(false);
     context.application->quit();

@@ -1,5 +1,5 @@
 // What the application core needs of the notification-area icon: its three plan titles, its
-// tooltip, whether it is shown and whether there is a notification area to show it in, and one
+// tooltip, whether it is to be shown and whether a notification area in fact shows it, and one
 // handler for each of its menu actions. The Qt adapter
 // implements it; tests use a recording fake. The core holds the icon weakly.
 #pragma once
@@ -18,9 +18,11 @@ public:
     // Longer texts are cut to what the notification area shows.
     virtual void set_tooltip(std::string_view tooltip) = 0;
     virtual void set_visible(bool visible) = 0;
-    // False in a session without a notification area: the icon shows nowhere, so nothing on
-    // screen can bring a hidden window back.
-    virtual bool has_notification_area() const = 0;
+    // Whether the icon is on screen in a notification area now, asked anew at each call: a
+    // notification area may come or go while the program runs. False where there is none, where
+    // the one there holds no icon of this program's, or while the icon is set invisible; then
+    // nothing on screen could bring a hidden window back.
+    virtual bool shown_in_notification_area() const = 0;
 
     // One handler per action, a later registration replaces the earlier one; they run on the
     // interface thread. The plan entry carries its menu index.

@@ -74,6 +74,9 @@ public:
     // Shows the window, restores it when minimised, brings it to the front.
     virtual void show_and_raise() = 0;
     virtual void hide() = 0;
+    // Minimises the window: the desktop's window list still holds it, and it comes back from
+    // there or through show_and_raise.
+    virtual void minimize() = 0;
     virtual bool visible() const = 0;
 };
 

@@ -388,9 +388,12 @@ std::optional<std::string> run_with_icon(RunHoldings& held, const RunInputs& in,
     });
     context.reset();
 
-    // Hidden with no notification area to open it from, the window could only come back
-    // through a second start: it shows, as the icon would have shown it.
-    const bool hidden = start_hidden && held.tray->has_notification_area();
+    // Hidden with no icon on screen to open it from, the window could only come back through a
+    // second start: it shows, as the icon would have shown it.
+    const bool hidden = start_hidden && held.tray->shown_in_notification_area();
+    if (start_hidden && !hidden) {
+        in.write_error("zone de notification indisponible : la fenêtre est affichée malgré --background\n");
+    }
     return run_event_loop(*application, *held.window, hidden);
 }
 

@@ -234,30 +234,68 @@ TEST_F(SettingsActions, TrayPowerPlanFailureShowsInTheTooltip) {
 
 // ---- open, hide, quit, close ---------------------------------------------------------------
 
-TEST_F(SettingsActions, OpenHideAndQuit) {
+TEST_F(SettingsActions, OpenAndQuit) {
     UiController::on_tray_open(*context);
     EXPECT_TRUE(window->shown);
-    UiController::on_hide_now(*context);
-    EXPECT_FALSE(window->shown);
-    tray->visible = true;
     UiController::on_tray_quit(*context);
     EXPECT_FALSE(tray->visible);
     EXPECT_TRUE(application.quit_asked());
 }
 
-TEST_F(SettingsActions, CloseRequestHidesWhileRunningInBackgroundElseEndsTheProgram) {
-    window->shown = true;
-    tray->visible = true;
-    window->user_sets("run_in_background_checked", true);
-    EXPECT_EQ(UiController::on_close_requested(*context), CloseAnswer::keep_as_is);
-    EXPECT_FALSE(window->shown);
-    EXPECT_TRUE(tray->visible);
-    EXPECT_FALSE(application.quit_asked());
+// What the close request and the hide-now button do depends on whether the icon is on screen
+// at that moment: a window hidden without it could only come back through a second start.
+TEST_F(SettingsActions, CloseAndHideNowLeaveTheWindowWithinReach) {
+    enum class Act { close, hide_now };
+    struct Case {
+        const char* name;
+        Act act;
+        bool run_in_background;
+        bool icon_shown;
+        bool shown_after;
+        bool minimized_after;
+        bool quits;
+        std::vector<std::string> errors;
+    };
+    const std::string close_quits = "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n";
+    const std::string minimizes = "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n";
+    const Case cases[] = {
+        {"close in the background with the icon hides", Act::close, true, true, false, false, false, {}},
+        {"close in the background without the icon ends the program", Act::close, true, false, true, false, true,
+         {close_quits}},
+        {"close with the background off ends the program", Act::close, false, true, true, false, true, {}},
+        {"close with neither ends the program and has nothing to explain", Act::close, false, false, true, false, true, {}},
+        {"hide now with the icon hides", Act::hide_now, true, true, false, false, false, {}},
+        {"hide now without the icon minimises", Act::hide_now, true, false, true, true, false, {minimizes}},
+        {"hide now with the background off follows the icon alone", Act::hide_now, false, true, false, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::EventLog events;
+        fakes::FakeApplication app(events);
+        context->application = &app;
+        error_lines.clear();
+        window->show_and_raise();
+        window->clear_log();
+        tray->visible = true;
+        tray->notification_area = c.icon_shown;
+        window->user_sets("run_in_background_checked", c.run_in_background);
 
-    window->user_sets("run_in_background_checked", false);
-    EXPECT_EQ(UiController::on_close_requested(*context), CloseAnswer::hide);
-    EXPECT_FALSE(tray->visible);
-    EXPECT_TRUE(application.quit_asked());
+        if (c.act == Act::close) {
+            // The answer is what the window's own close does next: hide it once the loop is told
+            // to end, or leave it as it is.
+            const CloseAnswer answer = UiController::on_close_requested(*context);
+            EXPECT_EQ(answer, c.quits ? CloseAnswer::hide : CloseAnswer::keep_as_is);
+        } else {
+            UiController::on_hide_now(*context);
+        }
+        EXPECT_EQ(window->shown, c.shown_after);
+        EXPECT_EQ(window->minimized, c.minimized_after);
+        EXPECT_EQ(app.quit_asked(), c.quits);
+        // Ending takes the icon away at once; otherwise it stays for the window to come back.
+        EXPECT_EQ(tray->visible, !c.quits);
+        EXPECT_EQ(error_lines, c.errors);
+        EXPECT_TRUE(journal().empty());
+    }
 }
 
 TEST_F(SettingsActions, WindowAndIconActionsAfterTheComponentsAreGone) {

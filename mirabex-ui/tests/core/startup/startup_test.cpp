@@ -299,8 +299,8 @@ TEST_F(Startup, AHiddenStartSelectsMonitoringAndShowsNoWindow) {
 }
 
 // Hidden with no icon to open it from, the window could only come back through a second
-// start: it shows at once, on the page the icon would have opened. The toolkit's icon has said
-// why already, so start-up writes nothing of its own.
+// start: it shows at once, on the page the icon would have opened, and one line says why the
+// option was not followed.
 TEST_F(Startup, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
     application.no_notification_area = true;
     while_running([](fakes::RecordingWindow& window, fakes::RecordingTray& tray) {
@@ -310,7 +310,43 @@ TEST_F(Startup, AHiddenStartWithoutANotificationAreaShowsTheWindow) {
     });
     EXPECT_EQ(run({"--background"}), 0);
     EXPECT_TRUE(events.contains("loop run shown"));
-    EXPECT_TRUE(error_lines.empty());
+    EXPECT_EQ(error_lines,
+              (std::vector<std::string>{"zone de notification indisponible : la fenêtre est affichée malgré --background\n"}));
+}
+
+// Whether the window may hide is asked of the icon when the user acts: a notification area
+// that comes after the start lets it hide, and one that goes away again no longer does.
+TEST_F(Startup, TheNotificationAreaIsAskedWhenTheUserActsNotAtTheStart) {
+    application.no_notification_area = true;
+    while_running([this](fakes::RecordingWindow& window, fakes::RecordingTray& tray) {
+        window.hide_now();
+        EXPECT_TRUE(window.shown);
+        EXPECT_TRUE(window.minimized);
+
+        // A panel starts: the icon is shown in it from now on.
+        tray.notification_area = true;
+        window.close_requested();
+        EXPECT_FALSE(window.shown);
+        EXPECT_FALSE(application.quit_asked());
+        tray.open();
+        EXPECT_TRUE(window.shown);
+        EXPECT_FALSE(window.minimized);
+        window.hide_now();
+        EXPECT_FALSE(window.shown);
+        tray.open();
+
+        // The panel goes: closing the window now ends the program.
+        tray.notification_area = false;
+        window.close_requested();
+        EXPECT_TRUE(application.quit_asked());
+        EXPECT_FALSE(tray.visible);
+        EXPECT_FALSE(window.shown);
+    });
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(error_lines, (std::vector<std::string>{
+                               "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n",
+                               "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n",
+                           }));
 }
 
 TEST_F(Startup, SavedPreferencesAreReadBackButTheStartAtLoginIsTheMachines) {

@@ -45,6 +45,7 @@ protected:
         environment.executable = std::filesystem::path("/opt/mirabex/mirabex-ui");
         window = std::shared_ptr<RecordingWindow>(new RecordingWindow());
         tray = std::make_shared<RecordingTray>();
+        tray->visible = true;  // as start-up leaves it
         provider = std::make_shared<ScriptedProvider>();
         probes = std::make_shared<FixedProbes>();
         session = std::make_shared<FakeSession>();

@@ -22,7 +22,9 @@ public:
     std::array<std::string, 3> plan_labels;
     std::string tooltip;
     bool visible = false;
-    // False: a session without a notification area, where the icon shows nowhere.
+    // False: no notification area shows the icon (none in the session, or one that holds no
+    // icon of the program's). Tests may change it while the program runs, as a notification
+    // area that comes or goes does.
     bool notification_area = true;
 
     void select_plan(int plan) { power_plan_selected_.raise(plan); }
@@ -44,7 +46,8 @@ public:
         log_.push_back(on ? "visible true" : "visible false");
         visible = on;
     }
-    bool has_notification_area() const override { return notification_area; }
+    // As the toolkit answers: an icon set invisible is shown nowhere either.
+    bool shown_in_notification_area() const override { return notification_area && visible; }
     void on_power_plan_selected(std::function<void(int)> h) override {
         log_.push_back("handler power_plan_selected");
         power_plan_selected_.set(std::move(h));

@@ -32,7 +32,7 @@ public:
 
     // ---- what the core wrote -------------------------------------------------------------
     // One line per write, in order: "set NAME", "global NAME", "backlight", "rows NAME",
-    // "handler NAME", "show", "hide".
+    // "handler NAME", "show", "hide", "minimize".
     const std::vector<std::string>& log() const { return log_; }
     // Forgets the lines and the values written so far; the properties keep their values.
     void clear_log() {
@@ -79,6 +79,8 @@ public:
     std::vector<MetricCardData> thermal_chart;
     std::vector<CompatibilityRowItem> compatibility_rows;
     bool shown = false;
+    // Minimised, as the desktop shows it: still in its window list; showing it restores it.
+    bool minimized = false;
 
     // ---- what the pages do ---------------------------------------------------------------
     // A page writing a property (as QML does), without a log line.
@@ -178,10 +180,15 @@ public:
     void show_and_raise() override {
         log_.push_back("show");
         shown = true;
+        minimized = false;
     }
     void hide() override {
         log_.push_back("hide");
         shown = false;
+    }
+    void minimize() override {
+        log_.push_back("minimize");
+        minimized = true;
     }
     bool visible() const override { return shown; }
 
