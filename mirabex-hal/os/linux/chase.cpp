@@ -128,7 +128,9 @@ public:
             }
             struct stat info {};
             if (::fstat(entry.get(), &info) != 0) return fail(system_error(errno, entry_shown));
-            const auto placer = placed_by_other(folder_info_, &info, trusted_, hard_links_);
+            // A file replaced by one renamed over its name is never written through it.
+            const auto placer = placed_by_other(folder_info_, &info, trusted_, hard_links_,
+                                                replaced(info) ? EntryUse::Replace : EntryUse::Through);
 
             if (S_ISLNK(info.st_mode) && !(last && (options_.flags & CHASE_NOFOLLOW) != 0)) {
                 if ((options_.flags & CHASE_NO_LINKS) != 0) return fail(refusal(ChaseError::Kind::Link, entry_shown, {}, info));
@@ -162,13 +164,7 @@ public:
                     if (auto error = protect(info, entry_shown)) return fail(std::move(*error));
                 }
                 if (auto error = trusted(info, entry_shown)) return fail(std::move(*error));
-                if ((options_.flags & CHASE_SAFE) != 0) {
-                    // A file replaced by one renamed over its name is never written through it.
-                    const auto end_placer = replaced(info) ? placed_by_other(folder_info_, &info, trusted_,
-                                                                             hard_links_, EntryUse::Replace)
-                                                           : placer;
-                    if (end_placer) add_leader(*end_placer);
-                }
+                if (placer && (options_.flags & CHASE_SAFE) != 0) add_leader(*placer);
                 if (auto error = end_safe(info, entry_shown)) return fail(std::move(*error));
                 return finish(name, std::move(entry), info, entry_shown);
             }
@@ -206,8 +202,8 @@ private:
         return error;
     }
 
-    // Under CHASE_SAFE, a plain file the walk ends on for a write: the caller puts a new file in
-    // its place, renamed over the name.
+    // A plain file a walk for a write ends on (one ending on a plain file short of its last name
+    // fails): under CHASE_SAFE the caller puts a new file in its place, renamed over the name.
     bool replaced(const struct stat& node) const {
         return (options_.flags & CHASE_READ) == 0 && S_ISREG(node.st_mode);
     }
