@@ -22,6 +22,9 @@ public:
     }
     void on_open(std::function<void()> handler) override { icon_.on_open(std::move(handler)); }
     void on_quit(std::function<void()> handler) override { icon_.on_quit(std::move(handler)); }
+    void on_notification_area_lost(std::function<void()> handler) override {
+        icon_.on_notification_area_lost(std::move(handler));
+    }
 
 private:
     TrayIcon icon_;

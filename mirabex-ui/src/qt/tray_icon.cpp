@@ -27,13 +27,14 @@ TrayIcon::TrayIcon(QObject* parent) : QObject(parent), menu_(std::make_unique<QM
             Qt::QueuedConnection);
 
     // Asked before the watch starts: under X11 this first look is also what makes the platform
-    // follow the tray managers that announce themselves.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    // follow the tray managers that come and go.
+    notification_area_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (notification_area_) {
         make_platform_icon();
-        return;
+    } else {
+        std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
+        std::fflush(stderr);
     }
-    std::fputs("zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n", stderr);
-    std::fflush(stderr);
     watch_for_notification_area();
 }
 
@@ -47,10 +48,11 @@ void TrayIcon::make_platform_icon() {
     apply_visibility();
 }
 
-// The X11 platform signals each tray manager that takes the notification area's selection. Once
-// the icon exists, Qt's own icon follows the later ones itself (it embeds again after a panel's
-// restart). Other platforms have no such signal, and connecting to a missing one would only
-// print the toolkit's warning; a tray on D-Bus is looked for once by the toolkit, at the start.
+// The X11 platform signals each tray manager that takes the notification area's selection, and
+// the end of the one that held it. Once the icon exists, Qt's own icon follows the later ones
+// itself (it embeds again after a panel's restart). Other platforms have no such signal, and
+// connecting to a missing one would only print the toolkit's warning; a tray on D-Bus is looked
+// for once by the toolkit, at the start, and the toolkit tells nothing of its host going away.
 void TrayIcon::watch_for_notification_area() {
     QObject* native = QGuiApplication::platformNativeInterface();
     if (native == nullptr) return;
@@ -59,9 +61,11 @@ void TrayIcon::watch_for_notification_area() {
 }
 
 void TrayIcon::notification_area_changed() {
-    if (tray_ != nullptr || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-    disconnect(QGuiApplication::platformNativeInterface(), nullptr, this, nullptr);
-    make_platform_icon();
+    const bool was_there = notification_area_;
+    notification_area_ = QSystemTrayIcon::isSystemTrayAvailable();
+    if (notification_area_ && tray_ == nullptr) make_platform_icon();
+    // Only an icon that was on screen is lost with its panel.
+    if (was_there && !notification_area_ && tray_ != nullptr && visible_) raise_notification_area_lost();
 }
 
 bool TrayIcon::shown_in_notification_area() const {

@@ -24,7 +24,8 @@ public:
     // Needs a QApplication. Without a notification area the icon is not shown: one line on
     // the standard error stream says so, and everything else works as usual. Where the
     // platform tells of a notification area that comes later (X11's tray managers announce
-    // themselves), the icon is made then, with the texts and visibility it has by that time.
+    // themselves), the icon is made then, with the texts and visibility it has by that time;
+    // where it tells of one that goes away, the notification area's loss is raised.
     explicit TrayIcon(QObject* parent = nullptr);
     ~TrayIcon() override;
 
@@ -41,6 +42,7 @@ public:
     void on_power_plan_selected(std::function<void(int)> handler) { power_plan_selected_.set(std::move(handler)); }
     void on_open(std::function<void()> handler) { open_.set(std::move(handler)); }
     void on_quit(std::function<void()> handler) { quit_.set(std::move(handler)); }
+    void on_notification_area_lost(std::function<void()> handler) { notification_area_lost_.set(std::move(handler)); }
 
     // The menu as the shell shows it.
     QMenu* menu() const { return menu_.get(); }
@@ -52,6 +54,7 @@ public:
     void raise_power_plan_selected(int plan) const { power_plan_selected_.raise(plan); }
     void raise_open() const { open_.raise(); }
     void raise_quit() const { quit_.raise(); }
+    void raise_notification_area_lost() const { notification_area_lost_.raise(); }
 
 private slots:
     void notification_area_changed();
@@ -65,10 +68,13 @@ private:
     std::array<QAction*, 3> plan_actions_{};
     QSystemTrayIcon* tray_ = nullptr;
     bool visible_ = true;
+    // Whether a notification area was there at the platform's last word of it.
+    bool notification_area_ = false;
     QString tooltip_;
     HandlerSlot<int> power_plan_selected_;
     HandlerSlot<> open_;
     HandlerSlot<> quit_;
+    HandlerSlot<> notification_area_lost_;
 };
 
 }  // namespace mirabex::ui::qt

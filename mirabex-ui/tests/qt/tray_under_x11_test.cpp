@@ -1,7 +1,8 @@
 // The program's binary under an X server of the test's own, with or without a panel that holds
 // notification-area icons (trayer): closing the window hides it only while the icon is in such
-// a panel, a panel that starts after the program still gets the icon, and a close sent as a
-// window manager sends it is what the program answers.
+// a panel, a panel that starts after the program still gets the icon, a panel that ends while
+// the window is hidden brings the window back, and a close sent as a window manager sends it is
+// what the program answers.
 #include <xcb/xcb.h>
 
 #include <QProcess>
@@ -155,7 +156,7 @@ protected:
 };
 
 TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
-    enum class Panel { none, before_the_start, after_the_start, gone_before_the_close };
+    enum class Panel { none, before_the_start, after_the_start, gone_before_the_close, gone_while_hidden };
     struct Case {
         const char* name;
         Panel panel;
@@ -166,9 +167,11 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         {"a panel from the start: the close hides", Panel::before_the_start, true},
         {"a panel that starts after the program: it gets the icon, the close hides", Panel::after_the_start, true},
         {"a panel gone before the close: the close ends the program", Panel::gone_before_the_close, false},
+        {"a panel gone while the window is hidden: the window comes back", Panel::gone_while_hidden, true},
     };
     const std::string not_shown = "zone de notification indisponible : l'icône de Mirabex n'est pas affichée\n";
     const std::string close_quits = "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n";
+    const std::string shown_again = "zone de notification disparue : la fenêtre masquée est affichée de nouveau\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         XServer server;
@@ -184,7 +187,8 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
                                                    "200", "--heighttype", "pixel", "--height", "32"});
             return QTest::qWaitFor([&] { return x.tray_manager_present(); }, kBound);
         };
-        if (c.panel == Panel::before_the_start || c.panel == Panel::gone_before_the_close) {
+        if (c.panel == Panel::before_the_start || c.panel == Panel::gone_before_the_close ||
+            c.panel == Panel::gone_while_hidden) {
             ASSERT_TRUE(start_panel()) << "trayer did not take the notification area";
         }
 
@@ -218,14 +222,28 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         if (c.panel != Panel::none) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBound)) << "the icon never reached the panel";
         }
-        if (c.panel == Panel::gone_before_the_close) {
+        const auto end_panel = [&] {
             panel.terminate();
             ASSERT_TRUE(panel.waitForFinished(kBound));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBound));
-        }
+        };
+        if (c.panel == Panel::gone_before_the_close) end_panel();
 
         x.close(window);
-        if (c.hides) {
+        if (c.panel == Panel::gone_while_hidden) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
+            end_panel();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
+            const bool said = QTest::qWaitFor(
+                [&] {
+                    errors += program.readAllStandardError().toStdString();
+                    return errors.find(shown_again) != std::string::npos;
+                },
+                kBound);
+            EXPECT_TRUE(said) << errors;
+            EXPECT_EQ(program.state(), QProcess::Running) << errors;
+            program.terminate();
+        } else if (c.hides) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
             // Hidden, not ended: a second start brings it back.
             QProcess second;
@@ -241,6 +259,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         EXPECT_EQ(program.exitCode(), 0) << errors;
         EXPECT_EQ(errors.find(not_shown) != std::string::npos, no_panel_at_the_start) << errors;
         EXPECT_EQ(errors.find(close_quits) != std::string::npos, !c.hides) << errors;
+        EXPECT_EQ(errors.find(shown_again) != std::string::npos, c.panel == Panel::gone_while_hidden) << errors;
         EXPECT_EQ(errors.find("Error"), std::string::npos) << errors;
 
         if (panel.state() != QProcess::NotRunning) {

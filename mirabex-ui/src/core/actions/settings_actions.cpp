@@ -1,5 +1,5 @@
 // The Settings page's toggles and hide button, the notice, reset everything, the icon's power
-// plans and Open and Quit, and the close request.
+// plans and Open and Quit, the notification area going away, and the close request.
 #include <string>
 
 #include "core/actions/ui_context.h"
@@ -16,6 +16,7 @@ constexpr std::string_view kNoExecutablePath = "le système ne donne pas le chem
 constexpr std::string_view kCloseQuits = "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n";
 constexpr std::string_view kHideMinimizes =
     "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n";
+constexpr std::string_view kAreaLostShows = "zone de notification disparue : la fenêtre masquée est affichée de nouveau\n";
 
 std::string line(std::string_view prefix, std::string_view error) {
     std::string text(prefix);
@@ -125,6 +126,15 @@ void on_tray_open(const UiContext& context) {
 void on_tray_quit(const UiContext& context) {
     if (auto tray = context.tray.lock()) tray->set_visible(false);
     context.application->quit();
+}
+
+// A window hidden while the icon showed could now come back only through a second start. One
+// on screen, minimised or not, is still within reach, and a later close asks the icon anew.
+void on_notification_area_lost(const UiContext& context) {
+    const auto window = context.window.lock();
+    if (!window || window->visible()) return;
+    context.error_line(kAreaLostShows);
+    window->show_and_raise();
 }
 
 // Without an icon, a window hidden in the background would leave no Quit anywhere on screen,

@@ -28,6 +28,7 @@ void on_reset_all(const UiContext& context);
 void on_tray_power_plan(const UiContext& context, int plan);
 void on_tray_open(const UiContext& context);
 void on_tray_quit(const UiContext& context);
+void on_notification_area_lost(const UiContext& context);
 CloseAnswer on_close_requested(const UiContext& context);
 
 // Page, diagnostics, export and undervolt actions.

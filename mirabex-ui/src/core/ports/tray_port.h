@@ -1,7 +1,7 @@
 // What the application core needs of the notification-area icon: its three plan titles, its
-// tooltip, whether it is to be shown and whether a notification area in fact shows it, and one
-// handler for each of its menu actions. The Qt adapter
-// implements it; tests use a recording fake. The core holds the icon weakly.
+// tooltip, whether it is to be shown and whether a notification area in fact shows it, one
+// handler for each of its menu actions and one for the notification area going away. The Qt
+// adapter implements it; tests use a recording fake. The core holds the icon weakly.
 #pragma once
 
 #include <functional>
@@ -29,6 +29,9 @@ public:
     virtual void on_power_plan_selected(std::function<void(int plan)> handler) = 0;
     virtual void on_open(std::function<void()> handler) = 0;
     virtual void on_quit(std::function<void()> handler) = 0;
+    // The notification area that showed the icon went away (its panel ended): from then on the
+    // icon is on screen nowhere. Raised where the platform tells of it, once each time.
+    virtual void on_notification_area_lost(std::function<void()> handler) = 0;
 };
 
 }  // namespace mirabex::ui

@@ -163,6 +163,7 @@ void set_up_tray(TrayPort& tray, const std::shared_ptr<UiContext>& context) {
     tray.on_power_plan_selected(bind_with<int>(context, UiController::on_tray_power_plan));
     tray.on_open(bind(context, UiController::on_tray_open));
     tray.on_quit(bind(context, UiController::on_tray_quit));
+    tray.on_notification_area_lost(bind(context, UiController::on_notification_area_lost));
     tray.set_visible(true);
 }
 

@@ -298,6 +298,45 @@ TEST_F(SettingsActions, CloseAndHideNowLeaveTheWindowWithinReach) {
     }
 }
 
+TEST_F(SettingsActions, ANotificationAreaThatGoesBringsBackOnlyAHiddenWindow) {
+    enum class Window { hidden, shown, minimized, gone };
+    struct Case {
+        const char* name;
+        Window window;
+        bool shown_after;
+        std::vector<std::string> errors;
+    };
+    const std::string shows = "zone de notification disparue : la fenêtre masquée est affichée de nouveau\n";
+    const Case cases[] = {
+        {"a hidden window is shown again, saying why", Window::hidden, true, {shows}},
+        {"a window on screen stays as it is", Window::shown, true, {}},
+        {"a minimised window is still in the window list", Window::minimized, true, {}},
+        {"a window that is gone has nothing to show", Window::gone, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        error_lines.clear();
+        window->show_and_raise();
+        if (c.window == Window::hidden) window->hide();
+        if (c.window == Window::minimized) window->minimize();
+        const bool minimized = window->minimized;
+        window->clear_log();
+        if (c.window == Window::gone) drop_window();
+
+        tray->notification_area = false;
+        UiController::on_notification_area_lost(*context);
+        if (c.window != Window::gone) {
+            EXPECT_EQ(window->shown, c.shown_after);
+            // Shown again as the icon's Open shows it, and left alone otherwise.
+            EXPECT_EQ(window->log(), c.errors.empty() ? std::vector<std::string>{} : std::vector<std::string>{"show"});
+            EXPECT_EQ(window->minimized, minimized && c.errors.empty());
+        }
+        EXPECT_FALSE(application.quit_asked());
+        EXPECT_EQ(error_lines, c.errors);
+        EXPECT_TRUE(journal().empty());
+    }
+}
+
 TEST_F(SettingsActions, WindowAndIconActionsAfterTheComponentsAreGone) {
     drop_window();
     tray.reset();

@@ -173,7 +173,7 @@ TEST_F(Startup, HandlersAreRegisteredInTwoGroupsAroundTheIcon) {
                                             "close_requested"}));
         EXPECT_EQ(tray.log(), (std::vector<std::string>{"label 0", "label 1", "label 2", "tooltip",
                                                         "handler power_plan_selected", "handler open", "handler quit",
-                                                        "visible true"}));
+                                                        "handler notification_area_lost", "visible true"}));
         EXPECT_EQ(tray.plan_labels, (std::array<std::string, 3>{"Équilibré", "Haute performance", "Économie d'énergie"}));
         EXPECT_EQ(tray.tooltip, "Mirabex");
         EXPECT_TRUE(tray.visible);
@@ -335,8 +335,15 @@ TEST_F(Startup, TheNotificationAreaIsAskedWhenTheUserActsNotAtTheStart) {
         EXPECT_FALSE(window.shown);
         tray.open();
 
-        // The panel goes: closing the window now ends the program.
-        tray.notification_area = false;
+        // The panel goes while the window is hidden: the window comes back on screen, and
+        // the program goes on.
+        window.close_requested();
+        EXPECT_FALSE(window.shown);
+        tray.lose_notification_area();
+        EXPECT_TRUE(window.shown);
+        EXPECT_FALSE(application.quit_asked());
+
+        // Without the panel, closing the window now ends the program.
         window.close_requested();
         EXPECT_TRUE(application.quit_asked());
         EXPECT_FALSE(tray.visible);
@@ -345,6 +352,7 @@ TEST_F(Startup, TheNotificationAreaIsAskedWhenTheUserActsNotAtTheStart) {
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(error_lines, (std::vector<std::string>{
                                "zone de notification indisponible : la fenêtre est réduite au lieu d'être masquée\n",
+                               "zone de notification disparue : la fenêtre masquée est affichée de nouveau\n",
                                "zone de notification indisponible : fermer la fenêtre quitte Mirabex\n",
                            }));
 }

@@ -1,5 +1,5 @@
 // A notification-area icon for core tests: keeps its labels, tooltip and visibility, logs
-// each write in order, and raises its menu handlers on request.
+// each write in order, and raises its menu handlers and the notification area's loss on request.
 #pragma once
 
 #include <array>
@@ -30,8 +30,14 @@ public:
     void select_plan(int plan) { power_plan_selected_.raise(plan); }
     void open() { open_.raise(); }
     void quit() { quit_.raise(); }
+    // The panel that showed the icon ends, as the platform then tells.
+    void lose_notification_area() {
+        notification_area = false;
+        notification_area_lost_.raise();
+    }
     bool has_handlers() const {
-        return power_plan_selected_.has_handler() && open_.has_handler() && quit_.has_handler();
+        return power_plan_selected_.has_handler() && open_.has_handler() && quit_.has_handler() &&
+               notification_area_lost_.has_handler();
     }
 
     void set_plan_label(int plan, std::string_view label) override {
@@ -60,12 +66,17 @@ public:
         log_.push_back("handler quit");
         quit_.set(std::move(h));
     }
+    void on_notification_area_lost(std::function<void()> h) override {
+        log_.push_back("handler notification_area_lost");
+        notification_area_lost_.set(std::move(h));
+    }
 
 private:
     std::vector<std::string> log_;
     HandlerSlot<int> power_plan_selected_;
     HandlerSlot<> open_;
     HandlerSlot<> quit_;
+    HandlerSlot<> notification_area_lost_;
 };
 
 }  // namespace mirabex::ui::fakes
