@@ -204,16 +204,19 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
             },
             kBound);
         ASSERT_TRUE(shown) << errors;
+        // Whether the program has said `line` on its standard error, by the bound.
+        const auto says = [&](const std::string& line) {
+            return QTest::qWaitFor(
+                [&] {
+                    errors += program.readAllStandardError().toStdString();
+                    return errors.find(line) != std::string::npos;
+                },
+                kBound);
+        };
         // The program made its icon before it showed the window; where no panel was, it said so.
         const bool no_panel_at_the_start = c.panel == Panel::none || c.panel == Panel::after_the_start;
         if (no_panel_at_the_start) {
-            const bool said = QTest::qWaitFor(
-                [&] {
-                    errors += program.readAllStandardError().toStdString();
-                    return errors.find(not_shown) != std::string::npos;
-                },
-                kBound);
-            ASSERT_TRUE(said) << errors;
+            ASSERT_TRUE(says(not_shown)) << errors;
         }
 
         if (c.panel == Panel::after_the_start) {
@@ -222,25 +225,21 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         if (c.panel != Panel::none) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBound)) << "the icon never reached the panel";
         }
+        // The panel ends, and with it the notification area.
         const auto end_panel = [&] {
             panel.terminate();
-            ASSERT_TRUE(panel.waitForFinished(kBound));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBound));
+            return panel.waitForFinished(kBound) && QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBound);
         };
-        if (c.panel == Panel::gone_before_the_close) end_panel();
+        if (c.panel == Panel::gone_before_the_close) {
+            ASSERT_TRUE(end_panel()) << "trayer did not end";
+        }
 
         x.close(window);
         if (c.panel == Panel::gone_while_hidden) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
-            end_panel();
+            ASSERT_TRUE(end_panel()) << "trayer did not end";
             EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
-            const bool said = QTest::qWaitFor(
-                [&] {
-                    errors += program.readAllStandardError().toStdString();
-                    return errors.find(shown_again) != std::string::npos;
-                },
-                kBound);
-            EXPECT_TRUE(said) << errors;
+            EXPECT_TRUE(says(shown_again)) << errors;
             EXPECT_EQ(program.state(), QProcess::Running) << errors;
             program.terminate();
         } else if (c.hides) {
