@@ -15,6 +15,8 @@
 #include <cstring>
 #include <random>
 
+#include "mirabex/os/chase.h"
+
 namespace mirabex::os {
 
 int write_all(int fd, std::string_view bytes, std::optional<std::chrono::milliseconds> timeout) {
@@ -100,20 +102,33 @@ mode_t current_umask() {
 
 namespace {
 
-// The mode the new file ends with: a file the caller made private stays private; someone
-// else's file lends it nothing.
-mode_t final_mode(int folder, const std::string& name, mode_t fresh_mode) {
-    struct stat old {};
-    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
-        old.st_uid == ::geteuid()) {
-        return old.st_mode & 0777;
+// The status of the folder that holds `name` in `folder`: `folder` itself, or, for a whole path
+// given with AT_FDCWD, the folder its last name is in.
+int folder_status(int folder, const std::string& name, struct stat& info) {
+    const auto slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    return ::fstatat(folder, parent.c_str(), &info, 0);
+}
+
+// The mode the new file ends with, by the mode rule.
+mode_t final_mode(int folder, const std::string& name, mode_t fresh_mode, std::optional<HardLinks> hard_links) {
+    const mode_t fresh = fresh_mode & 07777 & ~current_umask();
+    const uid_t caller = ::geteuid();
+    struct stat old {}, place {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
+        old.st_uid != caller || old.st_nlink != 1 || folder_status(folder, name, place) != 0) {
+        return fresh;
     }
-    return fresh_mode & 07777 & ~current_umask();
+    // Whoever could have made this name (a second one of any file of the caller's they could
+    // link, kept once the first went) chose the mode it holds.
+    if (placed_by_other(place, &old, caller, hard_links ? *hard_links : kernel_hard_links())) return fresh;
+    return old.st_mode & 0777 & ~(S_IWGRP | S_IWOTH);
 }
 
 }  // namespace
 
-int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode) {
+int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode,
+               std::optional<HardLinks> hard_links) {
     static constexpr char kDigits[] = "0123456789abcdef";
     static constexpr std::size_t kNameMax = NAME_MAX;
     static constexpr std::size_t kSuffix = 5 + 16;  // ".tmp-" and the random digits
@@ -134,7 +149,7 @@ int replace_at(int folder, const std::string& name, std::string_view bytes, mode
     }
     if (!file) return EEXIST;
     int error = write_all(file.get(), bytes);
-    if (error == 0 && ::fchmod(file.get(), final_mode(folder, name, fresh_mode)) != 0) error = errno;
+    if (error == 0 && ::fchmod(file.get(), final_mode(folder, name, fresh_mode, hard_links)) != 0) error = errno;
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     if (const int closed = file.close(); error == 0) error = closed;
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -90,50 +91,103 @@ TEST(AtomicReplace, NamesUpToTheLongestAreWritten) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.fs_path()), {}), 4) << "a temporary file left behind";
 }
 
-// The mode rule: a new file's mode less the umask, a file of the caller's own keeps its
-// permission bits but none of the special ones, and nothing else lends its mode: not another
-// user's file, nor a link of the caller's own, whose bits (0777) are no file's.
-TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfTheCallersOwnFile) {
+// The mode rule, at both settings of fs.protected_hardlinks: a new file's mode less the umask;
+// only a file of the caller's alone (of one name, its own, where no one else could have made
+// that name) lends its permission bits, and then neither others' writing nor the special bits.
+// Nothing else lends its mode: not another user's file, nor a link of the caller's (its bits,
+// 0777, are no file's), nor a second name, which whoever may write its folder could have made,
+// nor, in a sticky folder that others may write, a single name where the kernel lets anyone
+// link any file: it may be the one left of two. Under a umask that tells the fresh mode (0640)
+// from each lent one. As root, nobody's second name of a root file all may write, and after
+// each write nobody tries to append to the new file.
+TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
     testing::TempDir dir;
     const fs::path& d = dir.fs_path();
-    const UniqueFd folder(::open(dir.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(folder);
-    const testing::ScopedUmask umask(022);
+    for (const char* folder : {"shared", "first-names"}) fs::create_directory(d / folder);
+    ASSERT_EQ(::chmod((d / "shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod((d / "first-names").c_str(), 0755), 0);
+    const testing::ScopedUmask umask(027);
+    constexpr mode_t kFresh = 0640;
+    const auto file = [](const fs::path& p, mode_t mode) {
+        std::ofstream(p) << "old";
+        ASSERT_EQ(::chmod(p.c_str(), mode), 0);
+    };
+    // `p`, a second name of a file whose first name is elsewhere; with `first_gone`, the one left.
+    const auto two_names = [&](const fs::path& p, mode_t mode, bool first_gone) {
+        const fs::path first = d / "first-names" / p.filename();
+        file(first, mode);
+        fs::create_hard_link(first, p);
+        if (first_gone) fs::remove(first);
+    };
     struct Case {
         const char* name;
-        void (*make)(const fs::path&);
-        mode_t mode;
+        const char* folder;  // the caller's own ("."), or a sticky one all may write
+        std::function<void(const fs::path&)> make;
+        mode_t protected_links;    // the mode where the kernel lets others link only what they may write
+        mode_t unprotected_links;  // where it lets anyone link any file
         bool needs_root = false;
     };
     const Case cases[] = {
-        {"a free name", [](const fs::path&) {}, 0644},
-        {"the caller's private file", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 0600); }, 0600},
-        {"the caller's file all may write", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 0666); }, 0666},
-        {"the caller's set-user-id program", [](const fs::path& p) { std::ofstream(p) << "old"; ::chmod(p.c_str(), 04755); },
-         0755},
-        {"the caller's link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, 0644},
-        {"the caller's link to a file of its own", [](const fs::path& p) {
-             std::ofstream(p.string() + ".target") << "old";
-             ::chmod((p.string() + ".target").c_str(), 0600);
+        {"a free name", ".", [](const fs::path&) {}, kFresh, kFresh},
+        {"the caller's private file", ".", [&](const fs::path& p) { file(p, 0600); }, 0600, 0600},
+        {"the caller's file all may read", ".", [&](const fs::path& p) { file(p, 0644); }, 0644, 0644},
+        {"the caller's file all may write", ".", [&](const fs::path& p) { file(p, 0666); }, 0644, 0644},
+        {"the caller's file its group may write", ".", [&](const fs::path& p) { file(p, 0664); }, 0644, 0644},
+        {"the caller's set-user-id program", ".", [&](const fs::path& p) { file(p, 04755); }, 0755, 0755},
+        {"the caller's private file of two names", ".", [&](const fs::path& p) { two_names(p, 0600, false); }, kFresh,
+         kFresh},
+        {"the caller's link", ".", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, kFresh, kFresh},
+        {"the caller's link to a file of its own", ".", [&](const fs::path& p) {
+             file(p.string() + ".target", 0600);
              fs::create_symlink(p.filename().string() + ".target", p);
-         }, 0644},
-        {"another user's file all may write", [](const fs::path& p) {
-             std::ofstream(p) << "old";
-             ::chmod(p.c_str(), 0666);
+         }, kFresh, kFresh},
+        {"another user's file all may write", ".", [&](const fs::path& p) {
+             file(p, 0666);
              ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-         }, 0644, true},
+         }, kFresh, kFresh, true},
+        {"shared, a free name", "shared", [](const fs::path&) {}, kFresh, kFresh},
+        {"shared, the caller's private file of one name", "shared", [&](const fs::path& p) { file(p, 0600); }, 0600,
+         kFresh},
+        {"shared, the one name left of the caller's program", "shared",
+         [&](const fs::path& p) { two_names(p, 0755, true); }, 0755, kFresh},
+        {"shared, the one name left of the caller's file all may write", "shared",
+         [&](const fs::path& p) { two_names(p, 0666, true); }, 0644, kFresh},
+        {"shared, the caller's private file of two names", "shared",
+         [&](const fs::path& p) { two_names(p, 0600, false); }, kFresh, kFresh},
+        {"shared, nobody's second name of root's file all may write", "shared", [&](const fs::path& p) {
+             const fs::path first = d / "first-names" / p.filename();
+             file(first, 0666);
+             const auto linked =
+                 testing::run_as(65534, [&] { return std::to_string(::link(first.c_str(), p.c_str())); });
+             ASSERT_EQ(linked, std::string("0")) << "nobody could not link root's file";
+         }, kFresh, kFresh, true},
     };
     int n = 0;
     for (const Case& c : cases) {
         if (c.needs_root && ::geteuid() != 0) continue;
-        const std::string name = "report-" + std::to_string(n++);
-        c.make(d / name);
-        EXPECT_EQ(replace_at(folder.get(), name, "new", 0644), 0) << c.name;
-        struct stat info {};
-        ASSERT_EQ(::lstat((d / name).c_str(), &info), 0) << c.name;
-        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
-        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name;
-        EXPECT_EQ(info.st_uid, ::geteuid()) << c.name;
+        for (const auto& [setting, mode] : {std::pair{HardLinks::Protected, c.protected_links},
+                                             std::pair{HardLinks::Unprotected, c.unprotected_links}}) {
+            const std::string at = std::string(c.name) + (setting == HardLinks::Protected
+                                                              ? ", others link what they may write"
+                                                              : ", anyone links anything");
+            const fs::path folder = d / c.folder;
+            const std::string name = "report-" + std::to_string(n++);
+            c.make(folder / name);
+            const UniqueFd place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(place);
+            EXPECT_EQ(replace_at(place.get(), name, "new", 0644, setting), 0) << at;
+            struct stat info {};
+            ASSERT_EQ(::lstat((folder / name).c_str(), &info), 0) << at;
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << at;
+            EXPECT_EQ(info.st_mode & 07777, mode) << at;
+            EXPECT_EQ(info.st_uid, ::geteuid()) << at;
+            if (::geteuid() != 0) continue;
+            const auto appended = testing::run_as(65534, [&] {
+                const UniqueFd opened(::open((folder / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+                return std::string(opened ? "opened" : "refused");
+            });
+            EXPECT_EQ(appended, std::string("refused")) << at << ": nobody may append to root's new file";
+        }
     }
 }
 
@@ -326,7 +380,8 @@ TEST(AtomicReplace, NoOneElseOpensAPrivateReportWhileItIsWritten) {
         NewNameWatcher watcher(folder);
         ASSERT_TRUE(watcher.ready()) << f.name << ": nobody could not watch the folder";
         for (long round = 0; round < kRounds; ++round) {
-            ASSERT_EQ(replace_at(place.get(), "report.json", report, 0644), 0) << f.name << ", round " << round;
+            ASSERT_EQ(replace_at(place.get(), "report.json", report, 0644, HardLinks::Protected), 0)
+                << f.name << ", round " << round;
         }
         const auto seen = watcher.stop();
         ASSERT_TRUE(seen) << f.name << ": nobody's watch did not end well";
