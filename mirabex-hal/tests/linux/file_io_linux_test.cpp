@@ -214,13 +214,13 @@ TEST(AtomicReplace, ANewFileHasItsModeLessTheUmaskTheKernelApplies) {
     int written = -1;
     std::thread([&] {
         if (::unshare(CLONE_FS) != 0) return;
-        ::umask(077);
+        ::umask(027);
         thread_mask = current_umask();
         written = replace_at(folder.get(), "thread", "new", 0666);
     }).join();
     ASSERT_EQ(written, 0) << "the thread could not have a umask of its own";
-    EXPECT_EQ(thread_mask, 077u);
-    EXPECT_EQ(mode_of("thread"), 0600u);
+    EXPECT_EQ(thread_mask, 027u);
+    EXPECT_EQ(mode_of("thread"), 0640u);
     EXPECT_EQ(current_umask(), 0u);
 }
 
