@@ -72,18 +72,8 @@ bool may_change(const Other& who, const struct stat& folder, const struct stat& 
     return who.kind == Other::Kind::User && (entry.st_uid == who.id || folder.st_uid == who.id);
 }
 
-// fs.protected_hardlinks as it is now. Read once by each privileged walk, at its start: it may
-// change at any time, as a setting of the whole host, and one read of /proc costs little beside
-// the walk's own opens. A setting that cannot be read lets anyone link anything.
-HardLinks kernel_hard_links() {
-    const UniqueFd setting(::open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (!setting) return HardLinks::Unprotected;
-    char value[8];
-    const ssize_t n = ::read(setting.get(), value, sizeof value);
-    const std::string_view text(value, n > 0 ? static_cast<std::size_t>(n) : 0);
-    return text == "1\n" || text == "1" ? HardLinks::Protected : HardLinks::Unprotected;
-}
-
+// Read once by each privileged walk, at its start: the setting may change at any time, as one
+// of the whole host, and one read of /proc costs little beside the walk's own opens.
 HardLinks hard_links_of(const ChaseOptions& options) {
     if (options.hard_links) return *options.hard_links;
     // A walk for no one but its caller takes nothing it could not reach itself.
@@ -311,6 +301,15 @@ private:
 };
 
 }  // namespace
+
+HardLinks kernel_hard_links() {
+    const UniqueFd setting(::open("/proc/sys/fs/protected_hardlinks", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (!setting) return HardLinks::Unprotected;
+    char value[8];
+    const ssize_t n = ::read(setting.get(), value, sizeof value);
+    const std::string_view text(value, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text == "1\n" || text == "1" ? HardLinks::Protected : HardLinks::Unprotected;
+}
 
 Result<Chased, ChaseError> chase_at(int start, std::string_view start_shown, std::string_view path,
                                     const ChaseOptions& options) {

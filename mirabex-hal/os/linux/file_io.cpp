@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
+
+#include "mirabex/os/chase.h"
 
 namespace mirabex::os {
 
@@ -82,7 +85,50 @@ Result<std::string, int> read_regular_at(int folder, const std::string& name, st
     return read_regular(place.get(), limit);
 }
 
-int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode) {
+mode_t current_umask() {
+    static constexpr mode_t kUnknown = 077;
+    auto status = read_regular_at(AT_FDCWD, "/proc/thread-self/status", 1 << 16);
+    if (!status) return kUnknown;
+    static constexpr std::string_view kField = "\nUmask:\t";
+    const auto at = status->find(kField);
+    if (at == std::string::npos) return kUnknown;
+    const char* digits = status->data() + at + kField.size();
+    const char* end = status->data() + status->size();
+    unsigned mask = 0;
+    const auto [after, error] = std::from_chars(digits, end, mask, 8);
+    if (error != std::errc() || after == digits || after == end || *after != '\n' || mask > 0777) return kUnknown;
+    return static_cast<mode_t>(mask);
+}
+
+namespace {
+
+// The status of the folder that holds `name` in `folder`: `folder` itself, or, for a whole path
+// given with AT_FDCWD, the folder its last name is in.
+int folder_status(int folder, const std::string& name, struct stat& info) {
+    const auto slash = name.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    return ::fstatat(folder, parent.c_str(), &info, 0);
+}
+
+// The mode the new file ends with, by the mode rule.
+mode_t final_mode(int folder, const std::string& name, mode_t fresh_mode, std::optional<HardLinks> hard_links) {
+    const mode_t fresh = fresh_mode & 07777 & ~current_umask();
+    const uid_t caller = ::geteuid();
+    struct stat old {}, place {};
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
+        old.st_uid != caller || old.st_nlink != 1 || folder_status(folder, name, place) != 0) {
+        return fresh;
+    }
+    // Whoever could have made this name (a second one of any file of the caller's they could
+    // link, kept once the first went) chose the mode it holds.
+    if (placed_by_other(place, &old, caller, hard_links ? *hard_links : kernel_hard_links())) return fresh;
+    return old.st_mode & 0777 & ~(S_IWGRP | S_IWOTH);
+}
+
+}  // namespace
+
+int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode,
+               std::optional<HardLinks> hard_links) {
     static constexpr char kDigits[] = "0123456789abcdef";
     static constexpr std::size_t kNameMax = NAME_MAX;
     static constexpr std::size_t kSuffix = 5 + 16;  // ".tmp-" and the random digits
@@ -95,19 +141,15 @@ int replace_at(int folder, const std::string& name, std::string_view bytes, mode
         for (int word = 0; word < 2; ++word) {
             for (std::uint32_t bits = random(), digit = 0; digit < 8; ++digit, bits >>= 4) temporary += kDigits[bits & 15];
         }
+        // The caller's alone while it is written: whoever opened it meanwhile would keep reading
+        // it, whatever mode it had by the end.
         file.reset(::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                            fresh_mode));
+                            fresh_mode & (S_IRUSR | S_IWUSR)));
         if (!file && errno != EEXIST) return errno;
     }
     if (!file) return EEXIST;
-    int error = 0;
-    // A file the caller made private stays private; someone else's file lends it nothing.
-    struct stat old {};
-    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode) &&
-        old.st_uid == ::geteuid() && ::fchmod(file.get(), old.st_mode & 0777) != 0) {
-        error = errno;
-    }
-    if (error == 0) error = write_all(file.get(), bytes);
+    int error = write_all(file.get(), bytes);
+    if (error == 0 && ::fchmod(file.get(), final_mode(folder, name, fresh_mode, hard_links)) != 0) error = errno;
     if (error == 0 && ::fsync(file.get()) != 0) error = errno;
     if (const int closed = file.close(); error == 0) error = closed;
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;

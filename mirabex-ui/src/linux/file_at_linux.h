@@ -11,8 +11,10 @@
 namespace mirabex::ui::linux_port {
 
 // Writes `contents` whole over `name` by the one atomic replace: a new file (0666 less the
-// umask) renamed over it, which keeps the old file's mode only when it was the user's own, and
-// never its set-user and set-group bits; a link in `name`'s place is replaced, not followed.
+// umask) renamed over it, which keeps the old file's mode only when it was the user's alone (of
+// one name, theirs, where no one else could have made that name, as in their own folders), and
+// never its write bits for group and others nor its set-user and set-group bits; a link in
+// `name`'s place is replaced, not followed.
 IoStatus replace_at(int folder, const std::string& name, std::string_view contents);
 
 // Appends `bytes` with one write, creating the file when missing and never truncating. With

@@ -25,12 +25,14 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 
 #include "support/linux/bounded_wait.h"
 #include "support/linux/host_setting.h"
 #include "support/linux/program_run.h"
+#include "support/linux/scoped_umask.h"
 #include "mirabex/hal/os_error.h"
 #include "platform.h"
 #include "support/file_text.h"
@@ -121,16 +123,20 @@ TEST(OutputFileLinux, SymbolicLinksAreWrittenThrough) {
     }
 }
 
+// In a folder of the caller's own, but for its group's writing, which no new file is lent.
 TEST(OutputFileLinux, ReplacedFileKeepsItsMode) {
     testing::TempDir dir;
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0600, 0600}, {0640, 0640}, {0664, 0644}};
+    for (const auto& c : cases) {
         const fs::path target = dir.fs_path() / "rapport.json";
         std::ofstream(target, std::ios::binary) << "ancien";
-        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.before), 0);
         ASSERT_TRUE(write_file_replacing(target.string(), "nouveau"));
         struct stat info{};
         ASSERT_EQ(::stat(target.c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(info.st_mode & 07777, c.after) << c.before;
         EXPECT_EQ(read_whole_file(target), "nouveau");
     }
 }
@@ -431,6 +437,75 @@ TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
         EXPECT_EQ(info.st_mode & 07777, c.after) << c.name;
         EXPECT_EQ(info.st_uid, ::geteuid()) << c.name;
         EXPECT_EQ(read_whole_file(target), "nouveau") << c.name;
+    }
+}
+
+// Root's report over a name in a shared folder, at both settings of fs.protected_hardlinks:
+// nobody's second name of root's file all may write (root's own name kept, or gone since), the
+// one name left of root's program that nobody linked, and root's own private report. The
+// report takes no mode nobody could have chosen: never a write bit for group or others, so
+// that nobody never appends to root's report, and where anyone may link any file, the fresh
+// mode on every name of root's there; root's own private report stays private only where no
+// one could have made its name.
+TEST(OutputFileSysctlLinux, RootsReportTakesNoModeFromANameNobodyCouldHaveMade) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root's files and nobody's second names of them";
+    const testing::ScopedUmask umask(022);
+    constexpr mode_t kFresh = 0644;
+    testing::TempDir profiles;
+    ASSERT_EQ(::chmod(profiles.path().c_str(), 0755), 0);
+    struct Case {
+        const char* name;
+        mode_t mode;      // of root's file
+        bool linked;      // by nobody into the shared folder, else root's own report there
+        bool first_gone;  // root's own name of it removed
+        // The report's mode where others may link only what they may write (1) and where anyone
+        // may link anything (0); nullopt: nobody could not make the name.
+        std::optional<mode_t> protected_links, unprotected_links;
+    };
+    const Case cases[] = {
+        {"nobody's second name of root's file all may write", 0666, true, false, kFresh, kFresh},
+        {"the name nobody kept of root's file all may write", 0666, true, true, 0644, kFresh},
+        {"the name nobody kept of root's program", 0755, true, true, std::nullopt, kFresh},
+        {"root's own private report", 0600, false, false, 0600, kFresh},
+    };
+    for (const std::string_view setting : {"1", "0"}) {
+        const testing::HostSettingOverride linking("fs/protected_hardlinks", std::string(setting));
+        ASSERT_TRUE(linking.active()) << linking.failure();
+        for (const Case& c : cases) {
+            const std::string at = std::string(c.name) + " at " + std::string(setting);
+            const std::optional<mode_t> expected = setting == "1" ? c.protected_links : c.unprotected_links;
+            const SharedAndOwnFolders folders;
+            ASSERT_EQ(::chmod(folders.own.c_str(), 0755), 0);
+            const fs::path first = folders.own / "fichier";
+            const fs::path report = folders.shared / "rapport.json";
+            if (c.linked) {
+                testing::write_whole_file(first, "ancien");
+                ASSERT_EQ(::chmod(first.c_str(), c.mode), 0);
+                const auto made =
+                    testing::run_as(65534, [&] { return std::to_string(::link(first.c_str(), report.c_str())); });
+                if (!expected) {
+                    EXPECT_NE(made, std::string("0")) << at << ": the kernel let nobody link root's file";
+                    continue;
+                }
+                ASSERT_EQ(made, std::string("0")) << at << ": nobody could not link root's file";
+                if (c.first_gone) fs::remove(first);
+            } else {
+                testing::write_whole_file(report, "ancien");
+                ASSERT_EQ(::chmod(report.c_str(), c.mode), 0);
+            }
+            const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()});
+            EXPECT_EQ(run.exit_code, 0) << at << ": " << run.standard_error;
+            struct stat info{};
+            ASSERT_EQ(::lstat(report.c_str(), &info), 0) << at;
+            EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_uid == 0 && info.st_nlink == 1) << at;
+            EXPECT_EQ(info.st_mode & 07777, *expected) << at;
+            const auto appended = testing::run_as(65534, [&] {
+                const int fd = ::open(report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                if (fd >= 0) ::close(fd);
+                return std::string(fd >= 0 ? "opened" : "refused");
+            });
+            EXPECT_EQ(appended, std::string("refused")) << at << ": nobody may append to root's report";
+        }
     }
 }
 

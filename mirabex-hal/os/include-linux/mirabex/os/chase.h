@@ -98,6 +98,10 @@ struct ChaseError {
                         // may not read (else a place on the way, or the end, they may not write)
 };
 
+// fs.protected_hardlinks as it is now, as a privileged walk takes it at its start: a setting
+// that cannot be read lets anyone link anything.
+HardLinks kernel_hard_links();
+
 // Walks `path` (absolute, or relative to the working folder) as the kernel would, links
 // included, under `options`.
 Result<Chased, ChaseError> chase(std::string_view path, const ChaseOptions& options);

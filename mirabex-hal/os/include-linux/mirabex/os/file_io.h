@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mirabex/hal/result.h"
+#include "mirabex/os/ownership.h"
 #include "mirabex/os/unique_fd.h"
 
 namespace mirabex::os {
@@ -35,14 +36,28 @@ Result<std::string, int> read_regular_at(int folder, const std::string& name, st
 // The same for the file that `place` (an O_PATH descriptor, or any other) stands for.
 Result<std::string, int> read_regular(int place, std::size_t limit);
 
+// The umask the kernel applies to the calling thread's new files, read from /proc (Linux 4.7
+// and later): umask() tells it only by setting another, for every thread, until it is set back.
+// Where it cannot be read, 077: nothing for group and others, whose access is what a umask
+// guards, and the owner's bits as the caller chose them, which the owner may change anyway.
+mode_t current_umask();
+
 // Writes `bytes` whole into a new file beside `name` in `folder` (made exclusively, never
 // through a link), flushed to the disk, then renamed over `name`: a crash or a full disk leaves
 // the old file or the new one, never a part of either. The rename replaces whatever holds the
-// name by then, a link included, and follows nothing. The mode rule: a new file gets
-// `fresh_mode` less the umask; a file that replaces a regular file of the caller's own keeps that
-// file's permission bits, never its set-user-id, set-group-id or sticky bits; another user's
-// choice is never taken over. 0, or the errno (the temporary file is then removed).
-int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode);
+// name by then, a link included, and follows nothing. The new file is the caller's alone (0600
+// at most, less the umask) until its bytes are written, and gets its final mode only then,
+// before the rename: a descriptor keeps what it was opened for whatever the mode says later.
+// The mode rule: the new file gets `fresh_mode` less the umask, unless it replaces a regular
+// file that is the caller's alone by the ownership rule: of one name, the caller's own, and in
+// a folder where no one else could have made that name (placed_by_other, which in a sticky
+// folder others may write counts on what the kernel lets them link: `hard_links`, read as a
+// privileged walk reads it when not given). Only such a file lends its permission bits, and
+// never the write bits of group and others, nor its set-user-id, set-group-id or sticky bits:
+// whoever placed a name never chooses the mode of what is written there. 0, or the errno (the
+// temporary file is then removed).
+int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode,
+               std::optional<HardLinks> hard_links = std::nullopt);
 
 // Opens, with `flags`, the very file that `place` (an O_PATH descriptor) stands for: its name is
 // not looked up again, so nothing put in its place since is opened instead. Needs /proc, as the
