@@ -188,6 +188,14 @@ protected:
         for (const fs::path& mine : {unit_dir_, root_.fs_path() / "calls.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
     }
 
+    // A privileged run takes the root only when it is root's alone: nothing in it that others
+    // may write, whatever the umask made of it.
+    void close_root_to_others() const {
+        for (const auto& entry : fs::recursive_directory_iterator(root_.fs_path())) {
+            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+        }
+    }
+
     LineWriter recorder() {
         return [this](std::string_view line) { out_ += line; };
     }
@@ -1006,8 +1014,11 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
         uid_t file_owner;
         std::string fault;  // after the part of the path
     };
-    const fs::path folder = root_.fs_path() / "partagé";
+    // Out of the root, which a privileged run takes only when it is root's alone.
+    testing::TempDir shared;
+    const fs::path folder = shared.fs_path() / "partagé";
     const fs::path copy = folder / "mirabex";
+    close_root_to_others();
     const Case cases[] = {
         {"folder writable by all", 0777, 0755, 0, folder.string() + " est modifiable par tous"},
         {"sticky folder writable by all", 01777, 0755, 0, folder.string() + " est modifiable par tous"},
@@ -1030,6 +1041,61 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
             << c.name;
         EXPECT_FALSE(fs::exists(unit_path())) << c.name;
         EXPECT_EQ(manager_calls(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// Root handed a fixture root it refuses (a link in it, as `sudo -E` hands on a user's own) would
+// otherwise register the service on the real system: neither install nor uninstall touches
+// anything, and each says why, naming the tree. The system's unit folder and its systemctl and
+// systemd-analyze are, for the program, those of a mount namespace of the test's own: the unit
+// folder a folder of the test's, where a run that went on would show, and the fakes, which
+// record what they were asked. The program lies in a folder only root may change, as an
+// install from anywhere else is refused for that before the unit is written.
+TEST_F(SystemdInstall, ProgramHandedARootItRefusesTouchesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the tree is refused to a privileged run; mounts";
+    if (!fs::is_directory("/etc/systemd/system")) GTEST_SKIP() << "no /etc/systemd/system to stand in for";
+    testing::TempDir kept("/var/lib"), system_units, tree_base;
+    const fs::path copy = place_program(kept.fs_path());
+    const fs::path tree = tree_base.fs_path() / "arbre";
+    fs::create_directories(tree / "etc");
+    fs::create_symlink("/etc/hostname", tree / "etc" / "lien");
+    const std::string system_dir = system_units.path();
+    const std::string reason = (tree / "etc" / "lien").string() + " est un lien symbolique";
+
+    const std::string stand_in =
+        "mount --bind \"$1\" /etc/systemd/system || exit 125\n"
+        "for program in systemctl systemd-analyze; do\n"
+        "  for folder in /usr/sbin /usr/bin /sbin /bin; do\n"
+        "    if [ -f \"$folder/$program\" ]; then mount --bind \"$2/$program\" \"$folder/$program\" || exit 125; fi\n"
+        "  done\n"
+        "done\n"
+        "exec \"$3\" service \"$4\"\n";
+    const std::pair<std::string, std::string> cases[] = {{"install", "création"}, {"uninstall", "suppression"}};
+    for (const auto& [command, what] : cases) {
+        SCOPED_TRACE(command);
+        // Something for an uninstall that went on to remove, nothing for an install to meet.
+        fs::remove(system_units.fs_path() / kUnitName);
+        if (command == "uninstall") write_text(system_units.fs_path() / kUnitName, unit_for("\"" + copy.string() + "\""));
+        const auto listing = [&] {
+            std::vector<std::pair<std::string, fs::file_time_type>> entries = {{".", fs::last_write_time(system_units.fs_path())}};
+            for (const auto& entry : fs::directory_iterator(system_units.fs_path())) {
+                entries.emplace_back(entry.path().filename().string(), fs::last_write_time(entry.path()));
+            }
+            return entries;
+        };
+        const auto before = listing();
+
+        ProgramRun run = run_as(std::nullopt, "/usr/bin/unshare",
+                                {"--mount", "--propagation", "private", "--", "/bin/sh", "-c", stand_in, "sh", system_dir,
+                                 bin_.string(), copy.string(), command},
+                                tree.string());
+        ASSERT_NE(run.exit_code, 125) << "the stand-ins could not be mounted: " << run.standard_error;
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : " + what + " du service refusée (arborescence MIRABEX_LINUX_ROOT=" + tree.string() +
+                                          " refusée : " + reason + " ; le système réel n'est pas modifié à sa place)\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
     }
 }
 
