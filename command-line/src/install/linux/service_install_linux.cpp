@@ -25,6 +25,7 @@
 #include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
 #include "mirabex/os/file_io.h"
+#include "install/linux/systemd_escapes_linux.h"
 #include "service/service_names.h"
 
 namespace mirabex::cli::linux_service {
@@ -81,7 +82,7 @@ std::optional<std::string> mount_fault(const std::string& executable) {
 
 // Runs `program` (systemctl, systemd-analyze) with `args`, no shell, looked up in trusted
 // folders only: what it wrote on its standard output, or the cause, with the program's own
-// first line of complaint when it gave one.
+// first line of complaint when it gave one, which may quote a name as it found it.
 Result<std::string, std::string> run_manager(const SystemdSetup& setup, const std::string& program,
                                              const std::vector<std::string>& args) {
     hal::ProgramOptions options;
@@ -94,10 +95,9 @@ Result<std::string, std::string> run_manager(const SystemdSetup& setup, const st
     }
     if (run->exit_code == 0) return std::move(run->standard_output);
     std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
-    const std::string complaint = text::decode_utf8_lossy(run->standard_error);
-    std::string_view first_line = text::trim(complaint);
+    std::string_view first_line = text::trim(run->standard_error);
     first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
-    if (!first_line.empty()) cause += " : " + std::string(first_line);
+    if (!first_line.empty()) cause += " : " + text::escape_controls(first_line);
     return fail(std::move(cause));
 }
 
@@ -137,46 +137,17 @@ Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& pa
     return Unit{};
 }
 
-// The value of `key` in what systemctl show printed, one KEY=value a line; empty where it is missing.
+// The value of `key` in what systemctl show printed, one KEY=value a line, as it printed it;
+// empty where it is missing.
 std::string property_of(std::string_view shown, std::string_view key) {
     while (!shown.empty()) {
         const std::string_view line = shown.substr(0, shown.find('\n'));
         shown.remove_prefix(std::min(shown.size(), line.size() + 1));
         if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-            return text::decode_utf8_lossy(line.substr(key.size() + 1));
+            return std::string(line.substr(key.size() + 1));
         }
     }
     return {};
-}
-
-// A list property as systemctl show prints it: words apart by spaces, each in double quotes with
-// backslash escapes where it holds a space or a character the shell would take for its own.
-std::vector<std::string> shown_words(std::string_view value) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (quote == 0 && c == ' ') {
-            if (in_word) words.push_back(std::move(word));
-            word.clear();
-            in_word = false;
-            continue;
-        }
-        in_word = true;
-        if (c == quote) {
-            quote = 0;
-        } else if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
-            word += value[++i];
-        } else {
-            word += c;
-        }
-    }
-    if (in_word) words.push_back(std::move(word));
-    return words;
 }
 
 // What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
@@ -191,10 +162,28 @@ UnitState unit_state(const SystemdSetup& setup) {
     return {property_of(*shown, "LoadState"), property_of(*shown, "ActiveState")};
 }
 
+// systemd hands the unit's properties on over D-Bus, which carries only UTF-8: one drop-in name
+// that is not makes every systemctl show (and status) of the unit fail, while the drop-in
+// applies all the same. Where `failure` is such a show's, the cause names those drop-ins of the
+// unit's own folders, since the failure alone says nothing of them.
+std::string show_failure(const SystemdSetup& setup, std::string failure) {
+    std::string unnamed;
+    std::size_t count = 0;
+    for (const DropInFile& file : drop_in_files(setup.drop_in_folders)) {
+        if (text::is_valid_utf8(file.path)) continue;
+        unnamed += (count++ == 0 ? "" : ", ") + text::escape_controls(file.path);
+    }
+    if (count == 0) return failure;
+    if (count == 1) {
+        return failure + " ; fichier complémentaire au nom non UTF-8, que systemd ne peut décrire : " + unnamed + " ; renommez-le";
+    }
+    return failure + " ; fichiers complémentaires aux noms non UTF-8, que systemd ne peut décrire : " + unnamed + " ; renommez-les";
+}
+
 // The drop-ins systemd applies to the unit as it has loaded it, in the order it applies them.
 Result<std::vector<std::string>, std::string> applied_drop_ins(const SystemdSetup& setup) {
     auto shown = run_manager(setup, "systemctl", {"show", "--property=DropInPaths", unit_file_name()});
-    if (!shown) return fail(std::move(shown).error());
+    if (!shown) return fail(show_failure(setup, std::move(shown).error()));
     return shown_words(property_of(*shown, "DropInPaths"));
 }
 
@@ -381,7 +370,9 @@ Status<std::string> install_unit_text(const SystemdSetup& setup, const std::stri
         ::unlink(path.c_str());
         return fail("création du service refusée (" + enabled.error() + ")");
     }
-    for (const std::string& drop_in : drop_ins) out("fichier complémentaire appliqué au service : " + drop_in + "\n");
+    for (const std::string& drop_in : drop_ins) {
+        out("fichier complémentaire appliqué au service : " + text::escape_controls(drop_in) + "\n");
+    }
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};
@@ -404,7 +395,7 @@ void name_kept_drop_ins(const SystemdSetup& setup, const LineWriter& out) {
     const std::vector<DropInFile> kept = drop_in_files(setup.drop_in_folders);
     for (const DropInFile& file : kept) {
         out((file.set_property ? "réglage de systemctl set-property conservé : " : "fichier complémentaire conservé : ") +
-            file.path + "\n");
+            text::escape_controls(file.path) + "\n");
     }
     if (!kept.empty()) out(fmt::format("retirez-les avec : systemctl revert {}\n", kServiceName));
 }
@@ -430,7 +421,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     if (S_ISLNK(info.st_mode)) {
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        linked = n < 0 ? std::string() : text::decode_utf8_lossy(std::string_view(target.data(), static_cast<std::size_t>(n)));
+        linked = n < 0 ? std::string() : text::escape_controls(std::string_view(target.data(), static_cast<std::size_t>(n)));
     }
     // --now stops the running service too: removed but running, it would go on serving as root.
     // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
@@ -451,7 +442,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
     if (!loaded) {
-        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
+        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, text::escape_controls(state.load),
                         stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
     }
     if (taken_by_disable) {
@@ -472,7 +463,8 @@ Status<std::string> install_service(const LineWriter& out) {
     if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
     // systemd will start this file as root at every boot: whoever could change it would run as root.
     if (auto fault = hal::program_place_fault(executable, hal::ProgramPlace::File)) {
-        return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
+        return fail("exécutable non protégé : " + text::escape_controls(*fault) +
+                    " ; installez mirabex dans un dossier que seul root peut modifier");
     }
     // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
     auto unit = linux_service::systemd_unit_text(executable);

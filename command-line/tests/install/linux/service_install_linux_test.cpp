@@ -95,7 +95,8 @@ void write_text(const fs::path& path, const std::string& text) {
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
 // whatever the umask, so that a login user can reach them. The fake systemctl and
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
-// a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
+// a complaint (what the file holds, else one of their own) when a file fail-<subcommand> exists
+// in the root. systemctl show prints the file
 // state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
 // removes a unit that is a link (as systemctl link makes them) but not one to /dev/null (a
 // mask), and then fails with code 5 when it was asked to stop it too (--now) and it does not
@@ -114,7 +115,9 @@ protected:
         }
         const std::string root = root_.path();
         const std::string recorder = "printf '%s\\n' \"${0##*/} $*\" >> '" + root + "/calls.log'\n"
-                                     "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
+                                     "failure='" + root + "/fail-'\"$1\"\n"
+                                     "if [ -s \"$failure\" ]; then cat \"$failure\" >&2; exit 4; fi\n"
+                                     "if [ -e \"$failure\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
         write_text(bin_ / "systemctl",
                    "#!/bin/sh\n" + recorder +
                    "case $1 in\n"
@@ -156,7 +159,9 @@ protected:
         for (std::string line; std::getline(in, line);) calls.push_back(line);
         return calls;
     }
-    void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    void fail_on(const std::string& subcommand, const std::string& complaint = "") const {
+        write_text(root_.fs_path() / ("fail-" + subcommand), complaint);
+    }
     // What systemctl show tells of the unit.
     void set_state(const std::string& properties) const {
         write_text(root_.fs_path() / "state", properties);
@@ -272,6 +277,13 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
         fs::remove(root_.fs_path() / ("fail-" + c.subcommand));
     }
     EXPECT_EQ(out_, "");
+
+    // The manager's complaint may quote what it found: its first line is said, control bytes escaped.
+    fail_on("enable", "Failed to enable unit: \x1b]0;titre\x07 refus\xe9\rsuite\nautre ligne\n");
+    auto quoted = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(quoted);
+    EXPECT_EQ(quoted.error(), R"(création du service refusée (systemctl enable : code de sortie 4 : Failed to enable unit: \x1b]0;titre\x07 refus\xe9))");
+    fs::remove(root_.fs_path() / "fail-enable");
 
     // Uninstall: a unit that systemd could not disable stays.
     ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
@@ -423,6 +435,19 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
          "loaded", other + " démarre /usr/bin/c d)", {}},
         {"no program's", [&] { write_text(unit_path(), "[Unit]\nDescription=" + program + "\n"); }, "loaded",
          other + " ne démarre aucun programme)", {}},
+        // What the unit holds is anyone's who once had root: shown on one line, escaped, as
+        // systemd would read it (its C-style escapes undone), bytes that are not UTF-8 included.
+        {"another program's, its name with control bytes",
+         [&] { write_text(unit_path(), "[Service]\nExecStart=/usr/bin/a\x1b]0;titre\x07\xff\nb --service\n"); }, "loaded",
+         other + R"( démarre /usr/bin/a\x1b]0;titre\x07\xff))", {}},
+        {"another program's, its name escaped",
+         [&] { write_text(unit_path(), R"([Service]
+ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
+)"); }, "loaded",
+         other + R"( démarre /usr/bin/a\tb\x1b[2JA\))", {}},
+        {"a link to nothing, its target with control bytes",
+         [&] { fs::create_symlink(elsewhere / "ab\nsent\x1b[0m", unit_path()); }, "not-found",
+         other + " est un lien vers " + elsewhere.string() + R"(/ab\nsent\x1b[0m : )" + hal::os_error_text(ENOENT) + ")", {}},
         {"this program's, with another text", [&] { write_text(unit_path(), without_network); }, "loaded",
          refused + "service MirabexHal déjà installé pour ce programme avec un autre texte : " + path +
              " ; désinstallez-le puis installez-le de nouveau)",
@@ -483,16 +508,37 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
 }
 
 // Each drop-in systemd applies once it has loaded the unit, and before it is enabled, is named,
-// as systemctl show lists them: apart by spaces, a name with a space or a shell character
-// quoted and escaped.
+// as systemctl show lists them: apart by spaces, a name with a space, a control character or a
+// shell character quoted, with C-style escapes. Each is named on a line of its own, its control
+// bytes shown escaped: a name is anyone's who once had root, and root's terminal would take a
+// line break or an escape sequence in it for its own.
 TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
     const std::string own = "/etc/systemd/system/MirabexHal.service.d/";
     const std::string control = "/etc/systemd/system.control/MirabexHal.service.d/50-CPUWeight.conf";
+    // What systemctl show of systemd 252 printed for drop-ins with these names, control bytes and
+    // all (\t, \n, ESC, BEL, CR, DEL, and U+009B, which it leaves as it is).
+    const std::string systemd_252 =
+        R"("/etc/systemd/system/MirabexHal.service.d/back\\slash.conf" "/etc/systemd/system/MirabexHal.service.d/bel\a.conf" )"
+        "/etc/systemd/system/MirabexHal.service.d/c1\xc2\x9bx.conf "
+        R"("/etc/systemd/system/MirabexHal.service.d/cr\r.conf" "/etc/systemd/system/MirabexHal.service.d/del\177.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/dol\$lar.conf" "/etc/systemd/system/MirabexHal.service.d/esc\033[31mred.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/new\nline.conf" /etc/systemd/system/MirabexHal.service.d/plain.conf )"
+        R"("/etc/systemd/system/MirabexHal.service.d/q\"uote.conf" "/etc/systemd/system/MirabexHal.service.d/s'ingle.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/sp ace.conf" "/etc/systemd/system/MirabexHal.service.d/star*.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/tab\tx.conf" /etc/systemd/system/MirabexHal.service.d/é.conf )"
+        R"("/etc/systemd/system/MirabexHal.service.d/back\`tick.conf")";
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"", {}},
         {own + "by-hand.conf", {own + "by-hand.conf"}},
         {control + " \"" + own + "a b.conf\" " + own + "z.conf", {control, own + "a b.conf", own + "z.conf"}},
         {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\.conf"}},
+        {systemd_252,
+         {own + R"(back\slash.conf)", own + R"(bel\x07.conf)", own + R"(c1\xc2\x9bx.conf)", own + R"(cr\r.conf)",
+          own + R"(del\x7f.conf)", own + "dol$lar.conf", own + R"(esc\x1b[31mred.conf)", own + R"(new\nline.conf)",
+          own + "plain.conf", own + "q\"uote.conf", own + "s'ingle.conf", own + "sp ace.conf", own + "star*.conf",
+          own + R"(tab\tx.conf)", own + "é.conf", own + "back`tick.conf"}},
+        // The other escapes systemd reads, and a character it does not know as an escape.
+        {R"(")" + own + R"(\x41\u00e9\U0001F600\101\q\s.conf")", {own + "Aé😀Aq .conf"}},
     };
     for (const auto& [shown, named] : cases) {
         SCOPED_TRACE(shown);
@@ -513,27 +559,36 @@ TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
 
 // A unit added with systemctl link is a link that disable itself takes away, after which systemd
 // no longer has it loaded and refuses to stop it unless it runs: the stop is asked only of one
-// that runs, and the uninstall ends there and says so. The file linked to stays.
+// that runs, and the uninstall ends there and says so. The file linked to stays. Its name is
+// anyone's who once had root: its control bytes are shown escaped.
 TEST_F(SystemdInstall, UninstallOfALinkedUnitEndsWithTheDisable) {
-    const fs::path target = root_.fs_path() / "ailleurs" / kUnitName;
-    fs::create_directory(target.parent_path());
-    write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
-    for (const auto& [active, disable] : {std::pair{"inactive", "disable"}, std::pair{"active", "disable --now"}}) {
-        SCOPED_TRACE(active);
+    struct Case {
+        std::string folder, shown, active, disable;
+    };
+    const Case cases[] = {
+        {"ailleurs", "ailleurs", "inactive", "disable"},
+        {"ailleurs", "ailleurs", "active", "disable --now"},
+        {"ail\nleurs\x1b[0m\xff", R"(ail\nleurs\x1b[0m\xff)", "inactive", "disable"},
+    };
+    for (const auto& [folder, shown, active, disable] : cases) {
+        SCOPED_TRACE(shown + " " + active);
+        const fs::path target = root_.fs_path() / folder / kUnitName;
+        fs::create_directories(target.parent_path());
+        write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
+        const std::string said = (root_.fs_path() / shown / kUnitName).string();
         fs::create_symlink(target, unit_path());
         fs::remove(root_.fs_path() / "calls.log");
-        set_state(std::string("LoadState=loaded\nActiveState=") + active + "\n");
+        set_state("LoadState=loaded\nActiveState=" + active + "\n");
         out_.clear();
         auto removed = uninstall_systemd_unit(setup_, recorder());
         ASSERT_TRUE(removed) << removed.error();
-        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + target.string() +
-                            " (systemctl link) : lien retiré par systemctl disable, " + target.string() + " conservé\n"
+        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + said + " (systemctl link) : lien retiré par systemctl disable, " +
+                            said + " conservé\n"
                             "service MirabexHal désinstallé\n");
         EXPECT_EQ(what_is_at(unit_path()), "nothing");
         EXPECT_EQ(read_whole_file(target), unit_for("\"/opt/mirabex/mirabex\""));
         EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
-                                                             std::string("systemctl ") + disable + " " + kUnitName,
-                                                             "systemctl daemon-reload"}));
+                                                             "systemctl " + disable + " " + kUnitName, "systemctl daemon-reload"}));
     }
 }
 
@@ -565,6 +620,49 @@ TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, kept + "le service MirabexHal n'est pas installé\n");
+}
+
+// Drop-in names are anyone's who once had root. One that is not UTF-8 applies, but systemd can
+// then tell nothing of the unit, as D-Bus carries only UTF-8: systemctl show fails for the unit
+// as a whole, and says nothing of why. The install, which would then name none of the drop-ins
+// that apply, is refused and the unit taken back, with the cause and those of the unit's own
+// folders whose names are not UTF-8, escaped; the uninstall names them among those it leaves,
+// each on a line of its own, whatever control bytes it holds.
+TEST_F(SystemdInstall, DropInNamesNotUtf8OrWithControlsAreNamedEscaped) {
+    const std::vector<DropInFolder>& folders = setup_.drop_in_folders;
+    for (const std::size_t folder : {0, 2}) fs::create_directories(folders[folder].path);
+    write_text(fs::path(folders[0].path) / "bad\xff.conf", "[Service]\n");
+    write_text(fs::path(folders[0].path) / "new\nline\x1b[2J.conf", "[Service]\n");
+    fail_on("show", "Failed to get properties: Invalid argument\n");
+    const std::string cause = "création du service refusée (systemctl show : code de sortie 4 : Failed to get properties: Invalid argument ; ";
+    const std::vector<std::string> calls = {verify_call(), "systemctl daemon-reload", drop_ins_call()};
+
+    auto one = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error(), cause + "fichier complémentaire au nom non UTF-8, que systemd ne peut décrire : " + folders[0].path +
+                               R"(/bad\xff.conf ; renommez-le))");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), calls);
+
+    write_text(fs::path(folders[2].path) / "50-\xc3.conf", "[Service]\n");
+    fs::remove(root_.fs_path() / "calls.log");
+    auto two = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.error(), cause + "fichiers complémentaires aux noms non UTF-8, que systemd ne peut décrire : " + folders[0].path +
+                               R"(/bad\xff.conf, )" + folders[2].path + R"(/50-\xc3.conf ; renommez-les))");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), calls);
+    EXPECT_EQ(out_, "");
+
+    // Uninstall, with the same show failing: the stop is asked, as where systemd cannot say.
+    write_text(unit_path(), unit_for("\"/opt/mirabex/mirabex\""));
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "fichier complémentaire conservé : " + folders[0].path + R"(/bad\xff.conf)" "\n"
+                    "fichier complémentaire conservé : " + folders[0].path + R"(/new\nline\x1b[2J.conf)" "\n"
+                    "réglage de systemctl set-property conservé : " + folders[2].path + R"(/50-\xc3.conf)" "\n"
+                    "retirez-les avec : systemctl revert MirabexHal\n"
+                    "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
 }
 
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
