@@ -268,6 +268,7 @@ SystemdSetup system_systemd_setup() {
     SystemdSetup setup;
     const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
     setup.unit_dir = roots.etc + "/systemd/system";
+    setup.runtime_unit_dir = roots.run + "/systemd/system";
     const std::string folder = "/" + unit_file_name() + ".d";
     setup.drop_in_folders = {
         {roots.etc + "/systemd/system" + folder, false},
@@ -303,25 +304,52 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 
 namespace {
 
+Status<std::string> masked_refusal(const std::string& how, std::string_view unmask = "systemctl unmask") {
+    return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : {2} {0} le démasque)", kServiceName, how,
+                            unmask));
+}
+
+// The very unit this program writes is there. It counts as installed only as systemd makes it
+// now, reloaded first, since systemd tells a drop-in put there since, or a mask, only once it
+// has read the folders again: not masked where systemd finds the name before this folder, and
+// started at boot, as an administrator may have disabled it by hand. The drop-ins that apply are
+// named as at the first install: any of them may have come since.
+Status<std::string> over_own_unit(const SystemdSetup& setup, const LineWriter& out) {
+    const auto refused = [](const std::string& cause) { return fail("création du service refusée (" + cause + ")"); };
+    if (auto reloaded = run_systemctl(setup, {"daemon-reload"}); !reloaded) return refused(reloaded.error());
+    auto shown = run_manager(setup, "systemctl",
+                             {"show", "--property=LoadState", "--property=UnitFileState", "--property=DropInPaths", unit_file_name()});
+    if (!shown) return refused(show_failure(setup, std::move(shown).error()));
+    if (property_of(*shown, "LoadState") == "masked") return masked_refusal("LoadState=masked");
+    // Installing is asking for the service at boot: one disabled since is enabled again, as the
+    // user who runs install means it to start, and is told so.
+    const std::string state = property_of(*shown, "UnitFileState");
+    const bool enable = state != "enabled";
+    if (enable) {
+        if (auto enabled = run_systemctl(setup, {"enable", unit_file_name()}); !enabled) return refused(enabled.error());
+    }
+    for (const std::string& drop_in : shown_words(property_of(*shown, "DropInPaths"))) {
+        out("fichier complémentaire appliqué au service : " + text::escape_controls(drop_in) + "\n");
+    }
+    out(fmt::format("le service {} est déjà installé\n", kServiceName));
+    if (enable) {
+        out(fmt::format("le service {} n'était plus activé au démarrage (UnitFileState={}) : activé de nouveau, démarré au "
+                        "prochain reboot\n",
+                        kServiceName, text::escape_controls(state)));
+    }
+    return Unit{};
+}
+
 // Over a unit already at `path`: installed only where it is the very `unit` this program
-// writes, and not masked, which a name that is not /dev/null can be where systemd finds the
-// name elsewhere first. Anything else is a refusal that says what is there.
+// writes, as systemd makes it. Anything else is a refusal that says what is there.
 Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string& path, const std::string& unit,
                                     const LineWriter& out) {
     const FoundUnit found = found_unit(path, unit);
-    const auto masked = [](const std::string& how) {
-        return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : systemctl unmask {0} le démasque)",
-                                kServiceName, how));
-    };
     switch (found.kind) {
-        case FoundUnit::Kind::Same: {
-            auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", unit_file_name()});
-            if (shown && property_of(*shown, "LoadState") == "masked") return masked("LoadState=masked");
-            out(fmt::format("le service {} est déjà installé\n", kServiceName));
-            return Unit{};
-        }
+        case FoundUnit::Kind::Same:
+            return over_own_unit(setup, out);
         case FoundUnit::Kind::Masked:
-            return masked(found.said);
+            return masked_refusal(found.said);
         case FoundUnit::Kind::SameProgram:
             return fail(fmt::format("création du service refusée (service {} déjà installé pour ce programme avec un autre "
                                     "texte : {} ; désinstallez-le puis installez-le de nouveau)",
@@ -334,6 +362,15 @@ Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string
 
 // Writes `unit` (systemd_unit_text) as the service's unit and enables it.
 Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
+    // systemctl mask --runtime puts its mask in /run, which systemd reads after /etc: it never
+    // hides a unit there, and systemd says nothing of it. It is an administrator's word that the
+    // service is not to run until the next boot all the same, which an install would override.
+    if (!setup.runtime_unit_dir.empty()) {
+        if (const FoundUnit runtime = found_unit(setup.runtime_unit_dir + "/" + unit_file_name(), unit);
+            runtime.kind == FoundUnit::Kind::Masked) {
+            return masked_refusal(runtime.said, "systemctl unmask --runtime");
+        }
+    }
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {

@@ -96,12 +96,13 @@ void write_text(const fs::path& path, const std::string& text) {
 // whatever the umask, so that a login user can reach them. The fake systemctl and
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
 // a complaint (what the file holds, else one of their own) when a file fail-<subcommand> exists
-// in the root. systemctl show prints the file
-// state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
-// removes a unit that is a link (as systemctl link makes them) but not one to /dev/null (a
-// mask), and then fails with code 5 when it was asked to stop it too (--now) and it does not
-// run, since systemd no longer has it loaded, as it fails for a unit that systemd could not
-// load. systemd-analyze --version prints the file analyzer-version of the root (systemd 252
+// in the root. systemctl show prints the file state of the root, as systemd prints a unit's
+// properties, and UnitFileState= where state does not say it: enabled where the unit has its
+// link in multi-user.target.wants, as systemctl enable makes it and disable takes it away,
+// disabled otherwise. As systemd does, systemctl disable removes a unit that is a link (as
+// systemctl link makes them) but not one to /dev/null (a mask), and then fails with code 5 when
+// it was asked to stop it too (--now) and it does not run, since systemd no longer has it
+// loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints the file analyzer-version of the root (systemd 252
 // unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
 // as systemd's own did.
 class SystemdInstall : public ::testing::Test {
@@ -120,10 +121,17 @@ protected:
                                      "if [ -e \"$failure\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
         write_text(bin_ / "systemctl",
                    "#!/bin/sh\n" + recorder +
+                   "for name; do :; done\n"
+                   "wants='" + unit_dir_.string() + "/multi-user.target.wants'\n"
                    "case $1 in\n"
-                   "show) cat '" + root + "/state' ;;\n"
+                   "show)\n"
+                   "  cat '" + root + "/state'\n"
+                   "  if ! grep -q '^UnitFileState=' '" + root + "/state'; then\n"
+                   "    if [ -L \"$wants/$name\" ]; then echo UnitFileState=enabled; else echo UnitFileState=disabled; fi\n"
+                   "  fi ;;\n"
+                   "enable) mkdir -p \"$wants\" && ln -sfn \"../$name\" \"$wants/$name\" ;;\n"
                    "disable)\n"
-                   "  for name; do :; done\n"
+                   "  rm -f \"$wants/$name\"\n"
                    "  unit='" + unit_dir_.string() + "'/$name loaded=yes\n"
                    "  grep -qx LoadState=loaded '" + root + "/state' || loaded=no\n"
                    "  if [ -L \"$unit\" ] && [ \"$(readlink \"$unit\")\" != /dev/null ]; then rm \"$unit\"; loaded=no; fi\n"
@@ -145,6 +153,7 @@ protected:
         set_state("LoadState=loaded\nActiveState=active\n");
         set_analyzer_version("systemd 252 (252.39-1~deb12u2)\n+PAM +AUDIT +SELINUX +APPARMOR +SECCOMP\n");
         setup_.unit_dir = unit_dir_.string();
+        setup_.runtime_unit_dir = (root_.fs_path() / "run/systemd/system").string();
         setup_.program_folders = {bin_.string()};
         for (const auto& [folder, set_property] : {std::pair{"etc/systemd/system", false}, std::pair{"run/systemd/system", false},
                                                   std::pair{"etc/systemd/system.control", true},
@@ -175,6 +184,11 @@ protected:
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
     static std::string drop_ins_call() { return "systemctl show --property=DropInPaths " + kUnitName; }
+    // What an install over the unit it wrote asks, once systemd has read the folders again.
+    static std::vector<std::string> own_unit_calls() {
+        return {"systemctl daemon-reload",
+                "systemctl show --property=LoadState --property=UnitFileState --property=DropInPaths " + kUnitName};
+    }
 
     // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
     // where an unprivileged run looks for them first.
@@ -226,12 +240,13 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
-    // The unit is there as this program writes it: systemd is only asked whether it is masked.
+    // The unit is there as this program writes it, and enabled: systemd is only asked what it
+    // makes of it.
     out_.clear();
     ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
-    installed.push_back("systemctl show --property=LoadState " + kUnitName);
+    for (const std::string& call : own_unit_calls()) installed.push_back(call);
     EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
@@ -390,8 +405,8 @@ std::string what_is_at(const fs::path& path) {
 // Over a unit already there, only the very unit this program writes for its path counts as
 // installed; anything else is refused, says what is there, and is left as it is. A mask or
 // another unit is told from the file itself, a link's target read only as far as the safe walk
-// goes; systemd is asked only whether the unit this program writes is masked, as a file can be
-// where systemd finds the name elsewhere first.
+// goes; systemd is asked only of the unit this program writes, which can be masked where systemd
+// finds the name elsewhere first.
 TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     const std::string program = "/opt/mirabex/mirabex";
     const std::string ours = unit_for("\"" + program + "\"");
@@ -405,7 +420,6 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     std::string without_network = ours;
     without_network.erase(without_network.find("PrivateNetwork=yes\n"), std::string("PrivateNetwork=yes\n").size());
 
-    const std::string load_state = "systemctl show --property=LoadState " + kUnitName;
     const std::string refused = "création du service refusée (";
     const std::string masked = refused + "service MirabexHal masqué (", unmask = ") : systemctl unmask MirabexHal le démasque)";
     const std::string other = refused + "un autre service MirabexHal est installé : " + path;
@@ -417,9 +431,9 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
         bool needs_root = false;
     };
     const Case cases[] = {
-        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", {load_state}},
+        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", own_unit_calls()},
         {"the same, masked where systemd looks first", [&] { write_text(unit_path(), ours); }, "masked",
-         masked + "LoadState=masked" + unmask, {load_state}},
+         masked + "LoadState=masked" + unmask, own_unit_calls()},
         {"masked", [&] { fs::create_symlink("/dev/null", unit_path()); }, "masked", masked + path + " mène à /dev/null" + unmask, {}},
         {"empty", [&] { write_text(unit_path(), ""); }, "masked", masked + path + " est vide" + unmask, {}},
         {"another program's", [&] { write_text(unit_path(), unit_for("\"/usr/bin/autre\"")); }, "loaded",
@@ -489,7 +503,7 @@ ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
         SCOPED_TRACE(c.name);
         fs::remove_all(unit_path());
         fs::remove(root_.fs_path() / "calls.log");
-        set_state("LoadState=" + c.load + "\nActiveState=inactive\n");
+        set_state("LoadState=" + c.load + "\nActiveState=inactive\nUnitFileState=enabled\n");
         c.lay();
         const std::string before = what_is_at(unit_path());
         out_.clear();
@@ -503,6 +517,96 @@ ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
             EXPECT_EQ(out_, "");
         }
         EXPECT_EQ(what_is_at(unit_path()), before);
+        EXPECT_EQ(manager_calls(), c.calls);
+    }
+}
+
+// Over the unit it wrote, an install is done only as systemd makes that unit now, asked once it
+// has read its folders again: a drop-in put there since is named, as at the first install; a
+// unit disabled by hand, or enabled until the next boot only, is enabled again and the install
+// says so, since whoever runs it wants the service at boot. A mask in /run (systemctl mask
+// --runtime), which systemd lets the unit in /etc override without a word, is refused before
+// systemd is asked anything, at a first install too: an administrator said the service is not to
+// run until the next boot. What cannot be asked leaves the unit as it was and says why.
+TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
+    const std::string program = "/opt/mirabex/mirabex";
+    const std::string ours = unit_for("\"" + program + "\"");
+    const fs::path runtime = root_.fs_path() / "run/systemd/system";
+    const fs::path wants = unit_dir_ / "multi-user.target.wants" / kUnitName;
+    const std::string own = setup_.drop_in_folders[0].path + "/";
+    const std::string already = "le service MirabexHal est déjà installé\n";
+    const auto enabled_again = [](const std::string& state) {
+        return "le service MirabexHal n'était plus activé au démarrage (UnitFileState=" + state +
+               ") : activé de nouveau, démarré au prochain reboot\n";
+    };
+    const std::string refused = "création du service refusée (";
+    const std::string runtime_masked = refused + "service MirabexHal masqué (" + (runtime / kUnitName).string() +
+                                       " mène à /dev/null) : systemctl unmask --runtime MirabexHal le démasque)";
+    const std::vector<std::string> asked = own_unit_calls();
+    std::vector<std::string> asked_and_enabled = asked;
+    asked_and_enabled.push_back("systemctl enable " + kUnitName);
+    const auto mask_at_runtime = [&] {
+        fs::create_directories(runtime);
+        fs::create_symlink("/dev/null", runtime / kUnitName);
+    };
+    struct Case {
+        std::string name;
+        bool there, enabled;  // the unit this program writes, and its link in multi-user.target.wants
+        std::string state;    // what systemctl show prints besides
+        std::function<void()> lay;
+        std::string said, refusal;
+        std::vector<std::string> calls;
+        bool enabled_after;
+    };
+    const Case cases[] = {
+        {"enabled, nothing since", true, true, "", [] {}, already, "", asked, true},
+        {"disabled by hand", true, false, "", [] {}, already + enabled_again("disabled"), "", asked_and_enabled, true},
+        {"enabled until the next boot only", true, false, "UnitFileState=enabled-runtime\n", [] {},
+         already + enabled_again("enabled-runtime"), "", asked_and_enabled, true},
+        {"drop-ins since, one named with a line break", true, true,
+         "DropInPaths=\"" + own + "new\\nline.conf\" " + own + "plus-tard.conf\n", [] {},
+         "fichier complémentaire appliqué au service : " + own + "new\\nline.conf\n"
+         "fichier complémentaire appliqué au service : " + own + "plus-tard.conf\n" + already,
+         "", asked, true},
+        {"masked at runtime", true, true, "", mask_at_runtime, "", runtime_masked, {}, true},
+        {"masked at runtime, at a first install", false, false, "", mask_at_runtime, "", runtime_masked, {}, false},
+        {"a unit at runtime that masks nothing", true, true, "",
+         [&] {
+             fs::create_directories(runtime);
+             write_text(runtime / kUnitName, ours);
+         },
+         already, "", asked, true},
+        {"systemd not reloaded", true, true, "", [&] { fail_on("daemon-reload"); }, "",
+         refused + "systemctl daemon-reload : code de sortie 4 : Failed to daemon-reload unit: Access denied)",
+         {"systemctl daemon-reload"}, true},
+        {"disabled, and the enable refused", true, false, "", [&] { fail_on("enable"); }, "",
+         refused + "systemctl enable : code de sortie 4 : Failed to enable unit: Access denied)", asked_and_enabled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& left : {unit_path(), wants, root_.fs_path() / "calls.log", root_.fs_path() / "fail-daemon-reload",
+                                     root_.fs_path() / "fail-enable"}) {
+            fs::remove(left);
+        }
+        fs::remove_all(root_.fs_path() / "run");
+        if (c.there) write_text(unit_path(), ours);
+        if (c.enabled) {
+            fs::create_directories(wants.parent_path());
+            fs::create_symlink("../" + kUnitName, wants);
+        }
+        set_state("LoadState=loaded\nActiveState=inactive\n" + c.state);
+        c.lay();
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, program, recorder());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(installed) << installed.error();
+        } else {
+            ASSERT_FALSE(installed);
+            EXPECT_EQ(installed.error(), c.refusal);
+        }
+        EXPECT_EQ(out_, c.said);
+        EXPECT_EQ(what_is_at(unit_path()), c.there ? "file: " + ours : "nothing") << "left as it was";
+        EXPECT_EQ(fs::is_symlink(wants), c.enabled_after);
         EXPECT_EQ(manager_calls(), c.calls);
     }
 }
