@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <climits>
 
+#include "install/linux/systemd_escapes_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/text.h"
 #include "mirabex/os/chase.h"
 #include "mirabex/os/file_io.h"
-#include "install/linux/systemd_escapes_linux.h"
 
 namespace mirabex::cli::linux_service {
 

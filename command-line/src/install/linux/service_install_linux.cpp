@@ -19,13 +19,13 @@
 
 #include <fmt/format.h>
 
+#include "install/linux/systemd_escapes_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
 #include "mirabex/hal/roots.h"
 #include "mirabex/hal/text.h"
 #include "mirabex/os/file_io.h"
-#include "install/linux/systemd_escapes_linux.h"
 #include "service/service_names.h"
 
 namespace mirabex::cli::linux_service {
@@ -304,6 +304,8 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 
 namespace {
 
+// A mask is an administrator's word that the service is not to run: an install does not
+// override it, and says `how` it is masked and which command takes the mask away.
 Status<std::string> masked_refusal(const std::string& how, std::string_view unmask = "systemctl unmask") {
     return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : {2} {0} le démasque)", kServiceName, how,
                             unmask));
