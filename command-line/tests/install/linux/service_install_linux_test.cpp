@@ -88,8 +88,11 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "WantedBy=multi-user.target\n";
 }
 
+// A file of root's as packages install theirs (0644), whatever the umask: the install takes a unit
+// that others may change for someone else's.
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
@@ -470,7 +473,12 @@ ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
          other + " est un lien vers " + (elsewhere / kUnitName).string() + ", qui démarre " + program + ")", {}},
         {"a link to nothing", [&] { fs::create_symlink(elsewhere / "absent", unit_path()); }, "not-found",
          other + " est un lien vers " + (elsewhere / "absent").string() + " : " + hal::os_error_text(ENOENT) + ")", {}},
-        {"a folder", [&] { fs::create_directory(unit_path()); }, "loaded", other + " n'est pas un fichier ordinaire)", {}},
+        {"a folder",
+         [&] {
+             fs::create_directory(unit_path());
+             ASSERT_EQ(::chmod(unit_path().c_str(), 0755), 0);
+         },
+         "loaded", other + " n'est pas un fichier ordinaire)", {}},
         {"larger than any unit", [&] { write_text(unit_path(), ours + std::string(64 * 1024, '#')); }, "loaded",
          other + " dépasse la taille d'une unité)", {}},
         {"the unit this program writes, writable by all",
@@ -545,8 +553,15 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
     const std::vector<std::string> asked = own_unit_calls();
     std::vector<std::string> asked_and_enabled = asked;
     asked_and_enabled.push_back("systemctl enable " + kUnitName);
+    // /run/systemd/system as systemd makes it, root's and 0755 whatever the umask.
+    const auto make_runtime = [&] {
+        for (const fs::path& folder : {runtime.parent_path().parent_path(), runtime.parent_path(), runtime}) {
+            fs::create_directory(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        }
+    };
     const auto mask_at_runtime = [&] {
-        fs::create_directories(runtime);
+        make_runtime();
         fs::create_symlink("/dev/null", runtime / kUnitName);
     };
     struct Case {
@@ -572,7 +587,7 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
         {"masked at runtime, at a first install", false, false, "", mask_at_runtime, "", runtime_masked, {}, false},
         {"a unit at runtime that masks nothing", true, true, "",
          [&] {
-             fs::create_directories(runtime);
+             make_runtime();
              write_text(runtime / kUnitName, ours);
          },
          already, "", asked, true},
@@ -1260,6 +1275,7 @@ TEST_F(SystemdInstall, ProgramHandedARootItRefusesTouchesNothing) {
     const fs::path copy = place_program(kept.fs_path());
     const fs::path tree = tree_base.fs_path() / "arbre";
     fs::create_directories(tree / "etc");
+    for (const fs::path& folder : {tree, tree / "etc"}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
     fs::create_symlink("/etc/hostname", tree / "etc" / "lien");
     const std::string system_dir = system_units.path();
     const std::string reason = (tree / "etc" / "lien").string() + " est un lien symbolique";
