@@ -1,9 +1,10 @@
 // What the console program needs of the operating system: the service and its registration,
-// the standard streams and files. One implementation per platform, in the linux/ and windows/
-// folders of the service/, install/ and output/ rooms.
+// the standard streams and files, the fixture tree it refuses. One implementation per platform,
+// in the linux/ and windows/ folders of the commands/, service/, install/ and output/ rooms.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,14 @@ Status<std::string> uninstall_service(const LineWriter& out);
 // /dev/stderr and /proc/self/fd/N are the caller's own descriptors; a replaced file keeps its
 // mode, without set-id bits, only when it was the caller's own.
 Status<std::string> write_file_replacing(const std::string& path, std::string_view bytes);
+
+// A fixture tree that the environment names (MIRABEX_LINUX_ROOT on Linux) and that this
+// privileged run refuses, so that the real system stands where the tree was meant: the
+// variable, the tree as it names it, and the reason. Never on Windows.
+struct RefusedFixtureRoot {
+    std::string variable, tree, reason;
+};
+std::optional<RefusedFixtureRoot> refused_fixture_root();
 
 // Writes the whole text to standard output or standard error; false when it could not.
 bool write_standard_output(std::string_view text);

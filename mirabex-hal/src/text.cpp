@@ -1,4 +1,5 @@
-// Text helpers: White_Space trimming, lossy UTF-8 decoding, UTF-16, ASCII folding, numbers.
+// Text helpers: White_Space trimming, lossy UTF-8 decoding, escaped names, UTF-16, ASCII
+// folding, numbers.
 #include "mirabex/hal/text.h"
 
 #include <charconv>
@@ -142,6 +143,45 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 
 std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
     return decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string escape_controls(std::string_view bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    const auto escape_bytes = [&](std::size_t pos, std::size_t count) {
+        for (std::size_t i = pos; i < pos + count; ++i) {
+            const auto b = static_cast<unsigned char>(bytes[i]);
+            out += "\\x";
+            out += digits[b >> 4];
+            out += digits[b & 0xF];
+        }
+    };
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t subpart = 1;
+        const std::size_t length = sequence_length(bytes, pos, subpart);
+        if (length == 0) {
+            escape_bytes(pos, subpart);
+            pos += subpart;
+            continue;
+        }
+        // A line break would forge a line of its own; ESC, CSI (U+009B) and their kin make the
+        // terminal act instead of show.
+        const char32_t c = decode_at(bytes, pos, length);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            escape_bytes(pos, length);
+        } else {
+            out.append(bytes.substr(pos, length));
+        }
+        pos += length;
+    }
+    return out;
 }
 
 namespace {

@@ -47,6 +47,46 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementPerMaximalSubpart) {
     for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.input), c.expected);
 }
 
+// What root's terminal is shown of names others chose: one line, nothing it would act on, every
+// byte told apart.
+TEST(EscapeControls, ShowsControlsAndIllFormedBytesAsEscapes) {
+    struct Case {
+        std::string input;
+        std::string expected;
+    } cases[] = {
+        {"/etc/a b/é€😀.conf", "/etc/a b/é€😀.conf"},
+        {"new\nline", "new\\nline"},
+        {"tab\tx", "tab\\tx"},
+        {"cr\r", "cr\\r"},
+        {"esc\x1b[31mred", "esc\\x1b[31mred"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"bel\a del\x7f", "bel\\x07 del\\x7f"},
+        // C1 controls, valid UTF-8 that some terminals still obey (U+009B is CSI), and NEL.
+        {"c1\xc2\x9bx \xc2\x85", "c1\\xc2\\x9bx \\xc2\\x85"},
+        {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
+        {"bad\xff.conf", "bad\\xff.conf"},
+        {"cut\xe2\x82", "cut\\xe2\\x82"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+        {"\xc0\xaf", "\\xc0\\xaf"},
+        // A backslash is the name's own, as it always was shown.
+        {"back\\slash \\x41", "back\\slash \\x41"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_controls(c.input), c.expected) << c.input;
+
+    // Whatever the bytes, what is shown is valid UTF-8 without a control, and stays as it is.
+    for (int b = 0; b < 256; ++b) {
+        for (const std::string& input : {std::string(1, static_cast<char>(b)), "\xc2" + std::string(1, static_cast<char>(b))}) {
+            const std::string shown = escape_controls(input);
+            EXPECT_TRUE(is_valid_utf8(shown)) << b;
+            for (std::size_t pos = 0; pos < shown.size();) {
+                const char32_t c = next_code_point(shown, pos);
+                EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << b;
+            }
+            EXPECT_EQ(escape_controls(shown), shown) << b;
+        }
+    }
+}
+
 TEST(Utf16, RoundTripsAndReplacesLoneSurrogates) {
     const std::string text = "Épreuve 20XW \U0001F600 fin";
     EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(text)), text);

@@ -49,16 +49,32 @@ int command_error(const CommandActions& actions, const std::string& text) {
     return kExitError;
 }
 
+// A fixture tree handed on to a privileged run (sudo -E, su without -) and refused by it leaves
+// the real system where the tree was meant: a by-hand check aiming at a tree would register the
+// service on the machine itself. What changes the system is refused before anything is touched;
+// what only reads it says so, once, on standard error, and goes on.
+std::optional<RefusedFixtureRoot> refused_fixture_root(const CommandActions& actions) {
+    if (!actions.refused_fixture_root) return std::nullopt;
+    return actions.refused_fixture_root();
+}
+
+void warn_of_refused_fixture_root(const CommandActions& actions) {
+    if (const auto refused = refused_fixture_root(actions)) {
+        actions.write_stderr("attention : " + refused->variable + " ignoré : " + text::escape_controls(refused->reason) + "\n");
+    }
+}
+
 int run_service_command(const std::vector<std::string>& args, const CommandActions& actions) {
     if (args.size() < 2) return argument_error(actions, "sous-action manquante pour service : install ou uninstall");
-    Status<std::string> outcome = Unit{};
-    if (args[1] == "install") {
-        outcome = actions.install_service();
-    } else if (args[1] == "uninstall") {
-        outcome = actions.uninstall_service();
-    } else {
-        return usage_error(actions, "commande service inconnue (install ou uninstall)");
+    const bool install = args[1] == "install";
+    if (!install && args[1] != "uninstall") return usage_error(actions, "commande service inconnue (install ou uninstall)");
+    if (const auto refused = refused_fixture_root(actions)) {
+        return command_error(actions, std::string(install ? "création" : "suppression") + " du service refusée (arborescence " +
+                                          refused->variable + "=" + text::escape_controls(refused->tree) + " refusée : " +
+                                          text::escape_controls(refused->reason) +
+                                          " ; le système réel n'est pas modifié à sa place)");
     }
+    const Status<std::string> outcome = install ? actions.install_service() : actions.uninstall_service();
     return outcome ? kExitSuccess : command_error(actions, outcome.error());
 }
 
@@ -68,7 +84,10 @@ int run_command(const std::vector<std::string>& args, const CommandActions& acti
         return kExitUsage;
     }
     const std::string& first = args[0];
-    if (first == "--service") return actions.run_service_dispatcher();
+    if (first == "--service") {
+        warn_of_refused_fixture_root(actions);
+        return actions.run_service_dispatcher();
+    }
     if (first == "-h" || first == "--help") {
         actions.write_stdout(std::string(usage_text()) + "\n");
         return kExitSuccess;
@@ -88,13 +107,13 @@ int run_command(const std::vector<std::string>& args, const CommandActions& acti
         }
     }
 
+    if (first != "detect" && first != "profiles") return usage_error(actions, "commande inconnue : " + shown(first));
+    warn_of_refused_fixture_root(actions);
     Result<std::string, std::string> report = std::string();
     if (first == "detect") {
         report = actions.detect_report(options.profiles_dir);
-    } else if (first == "profiles") {
-        report = actions.profiles_report(options.profiles_dir);
     } else {
-        return usage_error(actions, "commande inconnue : " + shown(first));
+        report = actions.profiles_report(options.profiles_dir);
     }
     if (!report) return command_error(actions, report.error());
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mirabex/hal/result.h"
+#include "platform.h"
 
 namespace mirabex::cli {
 
@@ -29,6 +31,9 @@ struct CommandActions {
     // Whole messages; false when the stream could not take them.
     std::function<bool(std::string_view)> write_stdout;
     std::function<bool(std::string_view)> write_stderr;
+    // The fixture tree that this privileged run refuses, asked once a command is known; unset
+    // where nothing can be refused.
+    std::function<std::optional<RefusedFixtureRoot>()> refused_fixture_root;
 };
 
 // The real actions: this machine, the service manager, the standard streams.

@@ -23,6 +23,7 @@ CommandActions system_command_actions() {
     };
     actions.write_stdout = [](std::string_view text) { return write_standard_output(text); };
     actions.write_stderr = [](std::string_view text) { return write_standard_error(text); };
+    actions.refused_fixture_root = [] { return refused_fixture_root(); };
     return actions;
 }
 

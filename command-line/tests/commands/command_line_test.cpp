@@ -3,6 +3,7 @@
 
 #include <map>
 #include <new>
+#include <optional>
 
 #include "commands/command_line.h"
 
@@ -18,6 +19,7 @@ struct Recorder {
     Status<std::string> file_outcome = Unit{};
     bool stdout_ok = true;
     bool out_of_memory = false;
+    std::optional<RefusedFixtureRoot> refused_root;
 
     CommandActions actions() {
         CommandActions a;
@@ -55,6 +57,7 @@ struct Recorder {
             err += t;
             return true;
         };
+        a.refused_fixture_root = [this] { return refused_root; };
         return a;
     }
 
@@ -184,6 +187,46 @@ TEST(CommandLine, ServiceFlagHandsOverWithoutReadingTheRest) {
     EXPECT_EQ(r.run({"--service", "--bogus"}), 7);
     EXPECT_EQ(r.calls, std::vector<std::string>{"dispatcher"});
     EXPECT_EQ(r.out + r.err, "");
+}
+
+// A fixture tree that a privileged run refuses leaves the real system in its place: the service
+// is then neither registered nor removed, before anything is asked of the system, and the
+// commands that only read the machine say once that the tree is ignored. The tree and the reason
+// come from the environment and the file system: their control bytes are shown escaped. Nothing
+// is said where no command runs.
+TEST(CommandLine, ARefusedFixtureTreeStopsTheServiceCommandsAndIsToldByTheOthers) {
+    const std::string reason = "/srv/arbre\x1b[2J/lien est un lien symbolique";
+    const std::string shown_reason = "/srv/arbre\\x1b[2J/lien est un lien symbolique";
+    const std::string warning = "attention : MIRABEX_LINUX_ROOT ignoré : " + shown_reason + "\n";
+    const std::string refused = " du service refusée (arborescence MIRABEX_LINUX_ROOT=/srv/arbre\\x1b[2J refusée : " + shown_reason +
+                                " ; le système réel n'est pas modifié à sa place)\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string out, err;
+        std::vector<std::string> calls;
+    };
+    const std::string report = "{\n  \"a\": 1\n}\n";
+    const Case cases[] = {
+        {{"service", "install"}, 1, "", "erreur : création" + refused, {}},
+        {{"service", "uninstall"}, 1, "", "erreur : suppression" + refused, {}},
+        {{"detect"}, 0, report, warning, {"detect profiles"}},
+        {{"detect", "--out", "r.json"}, 0, "", warning, {"detect profiles", "write r.json"}},
+        {{"profiles", "--profiles", "p"}, 0, report, warning, {"profiles p"}},
+        {{"--service"}, 7, "", warning, {"dispatcher"}},
+        {{"--help"}, 0, usage + "\n", "", {}},
+        {{"service", "start"}, 2, "", "commande service inconnue (install ou uninstall)\n\n" + usage + "\n", {}},
+        {{"frobnicate"}, 2, "", "commande inconnue : frobnicate\n\n" + usage + "\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        Recorder r;
+        r.refused_root = RefusedFixtureRoot{"MIRABEX_LINUX_ROOT", "/srv/arbre\x1b[2J", reason};
+        EXPECT_EQ(r.run(c.args), c.code);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.calls, c.calls);
+    }
 }
 
 // Memory running out ends the command with a message and the error status, not an abort.

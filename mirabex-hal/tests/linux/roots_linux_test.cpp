@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "mirabex/hal/roots.h"
+#include "support/linux/scoped_umask.h"
 #include "support/linux/unprivileged.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -21,8 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small tree like the tests' own: an LED, the service's socket (which anyone may write).
+// A small tree like the tests' own: an LED, the service's socket (which anyone may write); its
+// folders and files root's alone whatever the umask the tests were started with.
 void write_tree(const fs::path& root) {
+    const testing::ScopedUmask closed(022);
     const fs::path led = root / "sys" / "class" / "leds" / "tpacpi::kbd_backlight";
     fs::create_directories(led);
     fs::create_directories(root / "run" / "mirabex");

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "install/linux/systemd_escapes_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/place_trust.h"
 #include "mirabex/hal/text.h"
@@ -29,7 +30,8 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The first word of an ExecStart= value, as systemd splits the command line.
+// The first word of an ExecStart= value, as systemd splits the command line, its C-style escapes
+// undone.
 std::optional<std::string> first_word(std::string_view value) {
     // "@", "-", ":", "+", "!" and "!!" say how the program runs, not which.
     while (!value.empty() && std::string_view("@-:+!").find(value.front()) != std::string_view::npos) value.remove_prefix(1);
@@ -39,17 +41,15 @@ std::optional<std::string> first_word(std::string_view value) {
         quote = value.front();
         value.remove_prefix(1);
     }
-    for (std::size_t i = 0; i < value.size(); ++i) {
+    for (std::size_t i = 0; i < value.size();) {
         const char c = value[i];
         if (c == '\\' && i + 1 < value.size()) {
-            word += value[++i];
-        } else if (quote != 0 ? c == quote : (c == ' ' || c == '\t')) {
-            break;
-        } else if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') {
-            word += value[++i];
-        } else {
-            word += c;
+            i = undo_systemd_escape(value, i, word);
+            continue;
         }
+        if (quote != 0 ? c == quote : (c == ' ' || c == '\t')) break;
+        if (c == '%' && i + 1 < value.size() && value[i + 1] == '%') ++i;
+        word += value[i++];
     }
     if (word.empty()) return std::nullopt;
     return word;
@@ -70,7 +70,7 @@ FoundUnit found_through_link(const os::Chased& place, const std::string& path) {
     const ssize_t n = ::readlinkat(place.entry.get(), "", target.data(), target.size());
     if (n < 0) return {FoundUnit::Kind::Other, path + " : lien illisible : " + hal::last_os_error_text()};
     target.resize(static_cast<std::size_t>(n));
-    const std::string link = path + " est un lien vers " + text::decode_utf8_lossy(target);
+    const std::string link = path + " est un lien vers " + target;
     const std::string folder = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
     auto reached = os::chase_at(place.folder.get(), folder, target, {os::CHASE_SAFE | os::CHASE_READ, std::nullopt});
     if (!reached) {
@@ -85,7 +85,7 @@ FoundUnit found_through_link(const os::Chased& place, const std::string& path) {
         return {FoundUnit::Kind::Other, link + " : " + hal::os_error_text(text.error())};
     }
     if (text->empty()) return {FoundUnit::Kind::Masked, link + ", vide"};
-    return {FoundUnit::Kind::Other, link + ", qui " + starts(text::decode_utf8_lossy(*text))};
+    return {FoundUnit::Kind::Other, link + ", qui " + starts(*text)};
 }
 
 }  // namespace
@@ -115,7 +115,10 @@ std::optional<std::string> started_program(std::string_view unit) {
     return first_word(assigned.front());
 }
 
-FoundUnit found_unit(const std::string& path, const std::string& unit) {
+namespace {
+
+// What holds the name, said with the names and words found there as they are.
+FoundUnit look_at_unit(const std::string& path, const std::string& unit) {
     auto place = os::chase(path, {os::CHASE_NOFOLLOW | os::CHASE_TRUSTED, std::nullopt});
     if (!place) {
         const os::ChaseError& error = place.error();
@@ -134,11 +137,20 @@ FoundUnit found_unit(const std::string& path, const std::string& unit) {
     }
     if (text->empty()) return {FoundUnit::Kind::Masked, path + " est vide"};
     if (*text == unit) return {FoundUnit::Kind::Same, path};
-    const std::string found = text::decode_utf8_lossy(*text);
-    if (const auto program = started_program(found); program && program == started_program(unit)) {
+    if (const auto program = started_program(*text); program && program == started_program(unit)) {
         return {FoundUnit::Kind::SameProgram, path};
     }
-    return {FoundUnit::Kind::Other, path + " " + starts(found)};
+    return {FoundUnit::Kind::Other, path + " " + starts(*text)};
+}
+
+}  // namespace
+
+// Names, link targets and the program's words are what anyone who once had root chose: what is
+// said of them reaches root's terminal, escaped.
+FoundUnit found_unit(const std::string& path, const std::string& unit) {
+    FoundUnit found = look_at_unit(path, unit);
+    found.said = text::escape_controls(found.said);
+    return found;
 }
 
 std::vector<DropInFile> drop_in_files(const std::vector<DropInFolder>& folders) {

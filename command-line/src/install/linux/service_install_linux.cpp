@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "install/linux/systemd_escapes_linux.h"
 #include "mirabex/hal/os_error.h"
 #include "mirabex/hal/process.h"
 #include "mirabex/hal/program_trust.h"
@@ -81,7 +82,7 @@ std::optional<std::string> mount_fault(const std::string& executable) {
 
 // Runs `program` (systemctl, systemd-analyze) with `args`, no shell, looked up in trusted
 // folders only: what it wrote on its standard output, or the cause, with the program's own
-// first line of complaint when it gave one.
+// first line of complaint when it gave one, which may quote a name as it found it.
 Result<std::string, std::string> run_manager(const SystemdSetup& setup, const std::string& program,
                                              const std::vector<std::string>& args) {
     hal::ProgramOptions options;
@@ -94,10 +95,9 @@ Result<std::string, std::string> run_manager(const SystemdSetup& setup, const st
     }
     if (run->exit_code == 0) return std::move(run->standard_output);
     std::string cause = fmt::format("{} : code de sortie {}", what, run->exit_code);
-    const std::string complaint = text::decode_utf8_lossy(run->standard_error);
-    std::string_view first_line = text::trim(complaint);
+    std::string_view first_line = text::trim(run->standard_error);
     first_line = text::trim(first_line.substr(0, first_line.find_first_of("\r\n")));
-    if (!first_line.empty()) cause += " : " + std::string(first_line);
+    if (!first_line.empty()) cause += " : " + text::escape_controls(first_line);
     return fail(std::move(cause));
 }
 
@@ -137,46 +137,17 @@ Status<std::string> verify_unit(const SystemdSetup& setup, const std::string& pa
     return Unit{};
 }
 
-// The value of `key` in what systemctl show printed, one KEY=value a line; empty where it is missing.
+// The value of `key` in what systemctl show printed, one KEY=value a line, as it printed it;
+// empty where it is missing.
 std::string property_of(std::string_view shown, std::string_view key) {
     while (!shown.empty()) {
         const std::string_view line = shown.substr(0, shown.find('\n'));
         shown.remove_prefix(std::min(shown.size(), line.size() + 1));
         if (line.size() > key.size() && line.starts_with(key) && line[key.size()] == '=') {
-            return text::decode_utf8_lossy(line.substr(key.size() + 1));
+            return std::string(line.substr(key.size() + 1));
         }
     }
     return {};
-}
-
-// A list property as systemctl show prints it: words apart by spaces, each in double quotes with
-// backslash escapes where it holds a space or a character the shell would take for its own.
-std::vector<std::string> shown_words(std::string_view value) {
-    std::vector<std::string> words;
-    std::string word;
-    bool in_word = false;
-    char quote = 0;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const char c = value[i];
-        if (quote == 0 && c == ' ') {
-            if (in_word) words.push_back(std::move(word));
-            word.clear();
-            in_word = false;
-            continue;
-        }
-        in_word = true;
-        if (c == quote) {
-            quote = 0;
-        } else if (quote == 0 && (c == '"' || c == '\'')) {
-            quote = c;
-        } else if (c == '\\' && quote != '\'' && i + 1 < value.size()) {
-            word += value[++i];
-        } else {
-            word += c;
-        }
-    }
-    if (in_word) words.push_back(std::move(word));
-    return words;
 }
 
 // What the manager has made of the unit: its LoadState= and ActiveState=, each empty where it
@@ -191,10 +162,28 @@ UnitState unit_state(const SystemdSetup& setup) {
     return {property_of(*shown, "LoadState"), property_of(*shown, "ActiveState")};
 }
 
+// systemd hands the unit's properties on over D-Bus, which carries only UTF-8: one drop-in name
+// that is not makes every systemctl show (and status) of the unit fail, while the drop-in
+// applies all the same. Where `failure` is such a show's, the cause names those drop-ins of the
+// unit's own folders, since the failure alone says nothing of them.
+std::string show_failure(const SystemdSetup& setup, std::string failure) {
+    std::string unnamed;
+    std::size_t count = 0;
+    for (const DropInFile& file : drop_in_files(setup.drop_in_folders)) {
+        if (text::is_valid_utf8(file.path)) continue;
+        unnamed += (count++ == 0 ? "" : ", ") + text::escape_controls(file.path);
+    }
+    if (count == 0) return failure;
+    if (count == 1) {
+        return failure + " ; fichier complémentaire au nom non UTF-8, que systemd ne peut décrire : " + unnamed + " ; renommez-le";
+    }
+    return failure + " ; fichiers complémentaires aux noms non UTF-8, que systemd ne peut décrire : " + unnamed + " ; renommez-les";
+}
+
 // The drop-ins systemd applies to the unit as it has loaded it, in the order it applies them.
 Result<std::vector<std::string>, std::string> applied_drop_ins(const SystemdSetup& setup) {
     auto shown = run_manager(setup, "systemctl", {"show", "--property=DropInPaths", unit_file_name()});
-    if (!shown) return fail(std::move(shown).error());
+    if (!shown) return fail(show_failure(setup, std::move(shown).error()));
     return shown_words(property_of(*shown, "DropInPaths"));
 }
 
@@ -279,6 +268,7 @@ SystemdSetup system_systemd_setup() {
     SystemdSetup setup;
     const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
     setup.unit_dir = roots.etc + "/systemd/system";
+    setup.runtime_unit_dir = roots.run + "/systemd/system";
     const std::string folder = "/" + unit_file_name() + ".d";
     setup.drop_in_folders = {
         {roots.etc + "/systemd/system" + folder, false},
@@ -314,25 +304,54 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 
 namespace {
 
+// A mask is an administrator's word that the service is not to run: an install does not
+// override it, and says `how` it is masked and which command takes the mask away.
+Status<std::string> masked_refusal(const std::string& how, std::string_view unmask = "systemctl unmask") {
+    return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : {2} {0} le démasque)", kServiceName, how,
+                            unmask));
+}
+
+// The very unit this program writes is there. It counts as installed only as systemd makes it
+// now, reloaded first, since systemd tells a drop-in put there since, or a mask, only once it
+// has read the folders again: not masked where systemd finds the name before this folder, and
+// started at boot, as an administrator may have disabled it by hand. The drop-ins that apply are
+// named as at the first install: any of them may have come since.
+Status<std::string> over_own_unit(const SystemdSetup& setup, const LineWriter& out) {
+    const auto refused = [](const std::string& cause) { return fail("création du service refusée (" + cause + ")"); };
+    if (auto reloaded = run_systemctl(setup, {"daemon-reload"}); !reloaded) return refused(reloaded.error());
+    auto shown = run_manager(setup, "systemctl",
+                             {"show", "--property=LoadState", "--property=UnitFileState", "--property=DropInPaths", unit_file_name()});
+    if (!shown) return refused(show_failure(setup, std::move(shown).error()));
+    if (property_of(*shown, "LoadState") == "masked") return masked_refusal("LoadState=masked");
+    // Installing is asking for the service at boot: one disabled since is enabled again, as the
+    // user who runs install means it to start, and is told so.
+    const std::string state = property_of(*shown, "UnitFileState");
+    const bool enable = state != "enabled";
+    if (enable) {
+        if (auto enabled = run_systemctl(setup, {"enable", unit_file_name()}); !enabled) return refused(enabled.error());
+    }
+    for (const std::string& drop_in : shown_words(property_of(*shown, "DropInPaths"))) {
+        out("fichier complémentaire appliqué au service : " + text::escape_controls(drop_in) + "\n");
+    }
+    out(fmt::format("le service {} est déjà installé\n", kServiceName));
+    if (enable) {
+        out(fmt::format("le service {} n'était plus activé au démarrage (UnitFileState={}) : activé de nouveau, démarré au "
+                        "prochain reboot\n",
+                        kServiceName, text::escape_controls(state)));
+    }
+    return Unit{};
+}
+
 // Over a unit already at `path`: installed only where it is the very `unit` this program
-// writes, and not masked, which a name that is not /dev/null can be where systemd finds the
-// name elsewhere first. Anything else is a refusal that says what is there.
+// writes, as systemd makes it. Anything else is a refusal that says what is there.
 Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string& path, const std::string& unit,
                                     const LineWriter& out) {
     const FoundUnit found = found_unit(path, unit);
-    const auto masked = [](const std::string& how) {
-        return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : systemctl unmask {0} le démasque)",
-                                kServiceName, how));
-    };
     switch (found.kind) {
-        case FoundUnit::Kind::Same: {
-            auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", unit_file_name()});
-            if (shown && property_of(*shown, "LoadState") == "masked") return masked("LoadState=masked");
-            out(fmt::format("le service {} est déjà installé\n", kServiceName));
-            return Unit{};
-        }
+        case FoundUnit::Kind::Same:
+            return over_own_unit(setup, out);
         case FoundUnit::Kind::Masked:
-            return masked(found.said);
+            return masked_refusal(found.said);
         case FoundUnit::Kind::SameProgram:
             return fail(fmt::format("création du service refusée (service {} déjà installé pour ce programme avec un autre "
                                     "texte : {} ; désinstallez-le puis installez-le de nouveau)",
@@ -345,6 +364,15 @@ Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string
 
 // Writes `unit` (systemd_unit_text) as the service's unit and enables it.
 Status<std::string> install_unit_text(const SystemdSetup& setup, const std::string& unit, const LineWriter& out) {
+    // systemctl mask --runtime puts its mask in /run, which systemd reads after /etc: it never
+    // hides a unit there, and systemd says nothing of it. It is an administrator's word that the
+    // service is not to run until the next boot all the same, which an install would override.
+    if (!setup.runtime_unit_dir.empty()) {
+        if (const FoundUnit runtime = found_unit(setup.runtime_unit_dir + "/" + unit_file_name(), unit);
+            runtime.kind == FoundUnit::Kind::Masked) {
+            return masked_refusal(runtime.said, "systemctl unmask --runtime");
+        }
+    }
     const std::string path = setup.unit_dir + "/" + unit_file_name();
     os::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (!fd) {
@@ -381,7 +409,9 @@ Status<std::string> install_unit_text(const SystemdSetup& setup, const std::stri
         ::unlink(path.c_str());
         return fail("création du service refusée (" + enabled.error() + ")");
     }
-    for (const std::string& drop_in : drop_ins) out("fichier complémentaire appliqué au service : " + drop_in + "\n");
+    for (const std::string& drop_in : drop_ins) {
+        out("fichier complémentaire appliqué au service : " + text::escape_controls(drop_in) + "\n");
+    }
     out(fmt::format("service {} installé et démarré au prochain reboot\n", kServiceName));
     out(fmt::format("démarrez-le avec : systemctl start {}\n", kServiceName));
     return Unit{};
@@ -404,7 +434,7 @@ void name_kept_drop_ins(const SystemdSetup& setup, const LineWriter& out) {
     const std::vector<DropInFile> kept = drop_in_files(setup.drop_in_folders);
     for (const DropInFile& file : kept) {
         out((file.set_property ? "réglage de systemctl set-property conservé : " : "fichier complémentaire conservé : ") +
-            file.path + "\n");
+            text::escape_controls(file.path) + "\n");
     }
     if (!kept.empty()) out(fmt::format("retirez-les avec : systemctl revert {}\n", kServiceName));
 }
@@ -430,7 +460,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     if (S_ISLNK(info.st_mode)) {
         std::string target(PATH_MAX, '\0');
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        linked = n < 0 ? std::string() : text::decode_utf8_lossy(std::string_view(target.data(), static_cast<std::size_t>(n)));
+        linked = n < 0 ? std::string() : text::escape_controls(std::string_view(target.data(), static_cast<std::size_t>(n)));
     }
     // --now stops the running service too: removed but running, it would go on serving as root.
     // systemd refuses to stop a unit it could not load unless it runs ("not loaded"), and
@@ -451,7 +481,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     // The unit is gone either way; a failed reload only delays systemd noticing it.
     (void)run_systemctl(setup, {"daemon-reload"});
     if (!loaded) {
-        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, state.load,
+        out(fmt::format("le service {} n'est pas chargé par systemd ({}) : {}\n", kServiceName, text::escape_controls(state.load),
                         stop ? "arrêté, désactivé et supprimé" : "désactivé et supprimé sans arrêt"));
     }
     if (taken_by_disable) {
@@ -472,7 +502,8 @@ Status<std::string> install_service(const LineWriter& out) {
     if (executable.empty()) return fail("chemin de l'exécutable introuvable : " + hal::last_os_error_text());
     // systemd will start this file as root at every boot: whoever could change it would run as root.
     if (auto fault = hal::program_place_fault(executable, hal::ProgramPlace::File)) {
-        return fail("exécutable non protégé : " + *fault + " ; installez mirabex dans un dossier que seul root peut modifier");
+        return fail("exécutable non protégé : " + text::escape_controls(*fault) +
+                    " ; installez mirabex dans un dossier que seul root peut modifier");
     }
     // What the path itself makes of the unit is told first: /tmp and /run are often mounted nosuid too.
     auto unit = linux_service::systemd_unit_text(executable);

@@ -11,13 +11,14 @@ namespace mirabex::cli::linux_service {
 
 struct SystemdSetup {
     std::string unit_dir;                      // where the unit file goes
+    std::string runtime_unit_dir;              // where systemctl mask --runtime masks it; empty: not looked at
     std::vector<std::string> program_folders;  // where systemctl is looked up; empty: the standard folders
     std::vector<DropInFolder> drop_in_folders;  // where systemctl keeps the unit's drop-ins, named at uninstall
 };
 
-// /etc/systemd/system (under MIRABEX_LINUX_ROOT when it is set) and the process's own lookup:
-// for root the system folders only, otherwise the program's own folder first. The drop-ins of
-// systemctl edit and set-property, each in /etc and in /run.
+// /etc/systemd/system and /run/systemd/system (under MIRABEX_LINUX_ROOT when it is set) and the
+// process's own lookup: for root the system folders only, otherwise the program's own folder
+// first. The drop-ins of systemctl edit and set-property, each in /etc and in /run.
 SystemdSetup system_systemd_setup();
 
 // The resolved absolute path of the running program; empty (errno set) when it cannot be read.
@@ -31,7 +32,9 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 // The unit is checked by systemd's analyzer, where one of systemd 250 or later is installed,
 // before systemd loads it, and taken back when refused; the drop-ins systemd then applies to it
 // are named. Over a unit already there, only the very unit this program writes for
-// `executable` counts as installed: anything else is said and refused, and left as it is.
+// `executable` counts as installed: anything else is said and refused, and left as it is; that
+// one is enabled again where it was disabled, and its drop-ins are named. Masked at runtime, the
+// service is refused either way.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
 // Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it

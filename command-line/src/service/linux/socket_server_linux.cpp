@@ -114,10 +114,8 @@ Result<int, std::string> open_service_listener(const std::string& run, const std
 
 int run_service_dispatcher() {
     if (::geteuid() != 0) return refuse_start("le service doit s'exécuter en root");
-    // A fixture root handed on by `sudo -E` is worked on only when it is root's alone.
-    if (std::string refused; !hal::linux_backend::fixture_root(&refused) && !refused.empty()) {
-        write_standard_error("attention : MIRABEX_LINUX_ROOT ignoré : " + refused + "\n");
-    }
+    // A fixture root handed on by `sudo -E` is worked on only when it is root's alone; the
+    // command line has said so where it is not.
     const hal::linux_backend::LinuxRoots roots = hal::linux_backend::system_roots();
     const std::string folder = roots.run + "/" + std::string(kServiceSocketFolder);
     const std::string path = folder + "/" + std::string(kServiceSocketName);

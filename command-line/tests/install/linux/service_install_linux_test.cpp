@@ -88,19 +88,24 @@ std::string unit_for(const std::string& exec_start, const std::string& home = "y
            "WantedBy=multi-user.target\n";
 }
 
+// A file of root's as packages install theirs (0644), whatever the umask: the install takes a unit
+// that others may change for someone else's.
 void write_text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 // A root with etc/systemd/system and a program folder whose name has spaces, each 0755
 // whatever the umask, so that a login user can reach them. The fake systemctl and
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
-// a complaint when a file fail-<subcommand> exists in the root. systemctl show prints the file
-// state of the root, as systemd prints a unit's properties; as systemd does, systemctl disable
-// removes a unit that is a link (as systemctl link makes them) but not one to /dev/null (a
-// mask), and then fails with code 5 when it was asked to stop it too (--now) and it does not
-// run, since systemd no longer has it loaded, as it fails for a unit that systemd could not
-// load. systemd-analyze --version prints the file analyzer-version of the root (systemd 252
+// a complaint (what the file holds, else one of their own) when a file fail-<subcommand> exists
+// in the root. systemctl show prints the file state of the root, as systemd prints a unit's
+// properties, and UnitFileState= where state does not say it: enabled where the unit has its
+// link in multi-user.target.wants, as systemctl enable makes it and disable takes it away,
+// disabled otherwise. As systemd does, systemctl disable removes a unit that is a link (as
+// systemctl link makes them) but not one to /dev/null (a mask), and then fails with code 5 when
+// it was asked to stop it too (--now) and it does not run, since systemd no longer has it
+// loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints the file analyzer-version of the root (systemd 252
 // unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
 // as systemd's own did.
 class SystemdInstall : public ::testing::Test {
@@ -114,13 +119,22 @@ protected:
         }
         const std::string root = root_.path();
         const std::string recorder = "printf '%s\\n' \"${0##*/} $*\" >> '" + root + "/calls.log'\n"
-                                     "if [ -e '" + root + "/fail-'\"$1\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
+                                     "failure='" + root + "/fail-'\"$1\"\n"
+                                     "if [ -s \"$failure\" ]; then cat \"$failure\" >&2; exit 4; fi\n"
+                                     "if [ -e \"$failure\" ]; then echo \"Failed to $1 unit: Access denied\" >&2; exit 4; fi\n";
         write_text(bin_ / "systemctl",
                    "#!/bin/sh\n" + recorder +
+                   "for name; do :; done\n"
+                   "wants='" + unit_dir_.string() + "/multi-user.target.wants'\n"
                    "case $1 in\n"
-                   "show) cat '" + root + "/state' ;;\n"
+                   "show)\n"
+                   "  cat '" + root + "/state'\n"
+                   "  if ! grep -q '^UnitFileState=' '" + root + "/state'; then\n"
+                   "    if [ -L \"$wants/$name\" ]; then echo UnitFileState=enabled; else echo UnitFileState=disabled; fi\n"
+                   "  fi ;;\n"
+                   "enable) mkdir -p \"$wants\" && ln -sfn \"../$name\" \"$wants/$name\" ;;\n"
                    "disable)\n"
-                   "  for name; do :; done\n"
+                   "  rm -f \"$wants/$name\"\n"
                    "  unit='" + unit_dir_.string() + "'/$name loaded=yes\n"
                    "  grep -qx LoadState=loaded '" + root + "/state' || loaded=no\n"
                    "  if [ -L \"$unit\" ] && [ \"$(readlink \"$unit\")\" != /dev/null ]; then rm \"$unit\"; loaded=no; fi\n"
@@ -142,6 +156,7 @@ protected:
         set_state("LoadState=loaded\nActiveState=active\n");
         set_analyzer_version("systemd 252 (252.39-1~deb12u2)\n+PAM +AUDIT +SELINUX +APPARMOR +SECCOMP\n");
         setup_.unit_dir = unit_dir_.string();
+        setup_.runtime_unit_dir = (root_.fs_path() / "run/systemd/system").string();
         setup_.program_folders = {bin_.string()};
         for (const auto& [folder, set_property] : {std::pair{"etc/systemd/system", false}, std::pair{"run/systemd/system", false},
                                                   std::pair{"etc/systemd/system.control", true},
@@ -156,7 +171,9 @@ protected:
         for (std::string line; std::getline(in, line);) calls.push_back(line);
         return calls;
     }
-    void fail_on(const std::string& subcommand) const { write_text(root_.fs_path() / ("fail-" + subcommand), ""); }
+    void fail_on(const std::string& subcommand, const std::string& complaint = "") const {
+        write_text(root_.fs_path() / ("fail-" + subcommand), complaint);
+    }
     // What systemctl show tells of the unit.
     void set_state(const std::string& properties) const {
         write_text(root_.fs_path() / "state", properties);
@@ -170,6 +187,11 @@ protected:
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
     static std::string drop_ins_call() { return "systemctl show --property=DropInPaths " + kUnitName; }
+    // What an install over the unit it wrote asks, once systemd has read the folders again.
+    static std::vector<std::string> own_unit_calls() {
+        return {"systemctl daemon-reload",
+                "systemctl show --property=LoadState --property=UnitFileState --property=DropInPaths " + kUnitName};
+    }
 
     // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
     // where an unprivileged run looks for them first.
@@ -186,6 +208,14 @@ protected:
     void hand_over_to_login_user() const {
         write_text(root_.fs_path() / "calls.log", "");
         for (const fs::path& mine : {unit_dir_, root_.fs_path() / "calls.log"}) ASSERT_EQ(::chown(mine.c_str(), 1000, 1000), 0);
+    }
+
+    // A privileged run takes the root only when it is root's alone: nothing in it that others
+    // may write, whatever the umask made of it.
+    void close_root_to_others() const {
+        for (const auto& entry : fs::recursive_directory_iterator(root_.fs_path())) {
+            if (!entry.is_symlink()) fs::permissions(entry.path(), fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+        }
     }
 
     LineWriter recorder() {
@@ -213,12 +243,13 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
-    // The unit is there as this program writes it: systemd is only asked whether it is masked.
+    // The unit is there as this program writes it, and enabled: systemd is only asked what it
+    // makes of it.
     out_.clear();
     ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
     EXPECT_EQ(out_, "le service MirabexHal est déjà installé\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\"")) << "left as it was";
-    installed.push_back("systemctl show --property=LoadState " + kUnitName);
+    for (const std::string& call : own_unit_calls()) installed.push_back(call);
     EXPECT_EQ(manager_calls(), installed);
 
     out_.clear();
@@ -264,6 +295,13 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
         fs::remove(root_.fs_path() / ("fail-" + c.subcommand));
     }
     EXPECT_EQ(out_, "");
+
+    // The manager's complaint may quote what it found: its first line is said, control bytes escaped.
+    fail_on("enable", "Failed to enable unit: \x1b]0;titre\x07 refus\xe9\rsuite\nautre ligne\n");
+    auto quoted = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(quoted);
+    EXPECT_EQ(quoted.error(), R"(création du service refusée (systemctl enable : code de sortie 4 : Failed to enable unit: \x1b]0;titre\x07 refus\xe9))");
+    fs::remove(root_.fs_path() / "fail-enable");
 
     // Uninstall: a unit that systemd could not disable stays.
     ASSERT_TRUE(install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder()));
@@ -370,8 +408,8 @@ std::string what_is_at(const fs::path& path) {
 // Over a unit already there, only the very unit this program writes for its path counts as
 // installed; anything else is refused, says what is there, and is left as it is. A mask or
 // another unit is told from the file itself, a link's target read only as far as the safe walk
-// goes; systemd is asked only whether the unit this program writes is masked, as a file can be
-// where systemd finds the name elsewhere first.
+// goes; systemd is asked only of the unit this program writes, which can be masked where systemd
+// finds the name elsewhere first.
 TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     const std::string program = "/opt/mirabex/mirabex";
     const std::string ours = unit_for("\"" + program + "\"");
@@ -385,7 +423,6 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     std::string without_network = ours;
     without_network.erase(without_network.find("PrivateNetwork=yes\n"), std::string("PrivateNetwork=yes\n").size());
 
-    const std::string load_state = "systemctl show --property=LoadState " + kUnitName;
     const std::string refused = "création du service refusée (";
     const std::string masked = refused + "service MirabexHal masqué (", unmask = ") : systemctl unmask MirabexHal le démasque)";
     const std::string other = refused + "un autre service MirabexHal est installé : " + path;
@@ -397,9 +434,9 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
         bool needs_root = false;
     };
     const Case cases[] = {
-        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", {load_state}},
+        {"the unit this program writes", [&] { write_text(unit_path(), ours); }, "loaded", "", own_unit_calls()},
         {"the same, masked where systemd looks first", [&] { write_text(unit_path(), ours); }, "masked",
-         masked + "LoadState=masked" + unmask, {load_state}},
+         masked + "LoadState=masked" + unmask, own_unit_calls()},
         {"masked", [&] { fs::create_symlink("/dev/null", unit_path()); }, "masked", masked + path + " mène à /dev/null" + unmask, {}},
         {"empty", [&] { write_text(unit_path(), ""); }, "masked", masked + path + " est vide" + unmask, {}},
         {"another program's", [&] { write_text(unit_path(), unit_for("\"/usr/bin/autre\"")); }, "loaded",
@@ -415,6 +452,19 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
          "loaded", other + " démarre /usr/bin/c d)", {}},
         {"no program's", [&] { write_text(unit_path(), "[Unit]\nDescription=" + program + "\n"); }, "loaded",
          other + " ne démarre aucun programme)", {}},
+        // What the unit holds is anyone's who once had root: shown on one line, escaped, as
+        // systemd would read it (its C-style escapes undone), bytes that are not UTF-8 included.
+        {"another program's, its name with control bytes",
+         [&] { write_text(unit_path(), "[Service]\nExecStart=/usr/bin/a\x1b]0;titre\x07\xff\nb --service\n"); }, "loaded",
+         other + R"( démarre /usr/bin/a\x1b]0;titre\x07\xff))", {}},
+        {"another program's, its name escaped",
+         [&] { write_text(unit_path(), R"([Service]
+ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
+)"); }, "loaded",
+         other + R"( démarre /usr/bin/a\tb\x1b[2JA\))", {}},
+        {"a link to nothing, its target with control bytes",
+         [&] { fs::create_symlink(elsewhere / "ab\nsent\x1b[0m", unit_path()); }, "not-found",
+         other + " est un lien vers " + elsewhere.string() + R"(/ab\nsent\x1b[0m : )" + hal::os_error_text(ENOENT) + ")", {}},
         {"this program's, with another text", [&] { write_text(unit_path(), without_network); }, "loaded",
          refused + "service MirabexHal déjà installé pour ce programme avec un autre texte : " + path +
              " ; désinstallez-le puis installez-le de nouveau)",
@@ -423,7 +473,12 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
          other + " est un lien vers " + (elsewhere / kUnitName).string() + ", qui démarre " + program + ")", {}},
         {"a link to nothing", [&] { fs::create_symlink(elsewhere / "absent", unit_path()); }, "not-found",
          other + " est un lien vers " + (elsewhere / "absent").string() + " : " + hal::os_error_text(ENOENT) + ")", {}},
-        {"a folder", [&] { fs::create_directory(unit_path()); }, "loaded", other + " n'est pas un fichier ordinaire)", {}},
+        {"a folder",
+         [&] {
+             fs::create_directory(unit_path());
+             ASSERT_EQ(::chmod(unit_path().c_str(), 0755), 0);
+         },
+         "loaded", other + " n'est pas un fichier ordinaire)", {}},
         {"larger than any unit", [&] { write_text(unit_path(), ours + std::string(64 * 1024, '#')); }, "loaded",
          other + " dépasse la taille d'une unité)", {}},
         {"the unit this program writes, writable by all",
@@ -456,7 +511,7 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
         SCOPED_TRACE(c.name);
         fs::remove_all(unit_path());
         fs::remove(root_.fs_path() / "calls.log");
-        set_state("LoadState=" + c.load + "\nActiveState=inactive\n");
+        set_state("LoadState=" + c.load + "\nActiveState=inactive\nUnitFileState=enabled\n");
         c.lay();
         const std::string before = what_is_at(unit_path());
         out_.clear();
@@ -474,17 +529,135 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
     }
 }
 
+// Over the unit it wrote, an install is done only as systemd makes that unit now, asked once it
+// has read its folders again: a drop-in put there since is named, as at the first install; a
+// unit disabled by hand, or enabled until the next boot only, is enabled again and the install
+// says so, since whoever runs it wants the service at boot. A mask in /run (systemctl mask
+// --runtime), which systemd lets the unit in /etc override without a word, is refused before
+// systemd is asked anything, at a first install too: an administrator said the service is not to
+// run until the next boot. What cannot be asked leaves the unit as it was and says why.
+TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
+    const std::string program = "/opt/mirabex/mirabex";
+    const std::string ours = unit_for("\"" + program + "\"");
+    const fs::path runtime = root_.fs_path() / "run/systemd/system";
+    const fs::path wants = unit_dir_ / "multi-user.target.wants" / kUnitName;
+    const std::string own = setup_.drop_in_folders[0].path + "/";
+    const std::string already = "le service MirabexHal est déjà installé\n";
+    const auto enabled_again = [](const std::string& state) {
+        return "le service MirabexHal n'était plus activé au démarrage (UnitFileState=" + state +
+               ") : activé de nouveau, démarré au prochain reboot\n";
+    };
+    const std::string refused = "création du service refusée (";
+    const std::string runtime_masked = refused + "service MirabexHal masqué (" + (runtime / kUnitName).string() +
+                                       " mène à /dev/null) : systemctl unmask --runtime MirabexHal le démasque)";
+    const std::vector<std::string> asked = own_unit_calls();
+    std::vector<std::string> asked_and_enabled = asked;
+    asked_and_enabled.push_back("systemctl enable " + kUnitName);
+    // /run/systemd/system as systemd makes it, root's and 0755 whatever the umask.
+    const auto make_runtime = [&] {
+        for (const fs::path& folder : {runtime.parent_path().parent_path(), runtime.parent_path(), runtime}) {
+            fs::create_directory(folder);
+            ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        }
+    };
+    const auto mask_at_runtime = [&] {
+        make_runtime();
+        fs::create_symlink("/dev/null", runtime / kUnitName);
+    };
+    struct Case {
+        std::string name;
+        bool there, enabled;  // the unit this program writes, and its link in multi-user.target.wants
+        std::string state;    // what systemctl show prints besides
+        std::function<void()> lay;
+        std::string said, refusal;
+        std::vector<std::string> calls;
+        bool enabled_after;
+    };
+    const Case cases[] = {
+        {"enabled, nothing since", true, true, "", [] {}, already, "", asked, true},
+        {"disabled by hand", true, false, "", [] {}, already + enabled_again("disabled"), "", asked_and_enabled, true},
+        {"enabled until the next boot only", true, false, "UnitFileState=enabled-runtime\n", [] {},
+         already + enabled_again("enabled-runtime"), "", asked_and_enabled, true},
+        {"drop-ins since, one named with a line break", true, true,
+         "DropInPaths=\"" + own + "new\\nline.conf\" " + own + "plus-tard.conf\n", [] {},
+         "fichier complémentaire appliqué au service : " + own + "new\\nline.conf\n"
+         "fichier complémentaire appliqué au service : " + own + "plus-tard.conf\n" + already,
+         "", asked, true},
+        {"masked at runtime", true, true, "", mask_at_runtime, "", runtime_masked, {}, true},
+        {"masked at runtime, at a first install", false, false, "", mask_at_runtime, "", runtime_masked, {}, false},
+        {"a unit at runtime that masks nothing", true, true, "",
+         [&] {
+             make_runtime();
+             write_text(runtime / kUnitName, ours);
+         },
+         already, "", asked, true},
+        {"systemd not reloaded", true, true, "", [&] { fail_on("daemon-reload"); }, "",
+         refused + "systemctl daemon-reload : code de sortie 4 : Failed to daemon-reload unit: Access denied)",
+         {"systemctl daemon-reload"}, true},
+        {"disabled, and the enable refused", true, false, "", [&] { fail_on("enable"); }, "",
+         refused + "systemctl enable : code de sortie 4 : Failed to enable unit: Access denied)", asked_and_enabled, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& left : {unit_path(), wants, root_.fs_path() / "calls.log", root_.fs_path() / "fail-daemon-reload",
+                                     root_.fs_path() / "fail-enable"}) {
+            fs::remove(left);
+        }
+        fs::remove_all(root_.fs_path() / "run");
+        if (c.there) write_text(unit_path(), ours);
+        if (c.enabled) {
+            fs::create_directories(wants.parent_path());
+            fs::create_symlink("../" + kUnitName, wants);
+        }
+        set_state("LoadState=loaded\nActiveState=inactive\n" + c.state);
+        c.lay();
+        out_.clear();
+        auto installed = install_systemd_unit(setup_, program, recorder());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(installed) << installed.error();
+        } else {
+            ASSERT_FALSE(installed);
+            EXPECT_EQ(installed.error(), c.refusal);
+        }
+        EXPECT_EQ(out_, c.said);
+        EXPECT_EQ(what_is_at(unit_path()), c.there ? "file: " + ours : "nothing") << "left as it was";
+        EXPECT_EQ(fs::is_symlink(wants), c.enabled_after);
+        EXPECT_EQ(manager_calls(), c.calls);
+    }
+}
+
 // Each drop-in systemd applies once it has loaded the unit, and before it is enabled, is named,
-// as systemctl show lists them: apart by spaces, a name with a space or a shell character
-// quoted and escaped.
+// as systemctl show lists them: apart by spaces, a name with a space, a control character or a
+// shell character quoted, with C-style escapes. Each is named on a line of its own, its control
+// bytes shown escaped: a name is anyone's who once had root, and root's terminal would take a
+// line break or an escape sequence in it for its own.
 TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
     const std::string own = "/etc/systemd/system/MirabexHal.service.d/";
     const std::string control = "/etc/systemd/system.control/MirabexHal.service.d/50-CPUWeight.conf";
+    // What systemctl show of systemd 252 printed for drop-ins with these names, control bytes and
+    // all (\t, \n, ESC, BEL, CR, DEL, and U+009B, which it leaves as it is).
+    const std::string systemd_252 =
+        R"("/etc/systemd/system/MirabexHal.service.d/back\\slash.conf" "/etc/systemd/system/MirabexHal.service.d/bel\a.conf" )"
+        "/etc/systemd/system/MirabexHal.service.d/c1\xc2\x9bx.conf "
+        R"("/etc/systemd/system/MirabexHal.service.d/cr\r.conf" "/etc/systemd/system/MirabexHal.service.d/del\177.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/dol\$lar.conf" "/etc/systemd/system/MirabexHal.service.d/esc\033[31mred.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/new\nline.conf" /etc/systemd/system/MirabexHal.service.d/plain.conf )"
+        R"("/etc/systemd/system/MirabexHal.service.d/q\"uote.conf" "/etc/systemd/system/MirabexHal.service.d/s'ingle.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/sp ace.conf" "/etc/systemd/system/MirabexHal.service.d/star*.conf" )"
+        R"("/etc/systemd/system/MirabexHal.service.d/tab\tx.conf" /etc/systemd/system/MirabexHal.service.d/é.conf )"
+        R"("/etc/systemd/system/MirabexHal.service.d/back\`tick.conf")";
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"", {}},
         {own + "by-hand.conf", {own + "by-hand.conf"}},
         {control + " \"" + own + "a b.conf\" " + own + "z.conf", {control, own + "a b.conf", own + "z.conf"}},
         {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\.conf"}},
+        {systemd_252,
+         {own + R"(back\slash.conf)", own + R"(bel\x07.conf)", own + R"(c1\xc2\x9bx.conf)", own + R"(cr\r.conf)",
+          own + R"(del\x7f.conf)", own + "dol$lar.conf", own + R"(esc\x1b[31mred.conf)", own + R"(new\nline.conf)",
+          own + "plain.conf", own + "q\"uote.conf", own + "s'ingle.conf", own + "sp ace.conf", own + "star*.conf",
+          own + R"(tab\tx.conf)", own + "é.conf", own + "back`tick.conf"}},
+        // The other escapes systemd reads, and a character it does not know as an escape.
+        {R"(")" + own + R"(\x41\u00e9\U0001F600\101\q\s.conf")", {own + "Aé😀Aq .conf"}},
     };
     for (const auto& [shown, named] : cases) {
         SCOPED_TRACE(shown);
@@ -505,27 +678,36 @@ TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
 
 // A unit added with systemctl link is a link that disable itself takes away, after which systemd
 // no longer has it loaded and refuses to stop it unless it runs: the stop is asked only of one
-// that runs, and the uninstall ends there and says so. The file linked to stays.
+// that runs, and the uninstall ends there and says so. The file linked to stays. Its name is
+// anyone's who once had root: its control bytes are shown escaped.
 TEST_F(SystemdInstall, UninstallOfALinkedUnitEndsWithTheDisable) {
-    const fs::path target = root_.fs_path() / "ailleurs" / kUnitName;
-    fs::create_directory(target.parent_path());
-    write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
-    for (const auto& [active, disable] : {std::pair{"inactive", "disable"}, std::pair{"active", "disable --now"}}) {
-        SCOPED_TRACE(active);
+    struct Case {
+        std::string folder, shown, active, disable;
+    };
+    const Case cases[] = {
+        {"ailleurs", "ailleurs", "inactive", "disable"},
+        {"ailleurs", "ailleurs", "active", "disable --now"},
+        {"ail\nleurs\x1b[0m\xff", R"(ail\nleurs\x1b[0m\xff)", "inactive", "disable"},
+    };
+    for (const auto& [folder, shown, active, disable] : cases) {
+        SCOPED_TRACE(shown + " " + active);
+        const fs::path target = root_.fs_path() / folder / kUnitName;
+        fs::create_directories(target.parent_path());
+        write_text(target, unit_for("\"/opt/mirabex/mirabex\""));
+        const std::string said = (root_.fs_path() / shown / kUnitName).string();
         fs::create_symlink(target, unit_path());
         fs::remove(root_.fs_path() / "calls.log");
-        set_state(std::string("LoadState=loaded\nActiveState=") + active + "\n");
+        set_state("LoadState=loaded\nActiveState=" + active + "\n");
         out_.clear();
         auto removed = uninstall_systemd_unit(setup_, recorder());
         ASSERT_TRUE(removed) << removed.error();
-        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + target.string() +
-                            " (systemctl link) : lien retiré par systemctl disable, " + target.string() + " conservé\n"
+        EXPECT_EQ(out_, "le service MirabexHal était un lien vers " + said + " (systemctl link) : lien retiré par systemctl disable, " +
+                            said + " conservé\n"
                             "service MirabexHal désinstallé\n");
         EXPECT_EQ(what_is_at(unit_path()), "nothing");
         EXPECT_EQ(read_whole_file(target), unit_for("\"/opt/mirabex/mirabex\""));
         EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
-                                                             std::string("systemctl ") + disable + " " + kUnitName,
-                                                             "systemctl daemon-reload"}));
+                                                             "systemctl " + disable + " " + kUnitName, "systemctl daemon-reload"}));
     }
 }
 
@@ -557,6 +739,49 @@ TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, kept + "le service MirabexHal n'est pas installé\n");
+}
+
+// Drop-in names are anyone's who once had root. One that is not UTF-8 applies, but systemd can
+// then tell nothing of the unit, as D-Bus carries only UTF-8: systemctl show fails for the unit
+// as a whole, and says nothing of why. The install, which would then name none of the drop-ins
+// that apply, is refused and the unit taken back, with the cause and those of the unit's own
+// folders whose names are not UTF-8, escaped; the uninstall names them among those it leaves,
+// each on a line of its own, whatever control bytes it holds.
+TEST_F(SystemdInstall, DropInNamesNotUtf8OrWithControlsAreNamedEscaped) {
+    const std::vector<DropInFolder>& folders = setup_.drop_in_folders;
+    for (const std::size_t folder : {0, 2}) fs::create_directories(folders[folder].path);
+    write_text(fs::path(folders[0].path) / "bad\xff.conf", "[Service]\n");
+    write_text(fs::path(folders[0].path) / "new\nline\x1b[2J.conf", "[Service]\n");
+    fail_on("show", "Failed to get properties: Invalid argument\n");
+    const std::string cause = "création du service refusée (systemctl show : code de sortie 4 : Failed to get properties: Invalid argument ; ";
+    const std::vector<std::string> calls = {verify_call(), "systemctl daemon-reload", drop_ins_call()};
+
+    auto one = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(one);
+    EXPECT_EQ(one.error(), cause + "fichier complémentaire au nom non UTF-8, que systemd ne peut décrire : " + folders[0].path +
+                               R"(/bad\xff.conf ; renommez-le))");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), calls);
+
+    write_text(fs::path(folders[2].path) / "50-\xc3.conf", "[Service]\n");
+    fs::remove(root_.fs_path() / "calls.log");
+    auto two = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
+    ASSERT_FALSE(two);
+    EXPECT_EQ(two.error(), cause + "fichiers complémentaires aux noms non UTF-8, que systemd ne peut décrire : " + folders[0].path +
+                               R"(/bad\xff.conf, )" + folders[2].path + R"(/50-\xc3.conf ; renommez-les))");
+    EXPECT_FALSE(fs::exists(unit_path()));
+    EXPECT_EQ(manager_calls(), calls);
+    EXPECT_EQ(out_, "");
+
+    // Uninstall, with the same show failing: the stop is asked, as where systemd cannot say.
+    write_text(unit_path(), unit_for("\"/opt/mirabex/mirabex\""));
+    ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+    EXPECT_EQ(out_, "fichier complémentaire conservé : " + folders[0].path + R"(/bad\xff.conf)" "\n"
+                    "fichier complémentaire conservé : " + folders[0].path + R"(/new\nline\x1b[2J.conf)" "\n"
+                    "réglage de systemctl set-property conservé : " + folders[2].path + R"(/50-\xc3.conf)" "\n"
+                    "retirez-les avec : systemctl revert MirabexHal\n"
+                    "service MirabexHal désinstallé\n");
+    EXPECT_FALSE(fs::exists(unit_path()));
 }
 
 // The real analyzer, with the fake systemctl: the unit of a program that is not there is one
@@ -1006,8 +1231,11 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
         uid_t file_owner;
         std::string fault;  // after the part of the path
     };
-    const fs::path folder = root_.fs_path() / "partagé";
+    // Out of the root, which a privileged run takes only when it is root's alone.
+    testing::TempDir shared;
+    const fs::path folder = shared.fs_path() / "partagé";
     const fs::path copy = folder / "mirabex";
+    close_root_to_others();
     const Case cases[] = {
         {"folder writable by all", 0777, 0755, 0, folder.string() + " est modifiable par tous"},
         {"sticky folder writable by all", 01777, 0755, 0, folder.string() + " est modifiable par tous"},
@@ -1030,6 +1258,62 @@ TEST_F(SystemdInstall, ProgramOthersCanChangeIsRefused) {
             << c.name;
         EXPECT_FALSE(fs::exists(unit_path())) << c.name;
         EXPECT_EQ(manager_calls(), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// Root handed a fixture root it refuses (a link in it, as `sudo -E` hands on a user's own) would
+// otherwise register the service on the real system: neither install nor uninstall touches
+// anything, and each says why, naming the tree. The system's unit folder and its systemctl and
+// systemd-analyze are, for the program, those of a mount namespace of the test's own: the unit
+// folder a folder of the test's, where a run that went on would show, and the fakes, which
+// record what they were asked. The program lies in a folder only root may change, as an
+// install from anywhere else is refused for that before the unit is written.
+TEST_F(SystemdInstall, ProgramHandedARootItRefusesTouchesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the tree is refused to a privileged run; mounts";
+    if (!fs::is_directory("/etc/systemd/system")) GTEST_SKIP() << "no /etc/systemd/system to stand in for";
+    testing::TempDir kept("/var/lib"), system_units, tree_base;
+    const fs::path copy = place_program(kept.fs_path());
+    const fs::path tree = tree_base.fs_path() / "arbre";
+    fs::create_directories(tree / "etc");
+    for (const fs::path& folder : {tree, tree / "etc"}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    fs::create_symlink("/etc/hostname", tree / "etc" / "lien");
+    const std::string system_dir = system_units.path();
+    const std::string reason = (tree / "etc" / "lien").string() + " est un lien symbolique";
+
+    const std::string stand_in =
+        "mount --bind \"$1\" /etc/systemd/system || exit 125\n"
+        "for program in systemctl systemd-analyze; do\n"
+        "  for folder in /usr/sbin /usr/bin /sbin /bin; do\n"
+        "    if [ -f \"$folder/$program\" ]; then mount --bind \"$2/$program\" \"$folder/$program\" || exit 125; fi\n"
+        "  done\n"
+        "done\n"
+        "exec \"$3\" service \"$4\"\n";
+    const std::pair<std::string, std::string> cases[] = {{"install", "création"}, {"uninstall", "suppression"}};
+    for (const auto& [command, what] : cases) {
+        SCOPED_TRACE(command);
+        // Something for an uninstall that went on to remove, nothing for an install to meet.
+        fs::remove(system_units.fs_path() / kUnitName);
+        if (command == "uninstall") write_text(system_units.fs_path() / kUnitName, unit_for("\"" + copy.string() + "\""));
+        const auto listing = [&] {
+            std::vector<std::pair<std::string, fs::file_time_type>> entries = {{".", fs::last_write_time(system_units.fs_path())}};
+            for (const auto& entry : fs::directory_iterator(system_units.fs_path())) {
+                entries.emplace_back(entry.path().filename().string(), fs::last_write_time(entry.path()));
+            }
+            return entries;
+        };
+        const auto before = listing();
+
+        ProgramRun run = run_as(std::nullopt, "/usr/bin/unshare",
+                                {"--mount", "--propagation", "private", "--", "/bin/sh", "-c", stand_in, "sh", system_dir,
+                                 bin_.string(), copy.string(), command},
+                                tree.string());
+        ASSERT_NE(run.exit_code, 125) << "the stand-ins could not be mounted: " << run.standard_error;
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.standard_output, "");
+        EXPECT_EQ(run.standard_error, "erreur : " + what + " du service refusée (arborescence MIRABEX_LINUX_ROOT=" + tree.string() +
+                                          " refusée : " + reason + " ; le système réel n'est pas modifié à sa place)\n");
+        EXPECT_EQ(listing(), before);
+        EXPECT_EQ(manager_calls(), std::vector<std::string>{});
     }
 }
 

@@ -1,4 +1,5 @@
-// Text helpers shared by every module: trimming, lossy UTF-8, UTF-16, ASCII folding, numbers.
+// Text helpers shared by every module: trimming, lossy UTF-8, escaped names, UTF-16, ASCII
+// folding, numbers.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,13 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) noexce
 
 // Next scalar value of valid UTF-8 text at `pos` (advanced past it).
 char32_t next_code_point(std::string_view utf8, std::size_t& pos) noexcept;
+
+// Bytes that others chose (file names, link targets, what a program printed) as text a terminal
+// shows on one line as it is: each control character (C0, DEL and C1) becomes \n, \t, \r or \xHH
+// for each of its bytes, and each byte of an ill-formed sequence \xHH; everything else, the
+// backslash included, stays as it was. The result is valid UTF-8, and escaping it again changes
+// nothing.
+std::string escape_controls(std::string_view bytes);
 std::size_t code_point_count(std::string_view utf8) noexcept;
 void append_utf8(std::string& out, char32_t c);
 
