@@ -105,9 +105,9 @@ void write_text(const fs::path& path, const std::string& text) {
 // disabled otherwise. As systemd does, systemctl disable removes a unit that is a link (as
 // systemctl link makes them) but not one to /dev/null (a mask), and then fails with code 5 when
 // it was asked to stop it too (--now) and it does not run, since systemd no longer has it
-// loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints the file analyzer-version of the root (systemd 252
-// unless a test says otherwise), unrecorded; one older than 250 refuses --recursive-errors=,
-// as systemd's own did.
+// loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints
+// the file analyzer-version of the root (systemd 252 unless a test says otherwise), unrecorded;
+// one older than 250 refuses --recursive-errors=, as systemd's own did.
 class SystemdInstall : public ::testing::Test {
 protected:
     void SetUp() override {
