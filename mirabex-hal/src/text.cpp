@@ -145,6 +145,17 @@ std::string decode_utf8_lossy(std::span<const std::uint8_t> bytes) {
     return decode_utf8_lossy(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+namespace {
+
+// Characters a terminal shows as nothing, or that reorder what it shows around them: a name
+// holding them reads as another (U+202E shows "fdp.exe" as "exe.pdf").
+bool invisible_or_reordering(char32_t c) noexcept {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+           c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+}
+
+}  // namespace
+
 std::string escape_controls(std::string_view bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
@@ -166,9 +177,12 @@ std::string escape_controls(std::string_view bytes) {
             continue;
         }
         // A line break would forge a line of its own; ESC, CSI (U+009B) and their kin make the
-        // terminal act instead of show.
+        // terminal act instead of show. A backslash is escaped too, or a name holding one
+        // followed by "n" would read as the one with a line break there.
         const char32_t c = decode_at(bytes, pos, length);
-        if (c == '\n') {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
             out += "\\t";
@@ -176,6 +190,9 @@ std::string escape_controls(std::string_view bytes) {
             out += "\\r";
         } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
             escape_bytes(pos, length);
+        } else if (invisible_or_reordering(c)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += digits[(c >> shift) & 0xF];
         } else {
             out.append(bytes.substr(pos, length));
         }

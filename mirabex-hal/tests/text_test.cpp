@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <set>
 
 namespace mirabex::text {
 namespace {
@@ -47,8 +49,8 @@ TEST(Utf8, InvalidSequencesBecomeOneReplacementPerMaximalSubpart) {
     for (const auto& c : cases) EXPECT_EQ(decode_utf8_lossy(c.input), c.expected);
 }
 
-// What root's terminal is shown of names others chose: one line, nothing it would act on, every
-// byte told apart.
+// What root's terminal is shown of names others chose: one line, nothing it would act on or
+// show as nothing, nothing that reorders it, every byte told apart.
 TEST(EscapeControls, ShowsControlsAndIllFormedBytesAsEscapes) {
     struct Case {
         std::string input;
@@ -68,21 +70,58 @@ TEST(EscapeControls, ShowsControlsAndIllFormedBytesAsEscapes) {
         {"cut\xe2\x82", "cut\\xe2\\x82"},
         {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
         {"\xc0\xaf", "\\xc0\\xaf"},
-        // A backslash is the name's own, as it always was shown.
-        {"back\\slash \\x41", "back\\slash \\x41"},
+        // A backslash is escaped, so that what follows it is never taken for an escape.
+        {"back\\slash \\x41", "back\\\\slash \\\\x41"},
+        {"new\\nline", "new\\\\nline"},
+        {"\\", "\\\\"},
+        // What reorders the line or shows as nothing: each end of each range, and the
+        // characters beside them, shown as they are.
+        {"rapport\u202Efdp.exe", "rapport\\u202efdp.exe"},
+        {"\u202A\u202B\u202C\u202D", "\\u202a\\u202b\\u202c\\u202d"},
+        {"\u2066a\u2067b\u2068c\u2069", "\\u2066a\\u2067b\\u2068c\\u2069"},
+        {"l1\u2028l2\u2029", "l1\\u2028l2\\u2029"},
+        {"z\u200Bw\u200Cj\u200Dl\u200Er\u200F", "z\\u200bw\\u200cj\\u200dl\\u200er\\u200f"},
+        {"\uFEFFbom", "\\ufeffbom"},
+        {"\u200A\u2010\u2027\u202F\u2065\u206A\uFEFE\uFF00", "\u200A\u2010\u2027\u202F\u2065\u206A\uFEFE\uFF00"},
+        // Not the escape's text, which is the name's own.
+        {"\\u202e", "\\\\u202e"},
     };
     for (const auto& c : cases) EXPECT_EQ(escape_controls(c.input), c.expected) << c.input;
+}
 
-    // Whatever the bytes, what is shown is valid UTF-8 without a control, and stays as it is.
+// Two different names never show alike, and nothing shown is a byte a terminal would act on, or
+// a character it would show as nothing or that reorders the line: over the names made of up to
+// three pieces that read alike once shown naively (a backslash and what its escapes are made of,
+// the characters they stand for, bytes of their sequences, each on its own), and every byte
+// alone and after a lead byte.
+TEST(EscapeControls, TellsEveryNameApartAndShowsNothingRaw) {
+    const std::string pieces[] = {"\\", "n", "x", "u", "0a", "202e", "e2", "\n", "\u202E", "\u200B", "\xe2", "\x80",
+                                  "\xae", "\xff", "\xc2\x9b", "\xc2", "é", "\x1b"};
+    std::set<std::string> inputs;
+    for (const std::string& a : pieces) {
+        inputs.insert(a);
+        for (const std::string& b : pieces) {
+            inputs.insert(a + b);
+            for (const std::string& c : pieces) inputs.insert(a + b + c);
+        }
+    }
     for (int b = 0; b < 256; ++b) {
-        for (const std::string& input : {std::string(1, static_cast<char>(b)), "\xc2" + std::string(1, static_cast<char>(b))}) {
-            const std::string shown = escape_controls(input);
-            EXPECT_TRUE(is_valid_utf8(shown)) << b;
-            for (std::size_t pos = 0; pos < shown.size();) {
-                const char32_t c = next_code_point(shown, pos);
-                EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << b;
-            }
-            EXPECT_EQ(escape_controls(shown), shown) << b;
+        inputs.insert(std::string(1, static_cast<char>(b)));
+        inputs.insert("\xc2" + std::string(1, static_cast<char>(b)));
+        inputs.insert("\xe2\x80" + std::string(1, static_cast<char>(b)));
+    }
+    std::map<std::string, std::string> shown_of;
+    for (const std::string& input : inputs) {
+        const std::string shown = escape_controls(input);
+        const auto [first, fresh] = shown_of.emplace(shown, input);
+        EXPECT_TRUE(fresh) << "\"" << first->second << "\" and \"" << input << "\" both show as " << shown;
+        ASSERT_TRUE(is_valid_utf8(shown)) << input;
+        for (std::size_t pos = 0; pos < shown.size();) {
+            const char32_t c = next_code_point(shown, pos);
+            EXPECT_FALSE(c < 0x20 || (c >= 0x7F && c <= 0x9F)) << input << " shows a control";
+            EXPECT_FALSE((c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+                         c == 0x2028 || c == 0x2029 || c == 0xFEFF)
+                << input << " shows an invisible or reordering character";
         }
     }
 }

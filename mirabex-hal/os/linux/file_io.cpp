@@ -115,14 +115,16 @@ mode_t final_mode(int folder, const std::string& name, mode_t fresh_mode, std::o
     const mode_t fresh = fresh_mode & 07777 & ~current_umask();
     const uid_t caller = ::geteuid();
     struct stat old {}, place {};
-    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
-        old.st_uid != caller || old.st_nlink != 1 || folder_status(folder, name, place) != 0) {
-        return fresh;
-    }
+    // A link's bits, 0777, are no file's.
+    if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(old.st_mode)) return fresh;
     // Whoever could have made this name (a second one of any file of the caller's they could
-    // link, kept once the first went) chose the mode it holds.
-    if (placed_by_other(place, &old, caller, hard_links ? *hard_links : kernel_hard_links())) return fresh;
-    return old.st_mode & 0777 & ~(S_IWGRP | S_IWOTH);
+    // link, kept once the first went) chose the mode it holds, which may then only narrow the
+    // fresh one: the fresh mode there made root's private report one all may read wherever
+    // anyone could have linked it, or once root kept a second name of it.
+    const bool lends = S_ISREG(old.st_mode) && old.st_uid == caller && old.st_nlink == 1 &&
+                       folder_status(folder, name, place) == 0 &&
+                       !placed_by_other(place, &old, caller, hard_links ? *hard_links : kernel_hard_links());
+    return (lends ? old.st_mode : old.st_mode & fresh) & 0777 & ~(S_IWGRP | S_IWOTH);
 }
 
 }  // namespace

@@ -97,9 +97,11 @@ TEST(AtomicReplace, NamesUpToTheLongestAreWritten) {
 // Nothing else lends its mode: not another user's file, nor a link of the caller's (its bits,
 // 0777, are no file's), nor a second name, which whoever may write its folder could have made,
 // nor, in a sticky folder that others may write, a single name where the kernel lets anyone
-// link any file: it may be the one left of two. Under a umask that tells the fresh mode (0640)
-// from each lent one. As root, nobody's second name of a root file all may write, and after
-// each write nobody tries to append to the new file.
+// link any file: it may be the one left of two. What lends nothing still narrows: a private
+// file written again stays private, however many names it has and whoever made them, and gets
+// no writing for group and others even where the fresh mode gives it. Under a umask that tells
+// the fresh mode (0640) from each lent one. As root, nobody's second names of root's files, and
+// after each write nobody tries to append to the new file and to read it.
 TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
     testing::TempDir dir;
     const fs::path& d = dir.fs_path();
@@ -119,6 +121,10 @@ TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
         fs::create_hard_link(first, p);
         if (first_gone) fs::remove(first);
     };
+    // A folder of nobody's own, where root keeps no name.
+    const fs::path nobodys = d / "nobodys";
+    fs::create_directory(nobodys);
+    if (::geteuid() == 0) ASSERT_EQ(::chown(nobodys.c_str(), 65534, 65534), 0);
     struct Case {
         const char* name;
         const char* folder;  // the caller's own ("."), or a sticky one all may write
@@ -126,16 +132,29 @@ TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
         mode_t protected_links;    // the mode where the kernel lets others link only what they may write
         mode_t unprotected_links;  // where it lets anyone link any file
         bool needs_root = false;
+        mode_t fresh_mode = 0644;  // asked of the write
+        mode_t mask = 027;         // the umask it is written under
     };
     const Case cases[] = {
         {"a free name", ".", [](const fs::path&) {}, kFresh, kFresh},
+        {"a free name, asked open to all under no umask", ".", [](const fs::path&) {}, 0666, 0666, false, 0666, 0},
         {"the caller's private file", ".", [&](const fs::path& p) { file(p, 0600); }, 0600, 0600},
         {"the caller's file all may read", ".", [&](const fs::path& p) { file(p, 0644); }, 0644, 0644},
         {"the caller's file all may write", ".", [&](const fs::path& p) { file(p, 0666); }, 0644, 0644},
         {"the caller's file its group may write", ".", [&](const fs::path& p) { file(p, 0664); }, 0644, 0644},
         {"the caller's set-user-id program", ".", [&](const fs::path& p) { file(p, 04755); }, 0755, 0755},
-        {"the caller's private file of two names", ".", [&](const fs::path& p) { two_names(p, 0600, false); }, kFresh,
-         kFresh},
+        {"the caller's private file of two names", ".", [&](const fs::path& p) { two_names(p, 0600, false); }, 0600,
+         0600},
+        {"the caller's private file and the backup it made of it beside", ".", [&](const fs::path& p) {
+             file(p, 0600);
+             fs::create_hard_link(p, p.string() + ".backup");
+         }, 0600, 0600},
+        {"the caller's file all may read of two names", ".", [&](const fs::path& p) { two_names(p, 0644, false); },
+         kFresh, kFresh},
+        {"the caller's file all may write of two names, asked open to all under no umask", ".",
+         [&](const fs::path& p) { two_names(p, 0666, false); }, 0644, 0644, false, 0666, 0},
+        {"the caller's set-user-id program of two names, asked so", ".",
+         [&](const fs::path& p) { two_names(p, 04755, false); }, 0750, 0750, false, 04755},
         {"the caller's link", ".", [](const fs::path& p) { fs::create_symlink("elsewhere", p); }, kFresh, kFresh},
         {"the caller's link to a file of its own", ".", [&](const fs::path& p) {
              file(p.string() + ".target", 0600);
@@ -145,15 +164,27 @@ TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
              file(p, 0666);
              ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
          }, kFresh, kFresh, true},
+        {"another user's file all may write, asked open to all under no umask", ".", [&](const fs::path& p) {
+             file(p, 0666);
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }, 0644, 0644, true, 0666, 0},
+        {"another user's private file", ".", [&](const fs::path& p) {
+             file(p, 0600);
+             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+         }, 0600, 0600, true},
+        {"root's private file and a second name of it in nobody's own folder", ".", [&](const fs::path& p) {
+             file(p, 0600);
+             fs::create_hard_link(p, nobodys / p.filename());
+         }, 0600, 0600, true},
         {"shared, a free name", "shared", [](const fs::path&) {}, kFresh, kFresh},
         {"shared, the caller's private file of one name", "shared", [&](const fs::path& p) { file(p, 0600); }, 0600,
-         kFresh},
+         0600},
         {"shared, the one name left of the caller's program", "shared",
          [&](const fs::path& p) { two_names(p, 0755, true); }, 0755, kFresh},
         {"shared, the one name left of the caller's file all may write", "shared",
          [&](const fs::path& p) { two_names(p, 0666, true); }, 0644, kFresh},
         {"shared, the caller's private file of two names", "shared",
-         [&](const fs::path& p) { two_names(p, 0600, false); }, kFresh, kFresh},
+         [&](const fs::path& p) { two_names(p, 0600, false); }, 0600, 0600},
         {"shared, nobody's second name of root's file all may write", "shared", [&](const fs::path& p) {
              const fs::path first = d / "first-names" / p.filename();
              file(first, 0666);
@@ -175,18 +206,25 @@ TEST(AtomicReplace, TheNewFileTakesOnlyTheModeOfAFileOfTheCallersAlone) {
             c.make(folder / name);
             const UniqueFd place(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
             ASSERT_TRUE(place);
-            EXPECT_EQ(replace_at(place.get(), name, "new", 0644, setting), 0) << at;
+            {
+                const testing::ScopedUmask written_under(c.mask);
+                EXPECT_EQ(replace_at(place.get(), name, "new", c.fresh_mode, setting), 0) << at;
+            }
             struct stat info {};
             ASSERT_EQ(::lstat((folder / name).c_str(), &info), 0) << at;
             EXPECT_TRUE(S_ISREG(info.st_mode)) << at;
             EXPECT_EQ(info.st_mode & 07777, mode) << at;
             EXPECT_EQ(info.st_uid, ::geteuid()) << at;
             if (::geteuid() != 0) continue;
-            const auto appended = testing::run_as(65534, [&] {
-                const UniqueFd opened(::open((folder / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-                return std::string(opened ? "opened" : "refused");
+            // Root's new file is of root's group, which nobody is not in: others' bits are nobody's.
+            const auto tried = testing::run_as(65534, [&] {
+                const UniqueFd appended(::open((folder / name).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+                const UniqueFd read(::open((folder / name).c_str(), O_RDONLY | O_CLOEXEC));
+                return std::string(appended ? "appends" : "may not append") + (read ? ", reads" : ", may not read");
             });
-            EXPECT_EQ(appended, std::string("refused")) << at << ": nobody may append to root's new file";
+            EXPECT_EQ(tried, std::string((mode & S_IWOTH) != 0 ? "appends" : "may not append") +
+                                 ((mode & S_IROTH) != 0 ? ", reads" : ", may not read"))
+                << at << ": what nobody may do with root's new file";
         }
     }
 }

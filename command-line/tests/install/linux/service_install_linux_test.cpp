@@ -461,7 +461,7 @@ TEST_F(SystemdInstall, InstallOverAUnitSaysWhatIsThere) {
          [&] { write_text(unit_path(), R"([Service]
 ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
 )"); }, "loaded",
-         other + R"( démarre /usr/bin/a\tb\x1b[2JA\))", {}},
+         other + R"( démarre /usr/bin/a\tb\x1b[2JA\\))", {}},
         {"a link to nothing, its target with control bytes",
          [&] { fs::create_symlink(elsewhere / "ab\nsent\x1b[0m", unit_path()); }, "not-found",
          other + " est un lien vers " + elsewhere.string() + R"(/ab\nsent\x1b[0m : )" + hal::os_error_text(ENOENT) + ")", {}},
@@ -650,12 +650,15 @@ TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
         {"", {}},
         {own + "by-hand.conf", {own + "by-hand.conf"}},
         {control + " \"" + own + "a b.conf\" " + own + "z.conf", {control, own + "a b.conf", own + "z.conf"}},
-        {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\.conf"}},
+        {"\"" + own + "\\\"q\\\" \\$HOME \\\\.conf\"", {own + "\"q\" $HOME \\\\.conf"}},
         {systemd_252,
-         {own + R"(back\slash.conf)", own + R"(bel\x07.conf)", own + R"(c1\xc2\x9bx.conf)", own + R"(cr\r.conf)",
+         {own + R"(back\\slash.conf)", own + R"(bel\x07.conf)", own + R"(c1\xc2\x9bx.conf)", own + R"(cr\r.conf)",
           own + R"(del\x7f.conf)", own + "dol$lar.conf", own + R"(esc\x1b[31mred.conf)", own + R"(new\nline.conf)",
           own + "plain.conf", own + "q\"uote.conf", own + "s'ingle.conf", own + "sp ace.conf", own + "star*.conf",
           own + R"(tab\tx.conf)", own + "é.conf", own + "back`tick.conf"}},
+        // A line break and a backslash followed by "n": two names, told apart.
+        {R"(")" + own + R"(new\nline.conf" ")" + own + R"(new\\nline.conf")",
+         {own + R"(new\nline.conf)", own + R"(new\\nline.conf)"}},
         // The other escapes systemd reads, and a character it does not know as an escape.
         {R"(")" + own + R"(\x41\u00e9\U0001F600\101\q\s.conf")", {own + "Aé😀Aq .conf"}},
     };
@@ -746,12 +749,14 @@ TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
 // as a whole, and says nothing of why. The install, which would then name none of the drop-ins
 // that apply, is refused and the unit taken back, with the cause and those of the unit's own
 // folders whose names are not UTF-8, escaped; the uninstall names them among those it leaves,
-// each on a line of its own, whatever control bytes it holds.
+// each on a line of its own, whatever control bytes it holds, and a name with a line break
+// apart from the one with a backslash and "n" in its place.
 TEST_F(SystemdInstall, DropInNamesNotUtf8OrWithControlsAreNamedEscaped) {
     const std::vector<DropInFolder>& folders = setup_.drop_in_folders;
     for (const std::size_t folder : {0, 2}) fs::create_directories(folders[folder].path);
     write_text(fs::path(folders[0].path) / "bad\xff.conf", "[Service]\n");
     write_text(fs::path(folders[0].path) / "new\nline\x1b[2J.conf", "[Service]\n");
+    write_text(fs::path(folders[0].path) / "new\\nline\x1b[2J.conf", "[Service]\n");
     fail_on("show", "Failed to get properties: Invalid argument\n");
     const std::string cause = "création du service refusée (systemctl show : code de sortie 4 : Failed to get properties: Invalid argument ; ";
     const std::vector<std::string> calls = {verify_call(), "systemctl daemon-reload", drop_ins_call()};
@@ -778,6 +783,7 @@ TEST_F(SystemdInstall, DropInNamesNotUtf8OrWithControlsAreNamedEscaped) {
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "fichier complémentaire conservé : " + folders[0].path + R"(/bad\xff.conf)" "\n"
                     "fichier complémentaire conservé : " + folders[0].path + R"(/new\nline\x1b[2J.conf)" "\n"
+                    "fichier complémentaire conservé : " + folders[0].path + R"(/new\\nline\x1b[2J.conf)" "\n"
                     "réglage de systemctl set-property conservé : " + folders[2].path + R"(/50-\xc3.conf)" "\n"
                     "retirez-les avec : systemctl revert MirabexHal\n"
                     "service MirabexHal désinstallé\n");

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -405,7 +406,8 @@ TEST(OutputFileSysctlLinux, FifosFollowTheKernelsRuleAndNeverWaitForAReader) {
 
 // The replacement is root's file: it keeps the mode of a file the caller owned, but not the
 // mode another user chose (a file of nobody's at 6777 would become a set-user-id file of
-// root's), and never the set-user-id or set-group-id bits.
+// root's), and never the set-user-id or set-group-id bits. Another user's file narrows the
+// fresh mode all the same: what was private stays so.
 TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
     testing::TempDir dir;
     const mode_t mask = ::umask(0);
@@ -420,7 +422,7 @@ TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
         {"the caller's own file with set-id bits", false, 06755, 0755},
         {"the caller's own set-group-id file", false, 02640, 0640},
         {"another user's file open to all", true, 06777, fresh},
-        {"another user's private file", true, 0600, fresh},
+        {"another user's private file", true, 0600, fresh & 0600},
     };
     for (const Case& c : cases) {
         if (c.other_owner && ::geteuid() != 0) continue;
@@ -442,31 +444,45 @@ TEST(OutputFileLinux, ReplacedFileKeepsOnlyTheCallersOwnModeAndNoSetIdBits) {
 
 // Root's report over a name in a shared folder, at both settings of fs.protected_hardlinks:
 // nobody's second name of root's file all may write (root's own name kept, or gone since), the
-// one name left of root's program that nobody linked, and root's own private report. The
-// report takes no mode nobody could have chosen: never a write bit for group or others, so
-// that nobody never appends to root's report, and where anyone may link any file, the fresh
-// mode on every name of root's there; root's own private report stays private only where no
-// one could have made its name.
+// one name left of root's program that nobody linked, and root's own private report; and in
+// root's own folder, root's private report of which nobody made a second name in nobody's own
+// folder, where the kernel lets it, or root itself a backup beside. The report takes no mode
+// nobody could have chosen: never a write bit for group or others, so that nobody never appends
+// to root's report, and where anyone may link any file, the fresh mode at most on every name of
+// root's there; root's own private report stays private wherever its name is and whoever made
+// a second one, so that nobody never reads it.
 TEST(OutputFileSysctlLinux, RootsReportTakesNoModeFromANameNobodyCouldHaveMade) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root's files and nobody's second names of them";
     const testing::ScopedUmask umask(022);
     constexpr mode_t kFresh = 0644;
     testing::TempDir profiles;
     ASSERT_EQ(::chmod(profiles.path().c_str(), 0755), 0);
+    // Which second name root's file has, and who made it.
+    enum class Second : std::uint8_t {
+        None,
+        NobodysAsTheReport,  // nobody's, of root's file in root's folder, under the report's name
+        NobodysInItsFolder,  // nobody's, of root's report, in nobody's own folder
+        RootsBackup,         // root's own, of its report, beside it
+    };
     struct Case {
         const char* name;
         mode_t mode;      // of root's file
-        bool linked;      // by nobody into the shared folder, else root's own report there
+        Second second;
         bool first_gone;  // root's own name of it removed
+        bool shared;      // the report in the shared folder, else in root's own
         // The report's mode where others may link only what they may write (1) and where anyone
         // may link anything (0); nullopt: nobody could not make the name.
         std::optional<mode_t> protected_links, unprotected_links;
     };
     const Case cases[] = {
-        {"nobody's second name of root's file all may write", 0666, true, false, kFresh, kFresh},
-        {"the name nobody kept of root's file all may write", 0666, true, true, 0644, kFresh},
-        {"the name nobody kept of root's program", 0755, true, true, std::nullopt, kFresh},
-        {"root's own private report", 0600, false, false, 0600, kFresh},
+        {"nobody's second name of root's file all may write", 0666, Second::NobodysAsTheReport, false, true, kFresh,
+         kFresh},
+        {"the name nobody kept of root's file all may write", 0666, Second::NobodysAsTheReport, true, true, 0644, kFresh},
+        {"the name nobody kept of root's program", 0755, Second::NobodysAsTheReport, true, true, std::nullopt, kFresh},
+        {"root's own private report", 0600, Second::None, false, true, 0600, 0600},
+        {"root's private report of which nobody made a name in its own folder", 0600, Second::NobodysInItsFolder, false,
+         false, 0600, 0600},
+        {"root's private report and root's backup of it", 0600, Second::RootsBackup, false, false, 0600, 0600},
     };
     for (const std::string_view setting : {"1", "0"}) {
         const testing::HostSettingOverride linking("fs/protected_hardlinks", std::string(setting));
@@ -476,13 +492,18 @@ TEST(OutputFileSysctlLinux, RootsReportTakesNoModeFromANameNobodyCouldHaveMade) 
             const std::optional<mode_t> expected = setting == "1" ? c.protected_links : c.unprotected_links;
             const SharedAndOwnFolders folders;
             ASSERT_EQ(::chmod(folders.own.c_str(), 0755), 0);
+            const fs::path nobodys = folders.dir.fs_path() / "nobody";
+            fs::create_directory(nobodys);
+            ASSERT_EQ(::chown(nobodys.c_str(), 65534, 65534), 0);
             const fs::path first = folders.own / "fichier";
-            const fs::path report = folders.shared / "rapport.json";
-            if (c.linked) {
+            const fs::path report = (c.shared ? folders.shared : folders.own) / "rapport.json";
+            const auto nobody_links = [](const fs::path& from, const fs::path& to) {
+                return testing::run_as(65534, [&] { return std::to_string(::link(from.c_str(), to.c_str())); });
+            };
+            if (c.second == Second::NobodysAsTheReport) {
                 testing::write_whole_file(first, "ancien");
                 ASSERT_EQ(::chmod(first.c_str(), c.mode), 0);
-                const auto made =
-                    testing::run_as(65534, [&] { return std::to_string(::link(first.c_str(), report.c_str())); });
+                const auto made = nobody_links(first, report);
                 if (!expected) {
                     EXPECT_NE(made, std::string("0")) << at << ": the kernel let nobody link root's file";
                     continue;
@@ -493,18 +514,32 @@ TEST(OutputFileSysctlLinux, RootsReportTakesNoModeFromANameNobodyCouldHaveMade) 
                 testing::write_whole_file(report, "ancien");
                 ASSERT_EQ(::chmod(report.c_str(), c.mode), 0);
             }
+            if (c.second == Second::NobodysInItsFolder) {
+                // Only what nobody may read and write at 1, anything at 0.
+                EXPECT_EQ(nobody_links(report, nobodys / "copie") == std::string("0"), setting == "0")
+                    << at << ": the kernel's rule for nobody's link";
+            } else if (c.second == Second::RootsBackup) {
+                fs::create_hard_link(report, report.string() + ".bak");
+            }
             const ProgramRun run = run_program({"profiles", "--profiles", profiles.path(), "--out", report.string()});
             EXPECT_EQ(run.exit_code, 0) << at << ": " << run.standard_error;
             struct stat info{};
             ASSERT_EQ(::lstat(report.c_str(), &info), 0) << at;
             EXPECT_TRUE(S_ISREG(info.st_mode) && info.st_uid == 0 && info.st_nlink == 1) << at;
             EXPECT_EQ(info.st_mode & 07777, *expected) << at;
-            const auto appended = testing::run_as(65534, [&] {
-                const int fd = ::open(report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-                if (fd >= 0) ::close(fd);
-                return std::string(fd >= 0 ? "opened" : "refused");
+            const auto tried = testing::run_as(65534, [&] {
+                const int appended = ::open(report.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                if (appended >= 0) ::close(appended);
+                std::string read = "may not read";
+                if (const int fd = ::open(report.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                    char byte;
+                    read = ::read(fd, &byte, 1) == 1 ? "reads" : "reads nothing";
+                    ::close(fd);
+                }
+                return std::string(appended >= 0 ? "appends" : "may not append") + ", " + read;
             });
-            EXPECT_EQ(appended, std::string("refused")) << at << ": nobody may append to root's report";
+            EXPECT_EQ(tried, std::string("may not append, ") + ((*expected & S_IROTH) != 0 ? "reads" : "may not read"))
+                << at << ": what nobody may do with root's report";
         }
     }
 }

@@ -31,9 +31,11 @@ char32_t next_code_point(std::string_view utf8, std::size_t& pos) noexcept;
 
 // Bytes that others chose (file names, link targets, what a program printed) as text a terminal
 // shows on one line as it is: each control character (C0, DEL and C1) becomes \n, \t, \r or \xHH
-// for each of its bytes, and each byte of an ill-formed sequence \xHH; everything else, the
-// backslash included, stays as it was. The result is valid UTF-8, and escaping it again changes
-// nothing.
+// for each of its bytes, each byte of an ill-formed sequence \xHH, a backslash \\, and each
+// character that shows as nothing or reorders the text around it (the bidirectional embeddings,
+// overrides and isolates U+202A..U+202E and U+2066..U+2069, U+2028, U+2029, U+200B..U+200F and
+// U+FEFF) \uHHHH, in lower-case hexadecimal; everything else stays as it was. The result is
+// valid UTF-8, holds none of these characters, and tells any two different inputs apart.
 std::string escape_controls(std::string_view bytes);
 std::size_t code_point_count(std::string_view utf8) noexcept;
 void append_utf8(std::string& out, char32_t c);

@@ -404,6 +404,7 @@ TEST_F(ConfigFolderOwner, RootMakesNoAutostartEntryInTheUsersFolders) {
     EXPECT_FALSE(fs::exists(dotfiles / "mirabex.desktop"));
 }
 
+// Another user's file lends nothing, but what it kept from others stays kept.
 TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs a file of another user";
     struct Case {
@@ -420,7 +421,7 @@ TEST(ReplacedFileMode, KeptOnlyFromTheUsersOwnFileAndNeverItsSetIdBits) {
     const Case cases[] = {
         {"the user's private file", 0, 0600, 0600},
         {"the user's file with set-id bits", 0, 06755, 0755},
-        {"another user's file", kUser, 0640, fresh},
+        {"another user's file", kUser, 0640, fresh & 0640},
     };
     for (const Case& c : cases) {
         testing::TempDir root;

@@ -48,14 +48,17 @@ mode_t current_umask();
 // name by then, a link included, and follows nothing. The new file is the caller's alone (0600
 // at most, less the umask) until its bytes are written, and gets its final mode only then,
 // before the rename: a descriptor keeps what it was opened for whatever the mode says later.
-// The mode rule: the new file gets `fresh_mode` less the umask, unless it replaces a regular
-// file that is the caller's alone by the ownership rule: of one name, the caller's own, and in
-// a folder where no one else could have made that name (placed_by_other, which in a sticky
-// folder others may write counts on what the kernel lets them link: `hard_links`, read as a
-// privileged walk reads it when not given). Only such a file lends its permission bits, and
-// never the write bits of group and others, nor its set-user-id, set-group-id or sticky bits:
-// whoever placed a name never chooses the mode of what is written there. 0, or the errno (the
-// temporary file is then removed).
+// The mode rule: the new file gets `fresh_mode` less the umask where the name is free or holds
+// a link. A regular file that is the caller's alone by the ownership rule (of one name, the
+// caller's own, and in a folder where no one else could have made that name: placed_by_other,
+// which in a sticky folder others may write counts on what the kernel lets them link,
+// `hard_links`, read as a privileged walk reads it when not given) lends its permission bits.
+// Whatever else holds the name lends nothing, and narrows: the new file gets only the bits that
+// both it and the fresh mode give, so that a private file written again stays private however
+// its name came to be where it is. Over any of them the new file never has the write bits of
+// group and others, nor a set-user-id, set-group-id or sticky bit: whoever placed a name never
+// makes what is written there more open than the caller would. 0, or the errno (the temporary
+// file is then removed).
 int replace_at(int folder, const std::string& name, std::string_view bytes, mode_t fresh_mode,
                std::optional<HardLinks> hard_links = std::nullopt);
 
