@@ -180,11 +180,13 @@ std::string show_failure(const SystemdSetup& setup, std::string failure) {
     return failure + " ; fichiers complémentaires aux noms non UTF-8, que systemd ne peut décrire : " + unnamed + " ; renommez-les";
 }
 
-// The drop-ins systemd applies to the unit as it has loaded it, in the order it applies them.
-Result<std::vector<std::string>, std::string> applied_drop_ins(const SystemdSetup& setup) {
-    auto shown = run_manager(setup, "systemctl", {"show", "--property=DropInPaths", unit_file_name()});
+// What systemd has loaded for the unit, as systemctl show printed it: where from, whether masked,
+// and the drop-ins it applies, in the order it applies them.
+Result<std::string, std::string> loaded_unit(const SystemdSetup& setup) {
+    auto shown = run_manager(setup, "systemctl",
+                             {"show", "--property=LoadState", "--property=FragmentPath", "--property=DropInPaths", unit_file_name()});
     if (!shown) return fail(show_failure(setup, std::move(shown).error()));
-    return shown_words(property_of(*shown, "DropInPaths"));
+    return shown;
 }
 
 // The service only answers its socket and runs the backlight script (sh, sed, tr) that writes
@@ -306,23 +308,55 @@ namespace {
 
 // A mask is an administrator's word that the service is not to run: an install does not
 // override it, and says `how` it is masked and which command takes the mask away.
-Status<std::string> masked_refusal(const std::string& how, std::string_view unmask = "systemctl unmask") {
-    return fail(fmt::format("création du service refusée (service {0} masqué ({1}) : {2} {0} le démasque)", kServiceName, how,
-                            unmask));
+std::string masked_cause(const std::string& how, std::string_view unmask = "systemctl unmask") {
+    return fmt::format("service {0} masqué ({1}) : {2} {0} le démasque", kServiceName, how, unmask);
 }
 
-// The very unit this program writes is there. It counts as installed only as systemd makes it
-// now, reloaded first, since systemd tells a drop-in put there since, or a mask, only once it
-// has read the folders again: not masked where systemd finds the name before this folder, and
-// started at boot, as an administrator may have disabled it by hand. The drop-ins that apply are
-// named as at the first install: any of them may have come since.
-Status<std::string> over_own_unit(const SystemdSetup& setup, const LineWriter& out) {
+Status<std::string> masked_refusal(const std::string& how, std::string_view unmask = "systemctl unmask") {
+    return fail("création du service refusée (" + masked_cause(how, unmask) + ")");
+}
+
+// systemd loads the unit from the first folder of its search path that holds its name, and
+// /etc/systemd/system.control and /run/systemd/system.control, where systemctl set-property
+// keeps its settings, come before the folder this program writes in: a unit put there, or a
+// mask, is what runs, and the unit this program wrote is never read. The file written at `path`
+// counts as installed only where it is the one systemd loads (`shown`: its FragmentPath= and
+// LoadState=), not masked; the cause of the refusal otherwise, naming the file and what lets
+// the unit go, or nullopt.
+std::optional<std::string> not_loaded_cause(std::string_view shown, const std::string& path) {
+    const std::string fragment = property_of(shown, "FragmentPath"), load = property_of(shown, "LoadState");
+    if (fragment.empty()) {
+        return fmt::format("systemd ne charge pas le service {} depuis {} (LoadState={})", kServiceName, text::escape_controls(path),
+                           text::escape_controls(load));
+    }
+    if (fragment != path) {
+        const std::string there = text::escape_controls(fragment), ours = text::escape_controls(path);
+        if (load == "masked") {
+            return fmt::format("service {} masqué par {}, que systemd lit à la place de {} : supprimez-le puis lancez systemctl "
+                               "daemon-reload",
+                               kServiceName, there, ours);
+        }
+        return fmt::format("systemd charge le service {} depuis {}, et non depuis {} : supprimez-le puis lancez systemctl "
+                           "daemon-reload",
+                           kServiceName, there, ours);
+    }
+    if (load == "masked") return masked_cause("LoadState=masked");
+    return std::nullopt;
+}
+
+// The very unit this program writes is there, at `path`. It counts as installed only as systemd
+// makes it now, reloaded first, since systemd tells a drop-in put there since, another file for
+// the unit or a mask, only once it has read the folders again: the file systemd loads, not
+// masked, and started at boot, as an administrator may have disabled it by hand. The drop-ins
+// that apply are named as at the first install: any of them may have come since.
+Status<std::string> over_own_unit(const SystemdSetup& setup, const std::string& path, const LineWriter& out) {
     const auto refused = [](const std::string& cause) { return fail("création du service refusée (" + cause + ")"); };
     if (auto reloaded = run_systemctl(setup, {"daemon-reload"}); !reloaded) return refused(reloaded.error());
     auto shown = run_manager(setup, "systemctl",
-                             {"show", "--property=LoadState", "--property=UnitFileState", "--property=DropInPaths", unit_file_name()});
+                             {"show", "--property=LoadState", "--property=FragmentPath", "--property=UnitFileState",
+                              "--property=DropInPaths", unit_file_name()});
     if (!shown) return refused(show_failure(setup, std::move(shown).error()));
-    if (property_of(*shown, "LoadState") == "masked") return masked_refusal("LoadState=masked");
+    if (auto cause = not_loaded_cause(*shown, path)) return refused(*cause);
     // Installing is asking for the service at boot: one disabled since is enabled again, as the
     // user who runs install means it to start, and is told so.
     const std::string state = property_of(*shown, "UnitFileState");
@@ -349,7 +383,7 @@ Status<std::string> over_found_unit(const SystemdSetup& setup, const std::string
     const FoundUnit found = found_unit(path, unit);
     switch (found.kind) {
         case FoundUnit::Kind::Same:
-            return over_own_unit(setup, out);
+            return over_own_unit(setup, path, out);
         case FoundUnit::Kind::Masked:
             return masked_refusal(found.said);
         case FoundUnit::Kind::SameProgram:
@@ -390,16 +424,20 @@ Status<std::string> install_unit_text(const SystemdSetup& setup, const std::stri
     // the unit is enabled, and they are named once it is, as a unit taken back has none. None
     // stops the install: an administrator may have put one there on purpose, a refusal would
     // leave no way to have the service with it, and they lie in folders only root may write.
+    // Another file systemd loads for the unit in its place does, as the unit would be enabled
+    // and said installed while another program runs under its name.
     Status<std::string> enabled = Unit{};
     std::vector<std::string> drop_ins;
     if (error != 0) {
         enabled = fail(hal::os_error_text(error));
     } else if (enabled = verify_unit(setup, path); enabled) {
         if (enabled = run_systemctl(setup, {"daemon-reload"}); enabled) {
-            if (auto applied = applied_drop_ins(setup); !applied) {
-                enabled = fail(std::move(applied).error());
+            if (auto loaded = loaded_unit(setup); !loaded) {
+                enabled = fail(std::move(loaded).error());
+            } else if (auto cause = not_loaded_cause(*loaded, path)) {
+                enabled = fail(std::move(*cause));
             } else {
-                drop_ins = std::move(*applied);
+                drop_ins = shown_words(property_of(*loaded, "DropInPaths"));
                 enabled = run_systemctl(setup, {"enable", unit_file_name()});
             }
         }
@@ -439,6 +477,29 @@ void name_kept_drop_ins(const SystemdSetup& setup, const LineWriter& out) {
     if (!kept.empty()) out(fmt::format("retirez-les avec : systemctl revert {}\n", kServiceName));
 }
 
+// What else systemd loads for the unit, which uninstall did not make either and which outlives
+// the unit it removed: a file for the unit in a folder systemd reads before the one this program
+// writes in, or after it, or a mask there, such as systemctl mask --runtime puts in /run and
+// systemd heeds only once the unit is gone. Asked of systemd, once reloaded where the unit was
+// removed; nothing is said where it cannot tell.
+void name_kept_unit(const SystemdSetup& setup, const std::string& path, const LineWriter& out) {
+    auto shown = run_manager(setup, "systemctl", {"show", "--property=LoadState", "--property=FragmentPath", unit_file_name()});
+    if (!shown) return;
+    const std::string fragment = property_of(*shown, "FragmentPath");
+    if (fragment.empty() || fragment == path) return;
+    const std::string named = text::escape_controls(fragment);
+    if (property_of(*shown, "LoadState") != "masked") {
+        out("fichier d'unité conservé, que systemd charge : " + named + "\n");
+        out("supprimez-le puis lancez : systemctl daemon-reload\n");
+    } else if (fragment == setup.runtime_unit_dir + "/" + unit_file_name()) {
+        out("masque de systemctl mask --runtime conservé : " + named + "\n");
+        out(fmt::format("retirez-le avec : systemctl unmask --runtime {}\n", kServiceName));
+    } else {
+        out("masque conservé : " + named + "\n");
+        out("supprimez-le puis lancez : systemctl daemon-reload\n");
+    }
+}
+
 }  // namespace
 
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out) {
@@ -446,6 +507,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
     struct stat info{};
     if (::lstat(path.c_str(), &info) != 0) {
         if (errno == ENOENT) {
+            name_kept_unit(setup, path, out);
             name_kept_drop_ins(setup, out);
             out(fmt::format("le service {} n'est pas installé\n", kServiceName));
             return Unit{};
@@ -488,6 +550,7 @@ Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const Line
         out(fmt::format("le service {} était un lien vers {} (systemctl link) : lien retiré par systemctl disable, {} conservé\n",
                         kServiceName, *linked, *linked));
     }
+    name_kept_unit(setup, path, out);
     name_kept_drop_ins(setup, out);
     out(fmt::format("service {} désinstallé\n", kServiceName));
     return Unit{};

@@ -33,13 +33,14 @@ Result<std::string, std::string> systemd_unit_text(const std::string& executable
 // before systemd loads it, and taken back when refused; the drop-ins systemd then applies to it
 // are named. Over a unit already there, only the very unit this program writes for
 // `executable` counts as installed: anything else is said and refused, and left as it is; that
-// one is enabled again where it was disabled, and its drop-ins are named. Masked at runtime, the
-// service is refused either way.
+// one is enabled again where it was disabled, and its drop-ins are named. Masked at runtime, or
+// loaded by systemd from another file than the one written, the service is refused either way.
 Status<std::string> install_systemd_unit(const SystemdSetup& setup, const std::string& executable,
                                          const LineWriter& out);
 // Removes the unit whatever systemd made of it: stopped too, unless systemd could not load it
 // and it does not run; what was done is said where systemd had not loaded it, or where the unit
-// was a link that disable took away. The drop-ins left in the unit's own folders are named.
+// was a link that disable took away. What systemd still loads for the unit, a file or a mask
+// elsewhere, is named, and so are the drop-ins left in the unit's own folders.
 Status<std::string> uninstall_systemd_unit(const SystemdSetup& setup, const LineWriter& out);
 
 }  // namespace mirabex::cli::linux_service

@@ -100,9 +100,12 @@ void write_text(const fs::path& path, const std::string& text) {
 // systemd-analyze there append their name and arguments to calls.log, and fail with code 4 and
 // a complaint (what the file holds, else one of their own) when a file fail-<subcommand> exists
 // in the root. systemctl show prints the file state of the root, as systemd prints a unit's
-// properties, and UnitFileState= where state does not say it: enabled where the unit has its
-// link in multi-user.target.wants, as systemctl enable makes it and disable takes it away,
-// disabled otherwise. As systemd does, systemctl disable removes a unit that is a link (as
+// properties (where the unit file is not there and the root has a file state-without-unit, that
+// one: what systemd loads without it), and UnitFileState= where it does not say it: enabled
+// where the unit has its link in multi-user.target.wants, as systemctl enable makes it and
+// disable takes it away, disabled otherwise; FragmentPath= too, where it does not say it: the
+// unit file where it is there, as systemd names the file it loaded the unit from, else none.
+// As systemd does, systemctl disable removes a unit that is a link (as
 // systemctl link makes them) but not one to /dev/null (a mask), and then fails with code 5 when
 // it was asked to stop it too (--now) and it does not run, since systemd no longer has it
 // loaded, as it fails for a unit that systemd could not load. systemd-analyze --version prints
@@ -126,16 +129,24 @@ protected:
                    "#!/bin/sh\n" + recorder +
                    "for name; do :; done\n"
                    "wants='" + unit_dir_.string() + "/multi-user.target.wants'\n"
+                   "unit='" + unit_dir_.string() + "'/$name\n"
                    "case $1 in\n"
                    "show)\n"
-                   "  cat '" + root + "/state'\n"
-                   "  if ! grep -q '^UnitFileState=' '" + root + "/state'; then\n"
+                   "  state='" + root + "/state'\n"
+                   "  if [ ! -e \"$unit\" ] && [ ! -L \"$unit\" ] && [ -e '" + root + "/state-without-unit' ]; then\n"
+                   "    state='" + root + "/state-without-unit'\n"
+                   "  fi\n"
+                   "  cat \"$state\"\n"
+                   "  if ! grep -q '^UnitFileState=' \"$state\"; then\n"
                    "    if [ -L \"$wants/$name\" ]; then echo UnitFileState=enabled; else echo UnitFileState=disabled; fi\n"
+                   "  fi\n"
+                   "  if ! grep -q '^FragmentPath=' \"$state\"; then\n"
+                   "    if [ -e \"$unit\" ] || [ -L \"$unit\" ]; then echo \"FragmentPath=$unit\"; else echo FragmentPath=; fi\n"
                    "  fi ;;\n"
                    "enable) mkdir -p \"$wants\" && ln -sfn \"../$name\" \"$wants/$name\" ;;\n"
                    "disable)\n"
                    "  rm -f \"$wants/$name\"\n"
-                   "  unit='" + unit_dir_.string() + "'/$name loaded=yes\n"
+                   "  loaded=yes\n"
                    "  grep -qx LoadState=loaded '" + root + "/state' || loaded=no\n"
                    "  if [ -L \"$unit\" ] && [ \"$(readlink \"$unit\")\" != /dev/null ]; then rm \"$unit\"; loaded=no; fi\n"
                    "  if [ \"$2\" = --now ] && [ $loaded = no ] && grep -qx ActiveState=inactive '" + root + "/state'; then\n"
@@ -186,11 +197,15 @@ protected:
     }
     fs::path unit_path() const { return unit_dir_ / kUnitName; }
     std::string verify_call() const { return "systemd-analyze verify --recursive-errors=no " + unit_path().string(); }
-    static std::string drop_ins_call() { return "systemctl show --property=DropInPaths " + kUnitName; }
+    static std::string loaded_call() {
+        return "systemctl show --property=LoadState --property=FragmentPath --property=DropInPaths " + kUnitName;
+    }
+    // What uninstall asks once the unit is gone, or where it is not there.
+    static std::string kept_unit_call() { return "systemctl show --property=LoadState --property=FragmentPath " + kUnitName; }
     // What an install over the unit it wrote asks, once systemd has read the folders again.
     static std::vector<std::string> own_unit_calls() {
-        return {"systemctl daemon-reload",
-                "systemctl show --property=LoadState --property=UnitFileState --property=DropInPaths " + kUnitName};
+        return {"systemctl daemon-reload", "systemctl show --property=LoadState --property=FragmentPath --property=UnitFileState "
+                                           "--property=DropInPaths " + kUnitName};
     }
 
     // A copy of the real program in `folder`, 0755 whatever the umask, with the fakes beside it,
@@ -240,7 +255,7 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/opt/mirabex/mirabex\""));
     EXPECT_EQ(fs::status(unit_path()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
+    std::vector<std::string> installed = {verify_call(), "systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName};
     EXPECT_EQ(manager_calls(), installed);
 
     // The unit is there as this program writes it, and enabled: systemd is only asked what it
@@ -261,11 +276,14 @@ TEST_F(SystemdInstall, InstallTwiceThenUninstallTwice) {
                                    "disable --now " + kUnitName, std::string("daemon-reload")}) {
         uninstalled.push_back("systemctl " + call);
     }
+    uninstalled.push_back(kept_unit_call());
     EXPECT_EQ(manager_calls(), uninstalled);
 
+    // Nothing to remove: systemd is only asked what it loads in the unit's place.
     out_.clear();
     ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
     EXPECT_EQ(out_, "le service MirabexHal n'est pas installé\n");
+    uninstalled.push_back(kept_unit_call());
     EXPECT_EQ(manager_calls(), uninstalled);
 }
 
@@ -279,8 +297,8 @@ TEST_F(SystemdInstall, FailuresCarryTheirCause) {
     const Case cases[] = {
         {"systemd-analyze", "verify", {verify_call()}},
         {"systemctl", "daemon-reload", {verify_call(), "systemctl daemon-reload"}},
-        {"systemctl", "show", {verify_call(), "systemctl daemon-reload", drop_ins_call()}},
-        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}},
+        {"systemctl", "show", {verify_call(), "systemctl daemon-reload", loaded_call()}},
+        {"systemctl", "enable", {verify_call(), "systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.subcommand);
@@ -349,7 +367,7 @@ TEST_F(SystemdInstall, AnAnalyzerOlderThanItsOptionIsNotAsked) {
         EXPECT_EQ(out_, "service MirabexHal installé et démarré au prochain reboot\n"
                         "démarrez-le avec : systemctl start MirabexHal\n");
         EXPECT_TRUE(fs::exists(unit_path()));
-        std::vector<std::string> calls = {"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName};
+        std::vector<std::string> calls = {"systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName};
         if (asked) calls.insert(calls.begin(), verify_call());
         EXPECT_EQ(manager_calls(), calls);
     }
@@ -392,7 +410,7 @@ TEST_F(SystemdInstall, UninstallRemovesTheUnitWhateverSystemdMadeOfIt) {
         EXPECT_EQ(out_, c.said + "service MirabexHal désinstallé\n");
         EXPECT_FALSE(fs::exists(unit_path()));
         EXPECT_EQ(manager_calls(), (std::vector<std::string>{show, "systemctl " + c.disable + " " + kUnitName,
-                                                             "systemctl daemon-reload"}));
+                                                             "systemctl daemon-reload", kept_unit_call()}));
     }
 }
 
@@ -535,7 +553,10 @@ ExecStart="/usr/bin/a\tb\033[2J\x41\\" c
 // says so, since whoever runs it wants the service at boot. A mask in /run (systemctl mask
 // --runtime), which systemd lets the unit in /etc override without a word, is refused before
 // systemd is asked anything, at a first install too: an administrator said the service is not to
-// run until the next boot. What cannot be asked leaves the unit as it was and says why.
+// run until the next boot. Another file for the unit that systemd loads in its place, from a
+// folder it reads first such as /etc/systemd/system.control, or none, is refused too, naming the
+// file, first install or not, and a unit just written is taken back. What cannot be asked leaves
+// the unit as it was and says why.
 TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
     const std::string program = "/opt/mirabex/mirabex";
     const std::string ours = unit_for("\"" + program + "\"");
@@ -550,9 +571,17 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
     const std::string refused = "création du service refusée (";
     const std::string runtime_masked = refused + "service MirabexHal masqué (" + (runtime / kUnitName).string() +
                                        " mène à /dev/null) : systemctl unmask --runtime MirabexHal le démasque)";
+    const fs::path control = root_.fs_path() / "etc/systemd/system.control" / kUnitName;
+    const fs::path run_control = root_.fs_path() / "run/systemd/system.control" / kUnitName;
+    const std::string loaded_instead = " : supprimez-le puis lancez systemctl daemon-reload)";
+    const auto loaded_from = [&](const std::string& file) {
+        return refused + "systemd charge le service MirabexHal depuis " + file + ", et non depuis " + unit_path().string() +
+               loaded_instead;
+    };
     const std::vector<std::string> asked = own_unit_calls();
     std::vector<std::string> asked_and_enabled = asked;
     asked_and_enabled.push_back("systemctl enable " + kUnitName);
+    const std::vector<std::string> first_asked = {verify_call(), "systemctl daemon-reload", loaded_call()};
     // /run/systemd/system as systemd makes it, root's and 0755 whatever the umask.
     const auto make_runtime = [&] {
         for (const fs::path& folder : {runtime.parent_path().parent_path(), runtime.parent_path(), runtime}) {
@@ -572,6 +601,7 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
         std::string said, refusal;
         std::vector<std::string> calls;
         bool enabled_after;
+        std::string load = "loaded";  // LoadState=
     };
     const Case cases[] = {
         {"enabled, nothing since", true, true, "", [] {}, already, "", asked, true},
@@ -596,6 +626,22 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
          {"systemctl daemon-reload"}, true},
         {"disabled, and the enable refused", true, false, "", [&] { fail_on("enable"); }, "",
          refused + "systemctl enable : code de sortie 4 : Failed to enable unit: Access denied)", asked_and_enabled, false},
+        {"another file loaded in its place, from a folder systemd reads first", true, true, "FragmentPath=" + control.string() + "\n",
+         [] {}, "", loaded_from(control.string()), asked, true},
+        {"another file loaded in its place, at a first install", false, false, "FragmentPath=" + control.string() + "\n", [] {}, "",
+         loaded_from(control.string()), first_asked, false},
+        {"another file loaded in its place, from /run, at a first install", false, false,
+         "FragmentPath=" + run_control.string() + "\n", [] {}, "", loaded_from(run_control.string()), first_asked, false},
+        {"another file loaded in its place, named with control bytes", true, true,
+         "FragmentPath=" + run_control.string() + "\x1b]0;titre\x07\n", [] {}, "",
+         loaded_from(run_control.string() + R"(\x1b]0;titre\x07)"), asked, true},
+        {"masked by a file in a folder systemd reads first", true, true, "FragmentPath=" + control.string() + "\n", [] {}, "",
+         refused + "service MirabexHal masqué par " + control.string() + ", que systemd lit à la place de " +
+             unit_path().string() + loaded_instead,
+         asked, true, "masked"},
+        {"loaded from no file at all, at a first install", false, false, "FragmentPath=\n", [] {}, "",
+         refused + "systemd ne charge pas le service MirabexHal depuis " + unit_path().string() + " (LoadState=not-found))",
+         first_asked, false, "not-found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -609,7 +655,7 @@ TEST_F(SystemdInstall, InstallOverItsOwnUnitAsSystemdMakesIt) {
             fs::create_directories(wants.parent_path());
             fs::create_symlink("../" + kUnitName, wants);
         }
-        set_state("LoadState=loaded\nActiveState=inactive\n" + c.state);
+        set_state("LoadState=" + c.load + "\nActiveState=inactive\n" + c.state);
         c.lay();
         out_.clear();
         auto installed = install_systemd_unit(setup_, program, recorder());
@@ -675,7 +721,7 @@ TEST_F(SystemdInstall, InstallNamesTheDropInsSystemdApplies) {
         EXPECT_EQ(out_, said + "service MirabexHal installé et démarré au prochain reboot\n"
                                "démarrez-le avec : systemctl start MirabexHal\n");
         EXPECT_EQ(manager_calls(),
-                  (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
+                  (std::vector<std::string>{verify_call(), "systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName}));
     }
 }
 
@@ -710,7 +756,8 @@ TEST_F(SystemdInstall, UninstallOfALinkedUnitEndsWithTheDisable) {
         EXPECT_EQ(what_is_at(unit_path()), "nothing");
         EXPECT_EQ(read_whole_file(target), unit_for("\"/opt/mirabex/mirabex\""));
         EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
-                                                             "systemctl " + disable + " " + kUnitName, "systemctl daemon-reload"}));
+                                                             "systemctl " + disable + " " + kUnitName, "systemctl daemon-reload",
+                                                             kept_unit_call()}));
     }
 }
 
@@ -744,6 +791,60 @@ TEST_F(SystemdInstall, UninstallNamesTheDropInsItLeaves) {
     EXPECT_EQ(out_, kept + "le service MirabexHal n'est pas installé\n");
 }
 
+// What systemd loads for the unit once its file is gone stays too, and is named with what takes
+// it away: a file for the unit in a folder systemd reads first, such as
+// /etc/systemd/system.control, which it loaded instead all along, or one in /run that it comes
+// to now; the mask of systemctl mask --runtime in /run, which it heeds only now, or a mask
+// elsewhere. So it is where nothing is installed. systemd is asked once it has read its folders
+// again; where it still names the file just removed, not reloaded, or cannot say, nothing is.
+TEST_F(SystemdInstall, UninstallNamesWhatSystemdLoadsInItsPlace) {
+    const std::string control = (root_.fs_path() / "etc/systemd/system.control" / kUnitName).string();
+    const std::string runtime = (root_.fs_path() / "run/systemd/system" / kUnitName).string();
+    const std::string kept_file = "fichier d'unité conservé, que systemd charge : ";
+    const std::string reload = "supprimez-le puis lancez : systemctl daemon-reload\n";
+    struct Case {
+        std::string name, without;  // what systemctl show prints once the unit's file is gone
+        std::string failing;        // the subcommand that fails, if any
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a file in a folder systemd reads first", "LoadState=loaded\nFragmentPath=" + control + "\n", "",
+         kept_file + control + "\n" + reload},
+        {"a file in /run, which systemd reads after", "LoadState=loaded\nFragmentPath=" + runtime + "\n", "",
+         kept_file + runtime + "\n" + reload},
+        {"the mask of systemctl mask --runtime", "LoadState=masked\nFragmentPath=" + runtime + "\n", "",
+         "masque de systemctl mask --runtime conservé : " + runtime + "\nretirez-le avec : systemctl unmask --runtime MirabexHal\n"},
+        {"a mask in a folder systemd reads first", "LoadState=masked\nFragmentPath=" + control + "\n", "",
+         "masque conservé : " + control + "\n" + reload},
+        {"a file named with control bytes", "LoadState=loaded\nFragmentPath=" + control + "\x1b[2J\tx\n", "",
+         kept_file + control + R"(\x1b[2J\tx)" "\n" + reload},
+        {"nothing", "LoadState=not-found\nFragmentPath=\n", "", ""},
+        {"systemd not reloaded, still naming the file removed", "LoadState=loaded\nFragmentPath=" + unit_path().string() + "\n",
+         "daemon-reload", ""},
+        {"systemd that cannot say", "LoadState=loaded\nFragmentPath=" + control + "\n", "show", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* left : {"calls.log", "fail-daemon-reload", "fail-show"}) fs::remove(root_.fs_path() / left);
+        write_text(unit_path(), unit_for("\"/opt/mirabex/mirabex\""));
+        set_state("LoadState=loaded\nActiveState=active\n");
+        write_text(root_.fs_path() / "state-without-unit", c.without);
+        if (!c.failing.empty()) fail_on(c.failing);
+        out_.clear();
+        auto removed = uninstall_systemd_unit(setup_, recorder());
+        ASSERT_TRUE(removed) << removed.error();
+        EXPECT_EQ(out_, c.said + "service MirabexHal désinstallé\n");
+        EXPECT_FALSE(fs::exists(unit_path()));
+        EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl show --property=LoadState --property=ActiveState " + kUnitName,
+                                                             "systemctl disable --now " + kUnitName, "systemctl daemon-reload",
+                                                             kept_unit_call()}));
+
+        out_.clear();
+        ASSERT_TRUE(uninstall_systemd_unit(setup_, recorder()));
+        EXPECT_EQ(out_, c.said + "le service MirabexHal n'est pas installé\n");
+    }
+}
+
 // Drop-in names are anyone's who once had root. One that is not UTF-8 applies, but systemd can
 // then tell nothing of the unit, as D-Bus carries only UTF-8: systemctl show fails for the unit
 // as a whole, and says nothing of why. The install, which would then name none of the drop-ins
@@ -759,7 +860,7 @@ TEST_F(SystemdInstall, DropInNamesNotUtf8OrWithControlsAreNamedEscaped) {
     write_text(fs::path(folders[0].path) / "new\\nline\x1b[2J.conf", "[Service]\n");
     fail_on("show", "Failed to get properties: Invalid argument\n");
     const std::string cause = "création du service refusée (systemctl show : code de sortie 4 : Failed to get properties: Invalid argument ; ";
-    const std::vector<std::string> calls = {verify_call(), "systemctl daemon-reload", drop_ins_call()};
+    const std::vector<std::string> calls = {verify_call(), "systemctl daemon-reload", loaded_call()};
 
     auto one = install_systemd_unit(setup_, "/opt/mirabex/mirabex", recorder());
     ASSERT_FALSE(one);
@@ -807,7 +908,7 @@ TEST_F(SystemdInstall, AnalyzerReadsTheUnitAsSystemdWould) {
 
     ASSERT_TRUE(install_systemd_unit(setup_, "/bin/sh", recorder()));
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"/bin/sh\""));
-    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
+    EXPECT_EQ(manager_calls(), (std::vector<std::string>{"systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName}));
 }
 
 struct TakenPath {
@@ -1138,7 +1239,7 @@ TEST_F(SystemdInstall, ProgramRegistersItsOwnResolvedPath) {
                                          "démarrez-le avec : systemctl start MirabexHal\n");
     EXPECT_EQ(read_whole_file(unit_path()), unit_for("\"" + copy.string() + "\""));
     EXPECT_EQ(manager_calls(),
-              (std::vector<std::string>{verify_call(), "systemctl daemon-reload", drop_ins_call(), "systemctl enable " + kUnitName}));
+              (std::vector<std::string>{verify_call(), "systemctl daemon-reload", loaded_call(), "systemctl enable " + kUnitName}));
 
     fail_on("disable");
     ProgramRun refused = run_as(1000, link, {"service", "uninstall"}, root_.path());
