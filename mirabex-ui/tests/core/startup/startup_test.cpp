@@ -367,10 +367,12 @@ TEST_F(Startup, SavedPreferencesAreReadBackButTheStartAtLoginIsTheMachines) {
         EXPECT_TRUE(window.value<bool>("auto_quiet_checked"));
         EXPECT_FALSE(window.value<bool>("start_with_windows_checked"));
         EXPECT_TRUE(window.value<bool>("notice_acknowledged"));
-        // Running in the background is off: --background does not hide the window.
+        // Running in the background is off: --background does not hide the window, and that
+        // is the user's choice, not a fault worth a line.
         EXPECT_TRUE(window.shown);
     });
     EXPECT_EQ(run({"--background"}), 0);
+    EXPECT_TRUE(error_lines.empty()) << error_lines.front();
 }
 
 TEST_F(Startup, FailedReadingsBecomeStandardErrorLinesAndStartUpGoesOn) {
