@@ -47,18 +47,21 @@ public:
         return owner && owner->owner != XCB_NONE;
     }
 
-    // The program's main window: a top-level window of its class. 0 while there is none.
+    // The program's main window: a top-level window of its class that a window manager would
+    // manage. 0 while there is none. The icon's own window has the same class, and is a
+    // top-level one too until the panel embeds it (and again for a moment once the panel has
+    // ended), but it bypasses window managers (override-redirect), which no reparenting
+    // changes: seen at the root, then viewable once embedded, it would pass for the window.
     xcb_window_t main_window() {
         for (const xcb_window_t window : children(root_)) {
-            if (is_programs(window)) return window;
+            const auto attributes = attributes_of(window);
+            if (attributes && !attributes->override_redirect && is_programs(window)) return window;
         }
         return XCB_NONE;
     }
 
     bool viewable(xcb_window_t window) {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
-            &std::free);
+        const auto attributes = attributes_of(window);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -94,6 +97,11 @@ private:
                                   nullptr),
             &std::free);
         return reply ? reply->atom : XCB_NONE;
+    }
+
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes_of(xcb_window_t window) {
+        return {xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+                &std::free};
     }
 
     std::vector<xcb_window_t> children(xcb_window_t parent) {
