@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "support/bounds.h"
 #include "support/own_user.h"
 #include "support/x_server.h"
 
 namespace {
 
+using mirabex::ui::testing::kBoundMs;
 using mirabex::ui::testing::OwnUserTest;
 using mirabex::ui::testing::XServer;
 
@@ -139,9 +141,6 @@ private:
     xcb_window_t root_ = XCB_NONE;
 };
 
-// A bound for what never comes; the program is never timed.
-constexpr int kBound = 60000;
-
 class TrayUnderX11 : public OwnUserTest {
 protected:
     // This test's user on `display`, with no other windowing system, and no session bus: the
@@ -193,7 +192,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         const auto start_panel = [&] {
             panel.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
                                                    "200", "--heighttype", "pixel", "--height", "32"});
-            return QTest::qWaitFor([&] { return x.tray_manager_present(); }, kBound);
+            return QTest::qWaitFor([&] { return x.tray_manager_present(); }, kBoundMs);
         };
         if (c.panel == Panel::before_the_start || c.panel == Panel::gone_before_the_close ||
             c.panel == Panel::gone_while_hidden) {
@@ -210,7 +209,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
                 window = x.main_window();
                 return window != XCB_NONE && x.viewable(window);
             },
-            kBound);
+            kBoundMs);
         ASSERT_TRUE(shown) << errors;
         // Whether the program has said `line` on its standard error, by the bound.
         const auto says = [&](const std::string& line) {
@@ -219,7 +218,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
                     errors += program.readAllStandardError().toStdString();
                     return errors.find(line) != std::string::npos;
                 },
-                kBound);
+                kBoundMs);
         };
         // The program made its icon before it showed the window; where no panel was, it said so.
         const bool no_panel_at_the_start = c.panel == Panel::none || c.panel == Panel::after_the_start;
@@ -231,12 +230,12 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
             ASSERT_TRUE(start_panel()) << "trayer did not take the notification area";
         }
         if (c.panel != Panel::none) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBound)) << "the icon never reached the panel";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBoundMs)) << "the icon never reached the panel";
         }
         // The panel ends, and with it the notification area.
         const auto end_panel = [&] {
             panel.terminate();
-            return panel.waitForFinished(kBound) && QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBound);
+            return panel.waitForFinished(kBoundMs) && QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBoundMs);
         };
         if (c.panel == Panel::gone_before_the_close) {
             ASSERT_TRUE(end_panel()) << "trayer did not end";
@@ -244,23 +243,23 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
 
         x.close(window);
         if (c.panel == Panel::gone_while_hidden) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBoundMs)) << "the close did not hide the window";
             ASSERT_TRUE(end_panel()) << "trayer did not end";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBoundMs)) << "the window did not come back";
             EXPECT_TRUE(says(shown_again)) << errors;
             EXPECT_EQ(program.state(), QProcess::Running) << errors;
             program.terminate();
         } else if (c.hides) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBoundMs)) << "the close did not hide the window";
             // Hidden, not ended: a second start brings it back.
             QProcess second;
             start_program(second, environment);
-            ASSERT_TRUE(second.waitForFinished(kBound));
+            ASSERT_TRUE(second.waitForFinished(kBoundMs));
             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBoundMs)) << "the window did not come back";
             program.terminate();
         }
-        ASSERT_TRUE(program.waitForFinished(kBound)) << "the program did not end";
+        ASSERT_TRUE(program.waitForFinished(kBoundMs)) << "the program did not end";
         errors += program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(program.exitCode(), 0) << errors;
@@ -271,7 +270,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
 
         if (panel.state() != QProcess::NotRunning) {
             panel.terminate();
-            panel.waitForFinished(kBound);
+            panel.waitForFinished(kBoundMs);
         }
     }
 }
