@@ -20,11 +20,14 @@
 #include <vector>
 
 #include "core/actions/machine_access.h"
+#include "support/bounds.h"
 #include "support/core_wired_window.h"
 #include "support/file_text.h"
 #include "support/linux/bounded_wait.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::kBound;
+using mirabex::ui::testing::kBoundMs;
 
 namespace {
 
@@ -65,14 +68,14 @@ protected:
             ::_exit(127);
         }
         ASSERT_GT(service, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket_path); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(socket_path); }, kBoundMs));
     }
 
     // A service that does not end on its stop request is killed at the bound, so that the test
     // fails instead of waiting for it.
     void stop_service() {
         if (service <= 0) return;
-        EXPECT_TRUE(mirabex::testing::stop_child(std::exchange(service, -1), std::chrono::seconds(20)))
+        EXPECT_TRUE(mirabex::testing::stop_child(std::exchange(service, -1), kBound))
             << "the service did not end on its stop request";
     }
 
@@ -93,7 +96,7 @@ protected:
 
     // Waits for the answer of the exchange the last click started.
     bool wait_for_answer() {
-        return wait_until([&] { return text_of("backlight_status") != t(150); }, 60000);
+        return wait_until([&] { return text_of("backlight_status") != t(150); }, kBoundMs);
     }
 
     // Clicks the level button through off, low, high and off, and checks the LED and the page
@@ -192,7 +195,7 @@ TEST_F(BacklightOnFixtureLedTest, RealProgramCyclesTheLedThroughTheServiceOrItsO
                                             "--press", "backlight_level_button", "--when", "backlight_level=1",
                                             "--press", "backlight_level_button", "--when", "backlight_level=2",
                                             "--after", "5", "--home", home.path(), "--dump", dump});
-        ASSERT_TRUE(launcher.waitForFinished(60000));
+        ASSERT_TRUE(launcher.waitForFinished(kBoundMs));
         EXPECT_EQ(launcher.exitCode(), 0) << launcher.readAllStandardError().toStdString();
 
         EXPECT_EQ(mirabex::testing::read_whole_file(led / "brightness"), "2\n");

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bounds.h"
 #include "window/window_contract.h"
 
 using namespace mirabex::ui;
@@ -41,7 +42,7 @@ Launch launch(const QStringList& arguments, const QProcessEnvironment& environme
     QProcess launcher;
     launcher.setProcessEnvironment(environment);
     launcher.start(QStringLiteral(MIRABEX_UI_FIXTURE), arguments);
-    if (!launcher.waitForFinished(60000)) return {};
+    if (!launcher.waitForFinished(mirabex::ui::testing::kBoundMs)) return {};
     return {launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1,
             QString::fromUtf8(launcher.readAllStandardError()), QString::fromUtf8(launcher.readAllStandardOutput())};
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "qt/records_qt.h"
+#include "support/bounds.h"
 #include "support/colours.h"
 #include "support/page_fixture.h"
 #include "support/pixels.h"
@@ -30,6 +31,7 @@
 
 using namespace mirabex::ui;
 using mirabex::ui::testing::colour;
+using mirabex::ui::testing::kBoundMs;
 using mirabex::ui::testing::count_colour;
 using mirabex::ui::testing::PageFixture;
 
@@ -619,7 +621,7 @@ TEST_F(LivePageTest, TheBackgroundGradientIsWholeInFramesThatRepaintAPart) {
             contract().set_metric_curves(curves);
             settle();
             // Asked for, not necessarily made yet on a loaded machine.
-            ASSERT_TRUE(!frame.isEmpty() || frame.wait(10000)) << "no frame shows " << path;
+            ASSERT_TRUE(!frame.isEmpty() || frame.wait(kBoundMs)) << "no frame shows " << path;
         }
         const QImage frames = window()->screen()->grabWindow(window()->winId()).toImage().convertToFormat(
             QImage::Format_RGB32);

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/bounds.h"
 #include "support/shell_fixture.h"
 #include "window/ui_records.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::kBoundMs;
 using mirabex::ui::testing::ShellTest;
 
 namespace {
@@ -98,7 +100,7 @@ protected:
         clock_ms_ = time + 1000;
         // The flick the gesture left, and any return to the bounds after it.
         if (flick->property("moving").toBool()) {
-            EXPECT_TRUE(ended.wait(10000)) << "the view never came to rest";
+            EXPECT_TRUE(ended.wait(kBoundMs)) << "the view never came to rest";
         }
         QObject::disconnect(watch);
         note();

@@ -31,12 +31,14 @@
 #include "qt/tray_icon.h"
 #include "replay/replay_machine.h"
 #include "replay/time_lapse_scheduler.h"
+#include "support/bounds.h"
 #include "support/file_text.h"
 #include "support/own_user.h"
 
 using namespace mirabex::ui;
+using mirabex::ui::testing::kBound;
+using mirabex::ui::testing::kBoundMs;
 using mirabex::ui::testing::OwnUserTest;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -98,10 +100,10 @@ protected:
         QTimer bound;
         bound.setSingleShot(true);
         QObject::connect(&bound, &QTimer::timeout, [&] {
-            ADD_FAILURE() << "the program was still running after 60 s, waiting for " << waiting;
+            ADD_FAILURE() << "the program was still running at the bound, waiting for " << waiting;
             application.quit();
         });
-        bound.start(60s);
+        bound.start(kBound);
 
         std::vector<std::string> arguments{"mirabex-ui", "--profiles", MIRABEX_PROFILES_DIR};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -284,14 +286,15 @@ TEST_F(ProgramTest, AReplayedMachineLivesThroughHoursInSeconds) {
             if (points >= 20) application.quit();
         });
         poll->start();
-        QTimer::singleShot(60s, shell.window(), [&] { application.quit(); });
+        QTimer::singleShot(kBound, shell.window(), [&] { application.quit(); });
     });
     ::testing::internal::CaptureStderr();
     const std::vector<std::string> arguments{"mirabex-ui", "--profiles", MIRABEX_PROFILES_DIR};
     EXPECT_EQ(run_mirabex_ui(arguments, std::move(ports)), 0);
     ::testing::internal::GetCapturedStderr();
     // Twenty points are twenty minutes of the machine's time, reached in seconds; a machine
-    // living in real time would have drawn one point by the time the minute's bound ends it.
+    // living in real time would have drawn one a minute, a few by the time the bound ends it.
+    static_assert(kBound < std::chrono::minutes(19), "a machine in real time would reach twenty points by the bound");
     EXPECT_GE(points, 20U);
 }
 
@@ -356,7 +359,7 @@ TEST_F(ProgramTest, WithoutAWindowingSystemItSaysWhyAndEndsWithStatusOne) {
         SCOPED_TRACE(c.what);
         QProcess program;
         start_binary(program, c.environment);
-        ASSERT_TRUE(program.waitForFinished(30000));
+        ASSERT_TRUE(program.waitForFinished(kBoundMs));
         const std::string errors = program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(program.exitCode(), 1) << errors;
@@ -387,7 +390,7 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemOrItsTerminalAsksItToStop) 
         QProcess program;
         program.setProcessEnvironment(program_environment());
         program.start(QStringLiteral(MIRABEX_UI_PROGRAM), {QStringLiteral("--profiles"), QStringLiteral(MIRABEX_PROFILES_DIR)});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.waitForStarted(kBoundMs));
         // In its loop once it has made its icon, the last step of its start-up: offscreen there is
         // no notification area, and it says so on its standard error stream.
         std::string errors;
@@ -396,13 +399,13 @@ TEST_F(ProgramTest, TheBinaryEndsCleanlyWhenTheSystemOrItsTerminalAsksItToStop) 
                 errors += program.readAllStandardError().toStdString();
                 return errors.find("zone de notification indisponible") != std::string::npos;
             },
-            60000);
+            kBoundMs);
         ASSERT_TRUE(in_loop) << errors;
         ASSERT_TRUE(fs::exists(instance_socket()));
         ASSERT_EQ(program.state(), QProcess::Running);
 
         ::kill(static_cast<pid_t>(program.processId()), signal);
-        ASSERT_TRUE(program.waitForFinished(20000));
+        ASSERT_TRUE(program.waitForFinished(kBoundMs));
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
         errors += program.readAllStandardError().toStdString();

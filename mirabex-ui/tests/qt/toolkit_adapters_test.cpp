@@ -19,13 +19,14 @@
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/tray_adapter.h"
+#include "support/bounds.h"
 
 using namespace mirabex::ui;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Runs the adapter's event loop until `done` holds or a generous bound passes.
+// Runs the adapter's event loop until `done` holds or the bound passes.
 bool run_loop_until(qt::ApplicationAdapter& application, const std::function<bool()>& done) {
     QTimer poll;
     poll.setInterval(5);
@@ -34,10 +35,10 @@ bool run_loop_until(qt::ApplicationAdapter& application, const std::function<boo
     });
     poll.start();
     // The bound goes with this call: a shot left pending would end a later test's loop, or
-    // touch an adapter that is gone, once its ten seconds are up.
+    // touch an adapter that is gone, once its time is up.
     bool bounded_out = false;
     QObject bound;
-    QTimer::singleShot(10s, &bound, [&] {
+    QTimer::singleShot(mirabex::ui::testing::kBound, &bound, [&] {
         bounded_out = true;
         application.quit();
     });
@@ -52,7 +53,7 @@ bool witness_ran(std::chrono::milliseconds after) {
     bool ran = false;
     QObject context;  // the shot goes with it, run or not
     QTimer::singleShot(after, &context, [&ran] { ran = true; });
-    return QTest::qWaitFor([&ran] { return ran; }, 10000);
+    return QTest::qWaitFor([&ran] { return ran; }, mirabex::ui::testing::kBoundMs);
 }
 
 TEST(SchedulerAdapter, RepeatedTimersTickOnlyOnceTheLoopRunsAndStopWithTheirHandle) {

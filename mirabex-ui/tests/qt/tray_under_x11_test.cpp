@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "support/bounds.h"
 #include "support/own_user.h"
 #include "support/x_server.h"
 
 namespace {
 
+using mirabex::ui::testing::kBoundMs;
 using mirabex::ui::testing::OwnUserTest;
 using mirabex::ui::testing::XServer;
 
@@ -47,18 +49,21 @@ public:
         return owner && owner->owner != XCB_NONE;
     }
 
-    // The program's main window: a top-level window of its class. 0 while there is none.
+    // The program's main window: a top-level window of its class that a window manager would
+    // manage. 0 while there is none. The icon's own window has the same class, and is a
+    // top-level one too until the panel embeds it (and again for a moment once the panel has
+    // ended), but it bypasses window managers (override-redirect), which no reparenting
+    // changes: seen at the root, then viewable once embedded, it would pass for the window.
     xcb_window_t main_window() {
         for (const xcb_window_t window : children(root_)) {
-            if (is_programs(window)) return window;
+            const auto attributes = attributes_of(window);
+            if (attributes && !attributes->override_redirect && is_programs(window)) return window;
         }
         return XCB_NONE;
     }
 
     bool viewable(xcb_window_t window) {
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
-            &std::free);
+        const auto attributes = attributes_of(window);
         return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
@@ -96,6 +101,11 @@ private:
         return reply ? reply->atom : XCB_NONE;
     }
 
+    std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes_of(xcb_window_t window) {
+        return {xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr),
+                &std::free};
+    }
+
     std::vector<xcb_window_t> children(xcb_window_t parent) {
         std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr), &std::free);
@@ -130,9 +140,6 @@ private:
     xcb_connection_t* connection_;
     xcb_window_t root_ = XCB_NONE;
 };
-
-// A bound for what never comes; the program is never timed.
-constexpr int kBound = 60000;
 
 class TrayUnderX11 : public OwnUserTest {
 protected:
@@ -185,7 +192,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
         const auto start_panel = [&] {
             panel.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width",
                                                    "200", "--heighttype", "pixel", "--height", "32"});
-            return QTest::qWaitFor([&] { return x.tray_manager_present(); }, kBound);
+            return QTest::qWaitFor([&] { return x.tray_manager_present(); }, kBoundMs);
         };
         if (c.panel == Panel::before_the_start || c.panel == Panel::gone_before_the_close ||
             c.panel == Panel::gone_while_hidden) {
@@ -202,7 +209,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
                 window = x.main_window();
                 return window != XCB_NONE && x.viewable(window);
             },
-            kBound);
+            kBoundMs);
         ASSERT_TRUE(shown) << errors;
         // Whether the program has said `line` on its standard error, by the bound.
         const auto says = [&](const std::string& line) {
@@ -211,7 +218,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
                     errors += program.readAllStandardError().toStdString();
                     return errors.find(line) != std::string::npos;
                 },
-                kBound);
+                kBoundMs);
         };
         // The program made its icon before it showed the window; where no panel was, it said so.
         const bool no_panel_at_the_start = c.panel == Panel::none || c.panel == Panel::after_the_start;
@@ -223,12 +230,12 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
             ASSERT_TRUE(start_panel()) << "trayer did not take the notification area";
         }
         if (c.panel != Panel::none) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBound)) << "the icon never reached the panel";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.icon_embedded(); }, kBoundMs)) << "the icon never reached the panel";
         }
         // The panel ends, and with it the notification area.
         const auto end_panel = [&] {
             panel.terminate();
-            return panel.waitForFinished(kBound) && QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBound);
+            return panel.waitForFinished(kBoundMs) && QTest::qWaitFor([&] { return !x.tray_manager_present(); }, kBoundMs);
         };
         if (c.panel == Panel::gone_before_the_close) {
             ASSERT_TRUE(end_panel()) << "trayer did not end";
@@ -236,23 +243,23 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
 
         x.close(window);
         if (c.panel == Panel::gone_while_hidden) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBoundMs)) << "the close did not hide the window";
             ASSERT_TRUE(end_panel()) << "trayer did not end";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBoundMs)) << "the window did not come back";
             EXPECT_TRUE(says(shown_again)) << errors;
             EXPECT_EQ(program.state(), QProcess::Running) << errors;
             program.terminate();
         } else if (c.hides) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBound)) << "the close did not hide the window";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !x.viewable(window); }, kBoundMs)) << "the close did not hide the window";
             // Hidden, not ended: a second start brings it back.
             QProcess second;
             start_program(second, environment);
-            ASSERT_TRUE(second.waitForFinished(kBound));
+            ASSERT_TRUE(second.waitForFinished(kBoundMs));
             EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBound)) << "the window did not come back";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return x.viewable(window); }, kBoundMs)) << "the window did not come back";
             program.terminate();
         }
-        ASSERT_TRUE(program.waitForFinished(kBound)) << "the program did not end";
+        ASSERT_TRUE(program.waitForFinished(kBoundMs)) << "the program did not end";
         errors += program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(program.exitCode(), 0) << errors;
@@ -263,7 +270,7 @@ TEST_F(TrayUnderX11, ClosingHidesOnlyWhileThePanelShowsTheIcon) {
 
         if (panel.state() != QProcess::NotRunning) {
             panel.terminate();
-            panel.waitForFinished(kBound);
+            panel.waitForFinished(kBoundMs);
         }
     }
 }

@@ -10,6 +10,7 @@
 
 #include "qt/ui_globals_qt.h"
 #include "qt/window_adapter.h"
+#include "support/bounds.h"
 #include "support/shell_fixture.h"
 
 using namespace mirabex::ui;
@@ -157,7 +158,7 @@ TEST_F(WindowAdapterTest, PageCallbacksReachTheHandlers) {
 TEST_F(WindowAdapterTest, ShowsHidesAndKeepsTheWindowOnCloseRequests) {
     EXPECT_FALSE(port->visible());
     port->show_and_raise();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), mirabex::ui::testing::kBoundMs));
     EXPECT_TRUE(port->visible());
 
     // The close button asks the core, which decides; the window stays as it is meanwhile.

@@ -30,6 +30,7 @@
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "replay/replay_machine.h"
+#include "support/bounds.h"
 #include "support/own_user.h"
 #include "support/settle.h"
 
@@ -181,7 +182,7 @@ TEST_F(WrappedTextsTest, HyphenatedWordsStayWholeWhereverTheWindowWraps) {
     ASSERT_TRUE(created.ok()) << created.error().toStdString();
     std::unique_ptr<qt::ShellWindow> shell = std::move(created).value();
     shell->window()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->window()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shell->window(), mirabex::ui::testing::kBoundMs));
     QQmlComponent component(&shell->engine());
     component.setData("import QtQuick\nimport Mirabex.Widgets\nWrappedText {}", QUrl(QStringLiteral("qrc:/wrapped_probe.qml")));
     std::unique_ptr<QQuickItem> probe(qobject_cast<QQuickItem*>(component.create()));

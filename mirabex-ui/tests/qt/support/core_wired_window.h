@@ -27,6 +27,7 @@
 #include "qt/scheduler_adapter.h"
 #include "qt/shell_window.h"
 #include "qt/window_adapter.h"
+#include "support/bounds.h"
 #include "support/quick_fixture.h"
 #include "texts/ui_texts.h"
 
@@ -80,7 +81,7 @@ protected:
 
         window()->resize(width, height);
         port->show_and_raise();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), kBoundMs));
         settle();
     }
 
@@ -124,8 +125,8 @@ protected:
         ASSERT_NE(part("devices_page"), nullptr);
     }
 
-    // Runs the event loop until `done` holds (a generous bound for a loaded machine).
-    static bool wait_until(const std::function<bool()>& done, int bound_ms = 10000) {
+    // Runs the event loop until `done` holds, or the bound.
+    static bool wait_until(const std::function<bool()>& done, int bound_ms = kBoundMs) {
         const bool reached = QTest::qWaitFor(done, bound_ms);
         settle();
         return reached;

@@ -10,7 +10,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mirabex::ui::testing {
 
@@ -22,18 +25,38 @@ protected:
         std::filesystem::create_directories(home());
         std::filesystem::create_directories(runtime());
         ::chmod(runtime().c_str(), 0700);
+        for (const char* name : kChanged) {
+            const char* value = std::getenv(name);
+            kept_.emplace_back(name, value == nullptr ? std::nullopt : std::optional<std::string>(value));
+        }
         ::setenv("HOME", home().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime().c_str(), 1);
         ::unsetenv("APPDATA");
         ::unsetenv("MIRABEX_LANG");
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    // The tests after this one find the environment they had before it, not folders that are
+    // gone, which whatever they write would make again.
+    void TearDown() override {
+        for (const auto& [name, value] : kept_) {
+            if (value) {
+                ::setenv(name, value->c_str(), 1);
+            } else {
+                ::unsetenv(name);
+            }
+        }
+        kept_.clear();
+        std::filesystem::remove_all(root);
+    }
 
     std::filesystem::path home() const { return root / "home"; }
     std::filesystem::path runtime() const { return root / "run"; }
 
     std::filesystem::path root;
+
+private:
+    static constexpr const char* kChanged[] = {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "APPDATA", "MIRABEX_LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> kept_;
 };
 
 }  // namespace mirabex::ui::testing

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bounds.h"
+
 namespace mirabex::ui::testing {
 
 inline void settle_windows() {
@@ -21,7 +23,7 @@ inline void settle_windows() {
     QTest::qWait(20);
     for (QWindow* top : QGuiApplication::topLevelWindows()) {
         if (auto* quick = qobject_cast<QQuickWindow*>(top); quick != nullptr && quick->isExposed()) {
-            EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, 5000));
+            EXPECT_TRUE(QQuickTest::qWaitForPolish(quick, kBoundMs));
         }
     }
 }

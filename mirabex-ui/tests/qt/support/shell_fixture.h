@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qt/shell_window.h"
+#include "support/bounds.h"
 #include "support/quick_fixture.h"
 #include "texts/ui_texts.h"
 
@@ -25,7 +26,7 @@ protected:
         qt::fill_shell_texts(shell->globals(), UiTexts::select(english));
         contract().setProperty("notice_acknowledged", !notice);
         window()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), kBoundMs));
         settle();
     }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qt/shell_window.h"
+#include "support/bounds.h"
 #include "support/pixels.h"
 #include "support/quick_fixture.h"
 
@@ -31,7 +32,7 @@ protected:
         window_->setColor(Qt::black);
         window_->resize(900, 700);
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get(), kBoundMs));
     }
 
     void TearDown() override {

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "support/bounds.h"
+
 namespace mirabex::ui::testing {
 
 // An X server of the test's own, at the first free display number. It does not reset when its
@@ -27,12 +29,12 @@ public:
         process_.start(QStringLiteral("Xvfb"), arguments);
         // It writes its display's number once it takes connections.
         QByteArray said;
-        while (!said.contains('\n') && process_.waitForReadyRead(20000)) said += process_.readAllStandardOutput();
+        while (!said.contains('\n') && process_.waitForReadyRead(kBoundMs)) said += process_.readAllStandardOutput();
         if (said.contains('\n')) display_ = ":" + said.trimmed().toStdString();
     }
     ~XServer() {
         process_.terminate();
-        process_.waitForFinished(10000);
+        process_.waitForFinished(kBoundMs);
     }
 
     // Empty when the server did not start.
