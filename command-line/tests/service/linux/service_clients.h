@@ -23,13 +23,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/linux/bounded_wait.h"
 #include "support/linux/unprivileged.h"
 
 namespace mirabex::testing {
 
 // Connects, waiting up to `wait` for room in the backlog as the library's client does (by
-// default not at all); the socket then blocks, with a 15 s bound on each read. nullopt when the
-// service could not be reached.
+// default not at all); the socket then blocks, with the tests' bound for a child on each read
+// (a write the test holds back is answered only once it lets it go). nullopt when the service
+// could not be reached.
 inline std::optional<int> connect_to(const std::string& path, std::chrono::milliseconds wait = {}) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (wait.count() > 0 ? 0 : SOCK_NONBLOCK), 0);
     const timeval bound{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
@@ -42,7 +44,7 @@ inline std::optional<int> connect_to(const std::string& path, std::chrono::milli
         return std::nullopt;
     }
     ::fcntl(fd, F_SETFL, 0);
-    timeval timeout{15, 0};
+    timeval timeout{std::chrono::duration_cast<std::chrono::seconds>(kChildBound).count(), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return fd;
 }
