@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +50,22 @@ inline std::optional<int> connect_to(const std::string& path, std::chrono::milli
     return fd;
 }
 
-// Everything the service sends until it closes.
+// Everything the service sends until it closes. A read that waited out its bound ends what came
+// with a mark, so that a connection the service never let go is not taken for one it closed.
 inline std::string read_reply(int fd) {
     std::string reply;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
-    return reply;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) reply += "[still open at the bound]";
+            return reply;
+        }
+    }
 }
 
 // One connection (made as connect_to makes it): the request, then everything until the service
