@@ -11,4 +11,8 @@ function(mirabex_add_fuzz_run target)
       -DDICT=${run_DICT}
       -DRUNS=20000 -DSEED=1
       -P ${PROJECT_SOURCE_DIR}/cmake/run_fuzzer.cmake)
+  # The inputs are as many however loaded the machine is: the slowest run, 20 s alone, took over
+  # five minutes beside three busy processes a core and the sanitized tests, past the bound
+  # tools/test gives a test that sets none.
+  set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 1200)
 endfunction()

@@ -175,11 +175,12 @@ private:
 class PipeServer {
 public:
     PipeServer(std::vector<Instance> instances, PipeMaker& maker, HANDLE stop, const BacklightActions& backlight,
-               const PipeClientUser& client_user)
+               const PipeClientUser& client_user, std::chrono::milliseconds request_bound)
         : instances_(std::move(instances)),
           maker_(maker),
           stop_(stop),
           client_user_(client_user),
+          request_bound_(request_bound),
           table_(kLimits),
           finished_(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
           worker_(backlight, [event = finished_.get()] { SetEvent(event); }) {}
@@ -302,7 +303,7 @@ private:
         instance.id.reset();
         instance.state = State::Reading;
         instance.came = Clock::now();
-        instance.deadline = instance.came + kRequestBound;
+        instance.deadline = instance.came + request_bound_;
         instance.request.assign(kRequestLimit, '\0');
         instance.received = 0;
         read_more(index);
@@ -535,6 +536,7 @@ private:
     PipeMaker& maker_;
     HANDLE stop_;
     const PipeClientUser& client_user_;
+    std::chrono::milliseconds request_bound_;
     ClientTable table_;
     Handle finished_;
     bool stopping_ = false;
@@ -576,7 +578,8 @@ std::string client_token_user(HANDLE pipe) {
 }
 
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening, const PipeRemake& remake) {
+                 const std::function<void()>& listening, const PipeRemake& remake,
+                 std::chrono::milliseconds request_bound) {
     PipeMaker maker(remake);
     if (maker.failure() != NO_ERROR) return maker.failure();
     std::vector<Instance> instances(kInstances);
@@ -587,7 +590,7 @@ DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClien
         if (!instances[i].event) return GetLastError() ? GetLastError() : ERROR_INVALID_HANDLE;
     }
     listening();
-    PipeServer server(std::move(instances), maker, stop, backlight, client_user);
+    PipeServer server(std::move(instances), maker, stop, backlight, client_user, request_bound);
     return server.run();
 }
 

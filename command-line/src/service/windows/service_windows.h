@@ -4,10 +4,12 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
 
+#include "service/client_table.h"
 #include "service/pipe_request.h"
 
 namespace mirabex::cli {
@@ -68,8 +70,11 @@ std::string client_token_user(HANDLE pipe);
 using PipeRemake = std::function<HANDLE(const std::function<HANDLE()>& make)>;
 
 // Serves the pipe until `stop` is signalled, as the service thread does: `listening` is called
-// once a client can connect. The code the service ends with.
+// once a client can connect. The code the service ends with. A connection has `request_bound` to
+// deliver its request: the service gives kRequestBound; a test of who keeps a place may give one
+// that no loaded machine reaches, as the bound is not what it looks at.
 DWORD serve_pipe(HANDLE stop, const BacklightActions& backlight, const PipeClientUser& client_user,
-                 const std::function<void()>& listening, const PipeRemake& remake = {});
+                 const std::function<void()>& listening, const PipeRemake& remake = {},
+                 std::chrono::milliseconds request_bound = kRequestBound);
 
 }  // namespace mirabex::cli

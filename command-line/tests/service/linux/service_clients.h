@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -23,13 +24,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/linux/bounded_wait.h"
 #include "support/linux/unprivileged.h"
 
 namespace mirabex::testing {
 
 // Connects, waiting up to `wait` for room in the backlog as the library's client does (by
-// default not at all); the socket then blocks, with a 15 s bound on each read. nullopt when the
-// service could not be reached.
+// default not at all); the socket then blocks, with the tests' bound for a child on each read
+// (a write the test holds back is answered only once it lets it go). nullopt when the service
+// could not be reached.
 inline std::optional<int> connect_to(const std::string& path, std::chrono::milliseconds wait = {}) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (wait.count() > 0 ? 0 : SOCK_NONBLOCK), 0);
     const timeval bound{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
@@ -42,17 +45,27 @@ inline std::optional<int> connect_to(const std::string& path, std::chrono::milli
         return std::nullopt;
     }
     ::fcntl(fd, F_SETFL, 0);
-    timeval timeout{15, 0};
+    timeval timeout{std::chrono::duration_cast<std::chrono::seconds>(kChildBound).count(), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     return fd;
 }
 
-// Everything the service sends until it closes.
+// Everything the service sends until it closes. A read that waited out its bound ends what came
+// with a mark, so that a connection the service never let go is not taken for one it closed.
 inline std::string read_reply(int fd) {
     std::string reply;
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
-    return reply;
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            reply.append(buffer, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) reply += "[still open at the bound]";
+            return reply;
+        }
+    }
 }
 
 // One connection (made as connect_to makes it): the request, then everything until the service

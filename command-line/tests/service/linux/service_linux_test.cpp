@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <linux/sockios.h>
@@ -629,13 +630,12 @@ TEST_F(ServiceLinuxFewDescriptors, ItsScriptsStillRunBesideAFullTable) {
     EXPECT_EQ(stop(), 0);
 }
 
-// The state of the service's connection loop (its main thread): 'R' while it runs.
-char loop_state(pid_t service) {
-    std::ifstream stat("/proc/" + std::to_string(service) + "/task/" + std::to_string(service) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+// The processor time `pid` has had so far, all its threads together.
+std::optional<std::chrono::nanoseconds> processor_time(pid_t pid) {
+    clockid_t clock{};
+    timespec spent{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &spent) != 0) return std::nullopt;
+    return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
 }
 
 // With no descriptor left to take a connection with, the loop leaves it waiting in the backlog
@@ -652,13 +652,23 @@ TEST_F(ServiceLinux, AFullDescriptorTableNeverMakesTheLoopSpin) {
     ASSERT_TRUE(client.has_value());
     const std::string request = "{\"op\":\"nope\"}\n";
     ASSERT_EQ(::send(*client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-    // A spinning loop is seen running at nearly every look; a waiting one almost never.
-    int running = 0;
-    for (int look = 0; look < 200; ++look) {
-        running += loop_state(pid_) == 'R' ? 1 : 0;
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_LT(running, 40) << "of 200 looks";
+    // A spinning loop is given about as much processor time as a thread of the test spinning
+    // beside it, however loaded the machine is, and a waiting one a small part of it. (Its state
+    // would not tell: on a loaded machine a waiting loop is seen runnable at many a look, each
+    // wake waiting for a processor.) The look lasts until that thread has had 200 ms.
+    const auto before = processor_time(pid_);
+    std::chrono::nanoseconds spun{};
+    std::thread([&spun] {
+        timespec own{};
+        while (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own) == 0 &&
+               (spun = std::chrono::seconds(own.tv_sec) + std::chrono::nanoseconds(own.tv_nsec)) < 200ms) {
+        }
+    }).join();
+    const auto after = processor_time(pid_);
+    ASSERT_TRUE(before && after) << "the service's processor time could not be read";
+    const auto used = *after - *before;
+    EXPECT_LT(used * 5, spun) << "the service had " << used.count() / 1000 << " us while a spinning thread had "
+                               << spun.count() / 1000 << " us";
     ASSERT_EQ(::prlimit(pid_, RLIMIT_NOFILE, &saved, nullptr), 0);
     EXPECT_EQ(read_reply(*client), kUnknown);
     ::close(*client);

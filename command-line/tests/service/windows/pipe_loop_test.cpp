@@ -29,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 using testing::exchange;
 using testing::open_pipe;
-using testing::open_pipe_within;
+using testing::open_pipe_until;
 using testing::read_reply;
 using testing::remove_service;
 using testing::under_wine;
@@ -39,9 +39,13 @@ constexpr std::size_t kInstances = MAXIMUM_WAIT_OBJECTS - 2;
 // has not spoken and one that listens.
 constexpr std::size_t kKnownPlaces = kInstances - 2;
 constexpr std::size_t kShare = 8;
-// Connections that hold a place are let go once their bound for the request has passed: a round
-// of a test counts only when it ended within it.
-constexpr auto kRound = 900ms;
+// What the tests of who keeps a place give a connection for its request: with the service's own
+// second, some sixty connections made through a loaded machine's wine server outlasted it, and
+// the bound, not the loop, let them go.
+constexpr auto kUnreachedBound = 10min;
+// How long a test waits at most for what the loop is to do (ask who a client is, make an instance
+// listen again): only a safety net, far beyond what that takes on a loaded machine.
+constexpr auto kSafetyBound = 10s;
 
 std::string sid(int number) { return "S-1-5-21-3623811015-3361044348-30300820-" + std::to_string(number); }
 
@@ -70,7 +74,7 @@ public:
     // False when the loop had not asked `count` times within the safety bound.
     bool asked(std::size_t count) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return asked_ >= count; });
+        return changed_.wait_for(lock, kSafetyBound, [&] { return asked_ >= count; });
     }
 
 private:
@@ -112,7 +116,7 @@ public:
     // False when the armed failure, then a making after it, did not come within the safety bound.
     bool failed_then_made() {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 10s, [&] { return failed_ && made_ > 0; });
+        return changed_.wait_for(lock, kSafetyBound, [&] { return failed_ && made_ > 0; });
     }
 
 private:
@@ -125,17 +129,19 @@ private:
 
 const hal::KeyboardStatus kStatus{true, hal::KeyboardSource::ThinkpadPm, 1, 2};
 
-// The loop on a thread of its own, as the service thread runs it; stopped at the end, when it
-// must have ended without an error.
+// The loop on a thread of its own, as the service thread runs it, with the service's bound for a
+// request unless told otherwise; stopped at the end, when it must have ended without an error.
 class ServedPipe {
 public:
-    explicit ServedPipe(PipeClientUser users, PipeRemake remake = {})
+    explicit ServedPipe(PipeClientUser users, PipeRemake remake = {},
+                        std::chrono::milliseconds request_bound = kRequestBound)
         : users_(std::move(users)),
           remake_(std::move(remake)),
           stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
           listening_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        server_ = std::thread(
-            [this] { code_ = serve_pipe(stop_, backlight_, users_, [this] { SetEvent(listening_); }, remake_); });
+        server_ = std::thread([this, request_bound] {
+            code_ = serve_pipe(stop_, backlight_, users_, [this] { SetEvent(listening_); }, remake_, request_bound);
+        });
         listens_ = WaitForSingleObject(listening_, 10000) == WAIT_OBJECT_0;
     }
     ~ServedPipe() {
@@ -162,9 +168,10 @@ private:
     std::thread server_;
 };
 
-// A client that has sent the start of its request: the loop asks who it is.
-HANDLE open_speaking() {
-    HANDLE pipe = open_pipe_within(500ms);
+// A client that has sent the start of its request: the loop asks who it is. It waits for an
+// instance until `end` at most.
+HANDLE open_speaking(Clock::time_point end) {
+    HANDLE pipe = open_pipe_until(end);
     DWORD n = 0;
     if (pipe != INVALID_HANDLE_VALUE) WriteFile(pipe, "{", 1, &n, nullptr);
     return pipe;
@@ -191,7 +198,7 @@ std::vector<std::string> users_filling_every_place() {
 }
 
 // Two silent clients opened with overlapped handles, as they come: one of them the loop is to
-// let go. `first_let_go` waits until the loop has let one go, or their own bound passed.
+// let go. `first_let_go` waits until the loop has let one go, or the safety bound passed.
 struct SilentPair {
     HANDLE pipes[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
     HANDLE events[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -226,7 +233,8 @@ struct SilentPair {
             if (!ReadFile(pipes[i], &bytes[i], 1, nullptr, &reads[i]) && GetLastError() != ERROR_IO_PENDING) return i;
             started[i] = true;
         }
-        const DWORD woken = WaitForMultipleObjects(2, events, FALSE, 10000);
+        const auto bound = static_cast<DWORD>(std::chrono::milliseconds(kSafetyBound).count());
+        const DWORD woken = WaitForMultipleObjects(2, events, FALSE, bound);
         if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 1) return -1;
         const int i = static_cast<int>(woken - WAIT_OBJECT_0);
         DWORD n = 0;
@@ -242,38 +250,22 @@ TEST(PipeServer, AClientThatHasNotSpokenIsLetGoFirst) {
     if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
     remove_service();
     RecordedUsers users;
-    ServedPipe served(users.asker());
+    ServedPipe served(users.asker(), {}, kUnreachedBound);
     ASSERT_TRUE(served.listens()) << "the pipe never listened";
-    bool counted = false;
-    std::string last;
-    for (int round = 0; round < 5 && !counted; ++round) {
-        users.expect(users_filling_every_place());
-        const auto start = Clock::now();
-        std::vector<HANDLE> known;
-        while (known.size() < kKnownPlaces) known.push_back(open_speaking());
-        const bool asked = users.asked(known.size());
-        SilentPair silent;
-        const bool opened = silent.open(0) && silent.open(1);
-        const int let_go = opened ? silent.first_let_go() : -1;
-        const bool other_waits = let_go >= 0 && waiting(silent.pipes[1 - let_go]);
-        const auto kept = std::count_if(known.begin(), known.end(), waiting);
-        const auto took = Clock::now() - start;
-        const bool within = took < kRound;
-        close_all(known);
-        last = "silent client let go: " + std::to_string(let_go) + ", " + std::to_string(kept) + " known kept, after " +
-               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) + " ms";
-        if (!within) {
-            std::this_thread::sleep_for(1500ms);  // every place given back before the next round
-            continue;
-        }
-        counted = true;
-        EXPECT_TRUE(asked) << "the loop never asked who every speaking client was";
-        EXPECT_TRUE(opened);
-        EXPECT_NE(let_go, -1) << "neither silent client was let go";
-        EXPECT_TRUE(other_waits);
-        EXPECT_EQ(kept, static_cast<std::ptrdiff_t>(kKnownPlaces)) << "of the clients whose user is known, still waiting";
-    }
-    EXPECT_TRUE(counted) << "no round ended within the connections' bound; the last: " << last;
+    users.expect(users_filling_every_place());
+    const auto end = Clock::now() + kSafetyBound;
+    std::vector<HANDLE> known;
+    while (known.size() < kKnownPlaces) known.push_back(open_speaking(end));
+    EXPECT_TRUE(users.asked(known.size())) << "the loop never asked who every speaking client was";
+    SilentPair silent;
+    const bool opened = silent.open(0) && silent.open(1);
+    EXPECT_TRUE(opened);
+    const int let_go = opened ? silent.first_let_go() : -1;
+    EXPECT_NE(let_go, -1) << "neither silent client was let go";
+    EXPECT_TRUE(let_go >= 0 && waiting(silent.pipes[1 - let_go]));
+    EXPECT_EQ(std::count_if(known.begin(), known.end(), waiting), static_cast<std::ptrdiff_t>(kKnownPlaces))
+        << "of the clients whose user is known, still waiting";
+    close_all(known);
 }
 
 // Clients that cannot be identified share one place among them: the first holds it, the second
@@ -282,32 +274,17 @@ TEST(PipeServer, ClientsThatCannotBeIdentifiedShareOnePlace) {
     if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
     remove_service();
     RecordedUsers users;
-    ServedPipe served(users.asker());
+    ServedPipe served(users.asker(), {}, kUnreachedBound);
     ASSERT_TRUE(served.listens()) << "the pipe never listened";
-    bool counted = false;
-    std::string last;
-    for (int round = 0; round < 5 && !counted; ++round) {
-        users.expect({"", ""});
-        const auto start = Clock::now();
-        HANDLE first = open_speaking();
-        const bool asked = users.asked(1);
-        HANDLE second = open_speaking();
-        const std::string second_reply = second == INVALID_HANDLE_VALUE ? "unreached" : read_reply(second);
-        const std::string first_reply =
-            first == INVALID_HANDLE_VALUE ? "unreached" : exchange(first, "\"op\":\"keyboard_read\"}\n");
-        const bool within = Clock::now() - start < kRound;
-        close_all({first, second});
-        last = "the second told \"" + second_reply + "\", the first \"" + first_reply + "\"";
-        if (!within) {
-            std::this_thread::sleep_for(1500ms);
-            continue;
-        }
-        counted = true;
-        EXPECT_TRUE(asked);
-        EXPECT_EQ(second_reply, busy_reply() + "\n");
-        EXPECT_EQ(first_reply, status_reply(kStatus) + "\n");
-    }
-    EXPECT_TRUE(counted) << "no round ended within the connections' bound; the last: " << last;
+    users.expect({"", ""});
+    const auto end = Clock::now() + kSafetyBound;
+    HANDLE first = open_speaking(end);
+    EXPECT_TRUE(users.asked(1));
+    HANDLE second = open_speaking(end);
+    EXPECT_EQ(second == INVALID_HANDLE_VALUE ? "unreached" : read_reply(second), busy_reply() + "\n");
+    EXPECT_EQ(first == INVALID_HANDLE_VALUE ? "unreached" : exchange(first, "\"op\":\"keyboard_read\"}\n"),
+              status_reply(kStatus) + "\n");
+    close_all({first, second});
 }
 
 // An instance that the system refused to make again, after its client was told busy, is made on
@@ -318,46 +295,33 @@ TEST(PipeServer, AnInstanceThatCouldNotBeMadeAgainIsMadeOnALaterTurn) {
     remove_service();
     RecordedUsers users;
     FailingRemake remakes;
-    ServedPipe served(users.asker(), remakes.remake());
+    ServedPipe served(users.asker(), remakes.remake(), kUnreachedBound);
     ASSERT_TRUE(served.listens()) << "the pipe never listened";
-    bool counted = false;
-    for (int round = 0; round < 5 && !counted; ++round) {
-        // The user at its share comes a ninth time, and is told busy: its instance is the one the
-        // system refuses to make again.
-        std::vector<std::string> record = users_filling_every_place();
-        record.insert(record.begin() + kShare, sid(1010));
-        users.expect(record);
-        remakes.arm();
-        const auto start = Clock::now();
-        std::vector<HANDLE> known;
-        while (known.size() < record.size()) known.push_back(open_speaking());
-        const bool asked = users.asked(known.size());
-        // Whichever client the loop asked about ninth (all of them asked, its reply is written).
-        std::string busy;
-        for (HANDLE pipe : known) {
-            if (!waiting(pipe)) busy += read_reply(pipe);
-        }
-        const bool made = remakes.failed_then_made();
-        if (!made) {
-            close_all(known);
-            FAIL() << "the instance refused once was never made again (told \"" << busy << "\")";
-        }
-        SilentPair silent;
-        const bool opened = silent.open(0) && silent.open(1);
-        const int let_go = opened ? silent.first_let_go() : -1;
-        const bool within = Clock::now() - start < kRound;
-        close_all(known);
-        if (!within) {
-            std::this_thread::sleep_for(1500ms);
-            continue;
-        }
-        counted = true;
-        EXPECT_TRUE(asked);
-        EXPECT_EQ(busy, busy_reply() + "\n");
-        EXPECT_TRUE(opened) << "no instance left for the second silent client";
-        EXPECT_NE(let_go, -1);
+    // The user at its share comes a ninth time, and is told busy: its instance is the one the
+    // system refuses to make again.
+    std::vector<std::string> record = users_filling_every_place();
+    record.insert(record.begin() + kShare, sid(1010));
+    users.expect(record);
+    remakes.arm();
+    const auto end = Clock::now() + kSafetyBound;
+    std::vector<HANDLE> known;
+    while (known.size() < record.size()) known.push_back(open_speaking(end));
+    EXPECT_TRUE(users.asked(known.size()));
+    // Whichever client the loop asked about ninth (all of them asked, its reply is written).
+    std::string busy;
+    for (HANDLE pipe : known) {
+        if (!waiting(pipe)) busy += read_reply(pipe);
     }
-    EXPECT_TRUE(counted) << "no round ended within the connections' bound";
+    EXPECT_EQ(busy, busy_reply() + "\n");
+    if (!remakes.failed_then_made()) {
+        close_all(known);
+        FAIL() << "the instance refused once was never made again (told \"" << busy << "\")";
+    }
+    SilentPair silent;
+    const bool opened = silent.open(0) && silent.open(1);
+    EXPECT_TRUE(opened) << "no instance left for the second silent client";
+    EXPECT_NE(opened ? silent.first_let_go() : -1, -1);
+    close_all(known);
 }
 
 // Eight users of eight speaking connections each, then one more user: the eight fill every place
@@ -367,36 +331,29 @@ TEST(PipeServer, AUserUnderItsShareGetsAPlaceWhenTheOthersFillTheRest) {
     if (!under_wine()) GTEST_SKIP() << "serves the MirabexHal pipe: run in the tests' wine prefix";
     remove_service();
     RecordedUsers users;
-    ServedPipe served(users.asker());
+    ServedPipe served(users.asker(), {}, kUnreachedBound);
     ASSERT_TRUE(served.listens()) << "the pipe never listened";
-    bool counted = false;
-    for (int round = 0; round < 5 && !counted; ++round) {
-        std::vector<std::string> record;
-        for (int user = 0; user < 8; ++user) record.insert(record.end(), kShare, sid(1010 + user));
-        users.expect(record);
-        const auto start = Clock::now();
-        std::vector<HANDLE> held;
-        while (held.size() < record.size()) held.push_back(open_speaking());
-        HANDLE late = open_pipe_within(500ms);
-        const std::string reply = late == INVALID_HANDLE_VALUE ? "unreached" : exchange(late, "{\"op\":\"keyboard_read\"}\n");
-        int let_go = 0;
-        for (HANDLE pipe : held) {
-            DWORD available = 0;
-            let_go += pipe == INVALID_HANDLE_VALUE || !PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) ? 1 : 0;
-        }
-        const bool within = Clock::now() - start < kRound;
-        close_all(held);
-        if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
-        if (!within) {
-            std::this_thread::sleep_for(1500ms);  // every place given back before the next round
-            continue;
-        }
-        counted = true;
-        EXPECT_EQ(reply, status_reply(kStatus) + "\n");
-        EXPECT_EQ(let_go, static_cast<int>(record.size() - kKnownPlaces) + 1)
-            << "one for each of the eighth user's connections past the places, one for the ninth user";
+    std::vector<std::string> record;
+    for (int user = 0; user < 8; ++user) record.insert(record.end(), kShare, sid(1010 + user));
+    users.expect(record);
+    const auto end = Clock::now() + kSafetyBound;
+    std::vector<HANDLE> held;
+    while (held.size() < record.size()) held.push_back(open_speaking(end));
+    // Once every one of them is taken in (the loop lets go for each as it asks who it is), so that
+    // what is let go for the ninth user is all that remains to count.
+    EXPECT_TRUE(users.asked(held.size()));
+    HANDLE late = open_pipe_until(end);
+    const std::string reply = late == INVALID_HANDLE_VALUE ? "unreached" : exchange(late, "{\"op\":\"keyboard_read\"}\n");
+    int let_go = 0;
+    for (HANDLE pipe : held) {
+        DWORD available = 0;
+        let_go += pipe == INVALID_HANDLE_VALUE || !PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) ? 1 : 0;
     }
-    EXPECT_TRUE(counted) << "no round ended within the connections' bound";
+    close_all(held);
+    if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
+    EXPECT_EQ(reply, status_reply(kStatus) + "\n");
+    EXPECT_EQ(let_go, static_cast<int>(record.size() - kKnownPlaces) + 1)
+        << "one for each of the eighth user's connections past the places, one for the ninth user";
 }
 
 // One user opening a connection on every instance at once, each speaking: its share waits for
@@ -408,16 +365,17 @@ TEST(PipeServer, InstancesToldBusyAreMadeAnewEvenWhenEveryOneIsInUse) {
     const ServedPipe served([](HANDLE) { return sid(1013); });
     ASSERT_TRUE(served.listens()) << "the pipe never listened";
     for (int round = 0; round < 3; ++round) {
+        // Those closed are given back as the loop sees them go, the share's at their bound at the
+        // latest: each connection waits for an instance listening again.
+        const auto end = Clock::now() + kSafetyBound;
         std::vector<HANDLE> held;
         DWORD n = 0;
-        for (HANDLE pipe; held.size() < kInstances && (pipe = open_pipe()) != INVALID_HANDLE_VALUE;) {
+        for (HANDLE pipe; held.size() < kInstances && (pipe = open_pipe_until(end)) != INVALID_HANDLE_VALUE;) {
             WriteFile(pipe, "{", 1, &n, nullptr);
             held.push_back(pipe);
         }
         EXPECT_EQ(held.size(), kInstances) << "round " << round;
         close_all(held);
-        // The connections of the share end with their bound at the latest.
-        std::this_thread::sleep_for(1500ms);
     }
 }
 

@@ -29,13 +29,17 @@ inline HANDLE open_pipe() {
                        SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
 }
 
-inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
+// Tries again while no instance listens, until `end` (once at least).
+inline HANDLE open_pipe_until(std::chrono::steady_clock::time_point end) {
     for (;;) {
         HANDLE pipe = open_pipe();
         if (pipe != INVALID_HANDLE_VALUE || std::chrono::steady_clock::now() > end) return pipe;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+inline HANDLE open_pipe_within(std::chrono::milliseconds limit) {
+    return open_pipe_until(std::chrono::steady_clock::now() + limit);
 }
 
 // Opens the pipe as the library's client does: while every instance is taken, it waits for one

@@ -36,6 +36,7 @@ using hal::windows_backend::narrow;
 using testing::exchange;
 using testing::kName;
 using testing::open_pipe;
+using testing::open_pipe_until;
 using testing::open_pipe_within;
 using testing::program_path;
 using testing::read_reply;
@@ -341,14 +342,14 @@ TEST_F(ServiceWindows, OneUsersConnectionsLeaveOthersAnInstance) {
     ASSERT_NE(service, nullptr);
     const std::string busy = busy_reply() + "\n";
     // Silent connections are let go once their bound has passed: a round counts only when it
-    // ended within it.
+    // ended within it, and its waits for an instance end with it.
     bool counted = false;
     std::string last;
     for (int round = 0; round < 5 && !counted; ++round) {
         const auto start = std::chrono::steady_clock::now();
         std::vector<HANDLE> own;
         for (int i = 0; i < 9; ++i) {
-            own.push_back(open_pipe_within(500ms));
+            own.push_back(open_pipe_until(start + 900ms));
             DWORD n = 0;
             if (own.back() != INVALID_HANDLE_VALUE) WriteFile(own.back(), "{", 1, &n, nullptr);
         }

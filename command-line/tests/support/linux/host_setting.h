@@ -27,8 +27,9 @@ namespace mirabex::testing {
 
 class HostSettingOverride {
 public:
-    // How long a test waits for another run on the host to give the setting back.
-    static constexpr std::chrono::seconds kLockBound{60};
+    // How long a test waits for another run on the host to give the setting back: several runs
+    // may be waiting for it, each holding it for up to half a minute on a loaded machine.
+    static constexpr std::chrono::seconds kLockBound{300};
 
     // `name` as under /proc/sys, such as "fs/protected_symlinks". Waits, up to its bound, while
     // another test, of this run or of another, holds the setting.

@@ -118,7 +118,9 @@ TEST(Journal, FailuresGoToTheStandardErrorStreamOnly) {
 TEST(Journal, TwoProcessesAppendingAtOnceNeverCutALine) {
     testing::TempDir root;
     constexpr int kLines = 1500;
-    const hal::ProgramOptions options{.timeout = std::chrono::seconds(90), .folders = testing::test_programs_lookup()};
+    // A bound for a writer that hangs: the two take seconds alone, nearly a minute under the
+    // sanitizers beside three busy processes a core.
+    const hal::ProgramOptions options{.timeout = std::chrono::minutes(5), .folders = testing::test_programs_lookup()};
     auto writer = [&](const char* tag, bool& ok) {
         auto run = hal::run_program_captured(testing_programs::name("journal_writer"),
                                              {root.path(), tag, std::to_string(kLines)}, options);
